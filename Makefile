@@ -1,0 +1,38 @@
+# Front door: `make run` builds and starts the demo, `make test` builds and
+# runs every test. Each first installs the Debian packages it lacks.
+
+BUILD_DIR ?= build
+BUILD_TYPE ?= RelWithDebInfo
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all build run test bench screenshots deps-build deps-test clean
+
+all: build
+
+deps-build:
+	@bash tools/install-deps.sh build
+
+deps-test:
+	@bash tools/install-deps.sh test
+
+$(BUILD_DIR)/CMakeCache.txt:
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+
+build: deps-build $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	./$(BUILD_DIR)/velloran-demo
+
+test: deps-test $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cd $(BUILD_DIR) && ctest --output-on-failure -j 2 --timeout 600
+
+bench: deps-test build
+	python3 bench/pacing.py --build $(BUILD_DIR)
+
+screenshots: deps-test build
+	python3 tools/screenshots.py --build $(BUILD_DIR)
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,109 @@
+// demo: start-up, failures and one pass of the main loop.
+
+// ---------------------------------------------------------------------------
+// Includes
+// ---------------------------------------------------------------------------
+
+#include "app/demo.h"
+
+#include <stdio.h>                // printf, snprintf
+#include <stdlib.h>               // exit, srandom
+#include <allegro.h>              // set-up, modes, bitmaps, retrace_count
+
+#include "control/autopilot.h"    // auto_step
+#include "control/keyboard.h"     // handle_input, auto_control, SCAN_ESC
+#include "draw/skin_draw.h"       // draw_skin, show_ribs
+#include "draw/status.h"          // draw_status
+#include "draw/view.h"            // back_buffer, draw_bones, init_view, show_bones
+#include "model/bones.h"          // init_bones
+#include "model/skin.h"           // init_skin
+#include "platform/i_system.h"    // the VGA stand-in, palette, timer, keys
+
+// ---------------------------------------------------------------------------
+// Globals
+// ---------------------------------------------------------------------------
+
+int last_tick = 0;
+
+// ---------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------
+
+// Gives up on start-up: back to text mode first, so the message is seen.
+static void fail_startup(const char *message)
+{
+    allegro_exit();
+    printf("%s", message);
+    exit(1);
+}
+
+// Gives up on start-up with the reason on the line after the heading.
+static void fail_graphics_mode(const char *reason)
+{
+    char message[ALLEGRO_ERROR_SIZE + 64];
+    snprintf(message, sizeof message, "Error setting graphics mode\n%s\n\n", reason);
+    fail_startup(message);
+}
+
+// Everything between the process start and the help screen.
+void setup_display(void)
+{
+    allegro_init();  // also arranges for allegro_exit at process end
+    // Without a display the library would crash inside install_keyboard.
+    if (!i_display_available())
+        fail_graphics_mode(I_NO_DISPLAY_TEXT);
+    install_keyboard();
+    install_mouse();  // for the mode dialog only
+    install_timer();
+    i_start_timer();
+    i_prepare_window();
+
+    i_set_vga_mode();  // the dialog's mode; it goes on without one
+    i_set_desktop_palette();
+    int card = 0, width = 0, height = 0;
+    if (!gfx_mode_select(&card, &width, &height))
+        fail_startup("Graphics mode not selected\n\n");
+    // The dialog closes when the user says so, so this seed differs per run.
+    srandom(retrace_count);
+
+    if (set_gfx_mode(card, width, height, 0, 0) != 0) {
+        char reason[ALLEGRO_ERROR_SIZE];
+        snprintf(reason, sizeof reason, "%s", allegro_error);  // allegro_exit may rewrite it
+        fail_graphics_mode(reason);
+    }
+    i_set_desktop_palette();
+    back_buffer = create_bitmap(SCREEN_W, SCREEN_H);
+    if (!back_buffer)
+        fail_startup("Error setting up the double buffer\nPossibly low on memory\n\n");
+
+    init_bones();
+    init_skin();
+    show_ribs = 1;
+    show_bones = 1;
+    auto_control = 0;
+    init_view();
+}
+
+// Updates owed since the last pass, then one drawn frame.
+int run_pass(void)
+{
+    clear_bitmap(back_buffer);
+    int updates = 0;
+    // retrace_count is read afresh at every test: a slow pass catches up.
+    while (last_tick < retrace_count) {
+        last_tick++;
+        updates++;
+        handle_input();
+        if (auto_control)
+            auto_step();
+        if (i_key_down(SCAN_ESC))
+            return 0;
+    }
+    if (show_bones)
+        draw_bones();
+    draw_skin();
+    draw_status(updates);
+    vsync();
+    blit(back_buffer, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
+    return 1;
+}

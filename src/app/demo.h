@@ -1,0 +1,27 @@
+// demo: start-up and the fixed-step main loop.
+#ifndef DEMO_H
+#define DEMO_H
+
+// ---------------------------------------------------------------------------
+// Globals
+// ---------------------------------------------------------------------------
+
+extern int last_tick;  // the retrace_count value up to which updates have run
+
+// ---------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------
+
+void setup_display(void);
+// Starts the library and its keyboard, mouse and timer, lets the user pick a
+// graphics mode, switches to it, makes back_buffer and builds the figure,
+// the display flags and the view. On failure restores text mode, prints why
+// and exits with status 1; it never returns half done.
+
+int run_pass(void);
+// One pass of the main loop: clears back_buffer, runs one update for every
+// tick retrace_count has moved past last_tick, draws the frame with that
+// count, waits for the retrace and copies the frame to the screen. Returns 0,
+// without drawing, as soon as an update sees ESC held; 1 otherwise.
+
+#endif

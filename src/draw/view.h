@@ -1,0 +1,52 @@
+// view: model units to pixels, the colours, and the drawing of the bones.
+//
+// A model point (mx, my) lands on the pixel
+//   (trunc(view_x + view_scale * mx), trunc(view_y + view_scale * my)),
+// with model y growing downward like screen y.
+#ifndef VIEW_H
+#define VIEW_H
+
+#include <allegro.h>  // BITMAP
+
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+// Palette indices into the 16 desktop colours repeated over 256 entries.
+enum {
+    COLOUR_WHITE = 0,     // background; the hidden phase of the help prompt
+    COLOUR_RED = 1,       // bones; status labels; help text
+    COLOUR_GREEN = 2,     // the selected bone; key names on the help screen
+    COLOUR_BLUE = 4,      // ribs
+    COLOUR_MAGENTA = 5,   // skin outline; status values; help heading
+    COLOUR_BLACK = 63,    // help title and prompt (63 mod 16 = 15, black)
+};
+
+// ---------------------------------------------------------------------------
+// Globals
+// ---------------------------------------------------------------------------
+
+extern BITMAP *back_buffer;  // the frame being drawn; made once by start-up
+extern float view_scale;     // pixels per model unit
+extern float view_x;         // screen x of the model origin
+extern float view_y;         // screen y of the model origin
+extern int show_bones;       // nonzero: draw the bone lines
+
+// ---------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------
+
+void init_view(void);
+// Fits the figure to the mode in force: 19 model units across SCREEN_W, the
+// origin 5/17 of the way across and down.
+
+void draw_model_line(double x1, double y1, double x2, double y2, int colour);
+// Draws the segment between two model points into back_buffer through the
+// view. However far off the bitmap the ends land (an extreme zoom), the
+// conversion to int stays defined and nothing is drawn outside the bitmap.
+
+void draw_bones(void);
+// One line per bone, start joint to end joint, in chain order: the selected
+// bone green, the rest red.
+
+#endif

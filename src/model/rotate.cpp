@@ -1,0 +1,82 @@
+// rotate: the joint limit and the turn of the outer chain.
+
+// ---------------------------------------------------------------------------
+// Includes
+// ---------------------------------------------------------------------------
+
+#include "model/rotate.h"
+
+#include <stdlib.h>      // abs
+
+#include "model/skin.h"  // SkinPoint, place_bone_skin
+
+// ---------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------
+
+// Whether the joint limit lets a step through.
+static int step_allowed(float angle, float step)
+{
+    if (abs((int)angle) > JOINT_LIMIT)
+        return 1;
+    // Folded tight: only a step that opens the joint (same sign as the angle,
+    // zero counting as positive) is taken. The step's size is not looked at,
+    // so a taken step may carry the joint a little past the limit.
+    return (step < 0) == (angle < 0);
+}
+
+// Turns the chain beyond the pivot joint.
+int rotate_bone(float step)
+{
+    Bone *selected = selected_bone;
+    int side = joint_side;
+    if (!step_allowed(selected->joint_angle[side], step))
+        return 0;
+
+    float pivot_x = selected->x;
+    float pivot_y = selected->y;
+    if (side == 1) {
+        pivot_x = selected->x + selected->dx;
+        pivot_y = selected->y + selected->dy;
+    }
+
+    // pivot matrix: p -> R (p - P) + P
+    MATRIX_f rotation, to_origin, turned, back, pivot;
+    get_z_rotate_matrix_f(&rotation, step);
+    get_translation_matrix_f(&to_origin, -pivot_x, -pivot_y, 0);
+    matrix_mul_f(&to_origin, &rotation, &turned);
+    get_translation_matrix_f(&back, pivot_x, pivot_y, 0);
+    matrix_mul_f(&turned, &back, &pivot);
+
+    if (!selected->link[side])
+        return 1;
+
+    float z;
+    Bone *current = selected;
+    do {
+        Bone *linked = current->link[side];
+        apply_matrix_f(&pivot, linked->x, linked->y, 0, &linked->x, &linked->y, &z);
+        apply_matrix_f(&rotation, linked->dx, linked->dy, 0, &linked->dx, &linked->dy, &z);
+        if (current == selected) {
+            // Only this joint's angle changed, so only the skin of the two
+            // bones that meet here bends anew; further out it moves as a piece.
+            update_joint_angle(selected, side);
+            place_bone_skin(selected);
+            place_bone_skin(linked);
+        } else {
+            transform_skin(linked, &pivot, &rotation);
+        }
+        current = linked;
+    } while (current->link[side]);
+    return 1;
+}
+
+// Carries a bone's placed skin through a rigid move.
+void transform_skin(Bone *bone, MATRIX_f *point_matrix, MATRIX_f *vector_matrix)
+{
+    float z;
+    for (SkinPoint *point = bone->skin; point; point = point->next) {
+        apply_matrix_f(point_matrix, point->base_x, point->base_y, 0, &point->base_x, &point->base_y, &z);
+        apply_matrix_f(vector_matrix, point->off_x, point->off_y, 0, &point->off_x, &point->off_y, &z);
+    }
+}

@@ -1,0 +1,32 @@
+// rotate: bending the chain at one joint of the selected bone.
+#ifndef ROTATE_H
+#define ROTATE_H
+
+#include <allegro.h>      // MATRIX_f
+#include "model/bones.h"  // Bone
+
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+enum {
+    JOINT_LIMIT = 55,  // whole degrees at or below which a joint may only open
+};
+
+// ---------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------
+
+int rotate_bone(float step);
+// Turns every bone beyond selected_bone's joint_side joint about that joint by
+// step (library units, 256 to a turn, positive from +x toward +y), updates the
+// pair of angles there, places the skin of the two bones at the joint anew and
+// carries the skin further out along. Returns 0, changing nothing, when the
+// joint is folded to JOINT_LIMIT or less and the step would fold it further;
+// 1 otherwise, also at a chain end, where nothing moves.
+
+void transform_skin(Bone *bone, MATRIX_f *point_matrix, MATRIX_f *vector_matrix);
+// Moves the bone's skin rigidly: base points by point_matrix, offset vectors
+// by vector_matrix, in list order.
+
+#endif

@@ -1,0 +1,131 @@
+// i_system: scancodes, the VGA stand-in, the palette and the 70 Hz timer.
+
+// ---------------------------------------------------------------------------
+// Includes
+// ---------------------------------------------------------------------------
+
+#include "platform/i_system.h"
+
+#include <allegro.h>     // key, timers, graphics modes, palette
+#include <X11/Xlib.h>    // XOpenDisplay, to look for a display before the library does
+
+// ---------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------
+
+// One set-1 scancode and the library key codes that stand for it (0 = none).
+struct KeyAlias {
+    int scancode;
+    int code[2];
+};
+
+// ---------------------------------------------------------------------------
+// Globals
+// ---------------------------------------------------------------------------
+
+volatile int i_close_requested = 0;
+
+// The keys the demo reads. On a PC keyboard the grey arrows, PageUp and
+// PageDown share their scancodes with keypad 8, 2, 4, 6, 9 and 3, and both
+// Ctrl keys share 0x1D; the library tells them apart, so each gets both codes.
+static const KeyAlias scancode_keys[] = {
+    {0x01, {KEY_ESC, 0}},
+    {0x02, {KEY_1, 0}},
+    {0x03, {KEY_2, 0}},
+    {0x04, {KEY_3, 0}},
+    {0x05, {KEY_4, 0}},
+    {0x1D, {KEY_LCONTROL, KEY_RCONTROL}},
+    {0x2A, {KEY_LSHIFT, 0}},
+    {0x36, {KEY_RSHIFT, 0}},
+    {0x3B, {KEY_F1, 0}},
+    {0x3C, {KEY_F2, 0}},
+    {0x3D, {KEY_F3, 0}},
+    {0x3E, {KEY_F4, 0}},
+    {0x48, {KEY_UP, KEY_8_PAD}},
+    {0x49, {KEY_PGUP, KEY_9_PAD}},
+    {0x4A, {KEY_MINUS_PAD, 0}},
+    {0x4B, {KEY_LEFT, KEY_4_PAD}},
+    {0x4D, {KEY_RIGHT, KEY_6_PAD}},
+    {0x4E, {KEY_PLUS_PAD, 0}},
+    {0x50, {KEY_DOWN, KEY_2_PAD}},
+    {0x51, {KEY_PGDN, KEY_3_PAD}},
+};
+
+enum { KEY_ALIAS_COUNT = sizeof scancode_keys / sizeof scancode_keys[0] };
+
+// ---------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------
+
+// Reads one set-1 scancode from the library's key array.
+int i_key_down(int scancode)
+{
+    if (scancode == I_SCAN_ESC && i_close_requested)
+        return 1;
+    for (int a = 0; a < KEY_ALIAS_COUNT; a++) {
+        const KeyAlias *alias = &scancode_keys[a];
+        if (alias->scancode != scancode)
+            continue;
+        return (alias->code[0] != 0 && key[alias->code[0]]) ||
+               (alias->code[1] != 0 && key[alias->code[1]]);
+    }
+    return 0;
+}
+
+// Tries the display that the library is about to open.
+int i_display_available(void)
+{
+    Display *display = XOpenDisplay(NULL);
+    if (display == NULL)
+        return 0;
+    XCloseDisplay(display);
+    return 1;
+}
+
+// Runs on the library's input thread when the close button is pressed. The
+// ESC in the key buffer ends a wait for a key (the mode dialog cancels, the
+// help screen goes on to the main loop, which then sees ESC held).
+static void on_close_button(void)
+{
+    i_close_requested = 1;
+    simulate_keypress((KEY_ESC << 8) | 27);
+}
+END_OF_STATIC_FUNCTION(on_close_button)
+
+// Titles the window and arms its close button.
+void i_prepare_window(void)
+{
+    set_window_title(I_WINDOW_TITLE);
+    LOCK_VARIABLE(i_close_requested);
+    LOCK_FUNCTION(on_close_button);
+    set_close_button_callback(on_close_button);
+}
+
+// Does nothing; its being installed is what keeps the timer thread at 70 Hz.
+static void on_timer_tick(void)
+{
+}
+END_OF_STATIC_FUNCTION(on_timer_tick)
+
+// Installs the 70 Hz timer.
+void i_start_timer(void)
+{
+    LOCK_FUNCTION(on_timer_tick);
+    install_int_ex(on_timer_tick, BPS_TO_TIMER(70));
+}
+
+// Opens the 320x200 8-bit window.
+int i_set_vga_mode(void)
+{
+    set_color_depth(8);
+    return set_gfx_mode(GFX_AUTODETECT_WINDOWED, 320, 200, 0, 0);
+}
+
+// Spreads the 16 desktop colours over the whole palette.
+void i_set_desktop_palette(void)
+{
+    PALETTE repeated;
+    for (int i = 0; i < PAL_SIZE; i++)
+        repeated[i] = desktop_palette[i % 16];
+    set_palette(repeated);
+}

@@ -1,0 +1,66 @@
+// i_system: the small layer that gives the demo what a DOS PC gave it.
+//
+// The demo is written against PC set-1 scancodes, the 320x200 VGA mode, a
+// 16-colour desktop palette repeated over 256 entries and a retrace counter
+// that really ticks 70 times a second. Allegro 4.4 under X11 has none of these
+// as such; this layer builds each from what the library does offer.
+#ifndef I_SYSTEM_H
+#define I_SYSTEM_H
+
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+enum {
+    I_SCANCODE_COUNT = 128,  // set-1 scancodes 0x00..0x7F
+    I_SCAN_ESC = 0x01,       // the key that ends the demo
+};
+
+// Title of the demo's window.
+#define I_WINDOW_TITLE "Velloran Demo"
+
+// Why start-up gives up when there is no display to draw on.
+#define I_NO_DISPLAY_TEXT "No X display could be opened (is DISPLAY set?)"
+
+// ---------------------------------------------------------------------------
+// Globals
+// ---------------------------------------------------------------------------
+
+// Set once the window's close button has been pressed; never cleared.
+extern volatile int i_close_requested;
+
+// ---------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------
+
+int i_key_down(int scancode);
+// Nonzero while the key with this set-1 scancode is held, read from the
+// library's own key array. Either Ctrl key reads as 0x1D; the grey arrows,
+// PageUp and PageDown read under the codes of keypad 8, 2, 4, 6, 9 and 3. ESC
+// (0x01) also reads as held once the window's close button was pressed, so the
+// close button ends the demo the way ESC does. Scancodes outside 0..127 and
+// those the demo has no use for read as released.
+
+int i_display_available(void);
+// Nonzero when an X display can be opened. The library crashes inside
+// install_keyboard without one, so start-up asks first.
+
+void i_prepare_window(void);
+// Gives the window its title and a close-button handler. Call after
+// allegro_init and after install_keyboard (the handler feeds the key buffer).
+
+void i_start_timer(void);
+// Installs a 70 Hz timer of the demo's own. Without one the library's timer
+// thread sleeps about 28 ms at a time and retrace_count moves two ticks at
+// once; with it the counter moves one tick every 1/70 s. Needs install_timer.
+
+int i_set_vga_mode(void);
+// Switches to a 320x200 256-colour mode, a window standing in for VGA mode
+// 13h. Returns set_gfx_mode's result.
+
+void i_set_desktop_palette(void);
+// Sets the library's 16 desktop colours repeated over all 256 entries, so
+// that entry i shows the colour of entry i mod 16 (the library itself leaves
+// entries 16..255 black).
+
+#endif
