@@ -1,0 +1,127 @@
+// Test support: reset of the demo's globals and a display-free screen.
+
+#include "support/demo_state.h"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "control/autopilot.h"
+#include "control/keyboard.h"
+#include "draw/skin_draw.h"
+#include "draw/view.h"
+#include "model/bones.h"
+#include "model/skin.h"
+#include "platform/i_system.h"
+
+namespace {
+
+// The bone table as the program starts with it, copied before any test runs.
+// bone_table is constant-initialised, so it is complete before this copy.
+struct PristineBones {
+    Bone bones[BONE_COUNT];
+    PristineBones() { memcpy(bones, bone_table, sizeof bones); }
+};
+const PristineBones pristine;
+
+bool library_started = false;
+
+void fake_vsync()
+{
+    FakeScreen::vsync_calls++;
+    if (FakeScreen::on_vsync)
+        FakeScreen::on_vsync();
+}
+
+}  // namespace
+
+int FakeScreen::vsync_calls = 0;
+void (*FakeScreen::on_vsync)() = nullptr;
+
+void init_library_for_tests()
+{
+    if (library_started)
+        return;
+    install_allegro(SYSTEM_NONE, &errno, atexit);
+    set_color_depth(8);
+    library_started = true;
+}
+
+void reset_demo_state(int screen_w, int screen_h)
+{
+    init_library_for_tests();
+    memcpy(bone_table, pristine.bones, sizeof bone_table);
+    joint_side = 1;
+    init_bones();
+    init_skin();
+    memset(key_latch, 0, sizeof key_latch);
+    memset(auto_speed, 0, sizeof auto_speed);
+    show_bones = 1;
+    show_ribs = 1;
+    auto_control = 0;
+    view_scale = (float)(screen_w * 0.05263157894736842);
+    view_x = (float)(screen_w * 0.29411764705882354);
+    view_y = (float)(screen_h * 0.29411764705882354);
+    for (int i = 0; i < KEY_MAX; i++)
+        key[i] = 0;
+    i_close_requested = 0;
+    if (back_buffer && (back_buffer->w != screen_w || back_buffer->h != screen_h)) {
+        destroy_bitmap(back_buffer);
+        back_buffer = nullptr;
+    }
+    if (!back_buffer)
+        back_buffer = create_bitmap(screen_w, screen_h);
+    clear_bitmap(back_buffer);
+}
+
+FakeScreen::FakeScreen(int w, int h)
+{
+    init_library_for_tests();
+    vsync_calls = 0;
+    on_vsync = nullptr;
+    driver.vsync = fake_vsync;
+    driver.w = w;
+    driver.h = h;
+    driver.name = driver.desc = driver.ascii_name = "test screen";
+    bitmap = create_bitmap(w, h);
+    clear_bitmap(bitmap);
+    saved_driver = gfx_driver;
+    saved_screen = screen;
+    gfx_driver = &driver;
+    screen = bitmap;
+}
+
+FakeScreen::~FakeScreen()
+{
+    gfx_driver = saved_driver;
+    screen = saved_screen;
+    on_vsync = nullptr;
+    destroy_bitmap(bitmap);
+}
+
+HeldKeys::HeldKeys(std::vector<int> held) : codes(std::move(held))
+{
+    for (int code : codes)
+        key[code] = 1;
+}
+
+HeldKeys::~HeldKeys()
+{
+    for (int code : codes)
+        key[code] = 0;
+}
+
+std::vector<std::pair<int, int>> pixels_of_colour(BITMAP *bitmap, int colour)
+{
+    std::vector<std::pair<int, int>> found;
+    for (int y = 0; y < bitmap->h; y++)
+        for (int x = 0; x < bitmap->w; x++)
+            if (getpixel(bitmap, x, y) == colour)
+                found.emplace_back(x, y);
+    return found;
+}
+
+int count_colour(BITMAP *bitmap, int colour)
+{
+    return (int)pixels_of_colour(bitmap, colour).size();
+}

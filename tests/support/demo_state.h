@@ -1,0 +1,53 @@
+// Test support: puts the demo's globals back to their start-up state and
+// stands in for the screen, so model, control and drawing code can be run
+// without a display.
+#pragma once
+
+#include <allegro.h>
+
+#include <string>
+#include <vector>
+
+// Starts the library without a platform driver (memory bitmaps, fonts and
+// matrices work; no window, keyboard or timer). Safe to call repeatedly.
+void init_library_for_tests();
+
+// Everything as setup_display leaves it for a 320x200 mode: the bone table
+// with its start positions, init_bones, init_skin, joint_side 1, all latches
+// and automatic speeds 0, show_bones and show_ribs 1, auto_control 0, the
+// view for the given screen size, no key held in the library's key array and
+// no close request. back_buffer is (re)made at the given size and cleared.
+void reset_demo_state(int screen_w = 320, int screen_h = 200);
+
+// A screen without a display: a zeroed graphics driver whose only method is a
+// vsync that counts its calls, and a memory bitmap as `screen`.
+// While one exists, SCREEN_W/SCREEN_H give its size and vsync() and blits to
+// `screen` work. Destroying it puts the previous driver and screen back.
+struct FakeScreen {
+    FakeScreen(int w, int h);
+    ~FakeScreen();
+    FakeScreen(const FakeScreen &) = delete;
+    FakeScreen &operator=(const FakeScreen &) = delete;
+
+    static int vsync_calls;  // vsync() calls since the last FakeScreen was made
+    static void (*on_vsync)();  // optional hook run inside each vsync()
+
+    GFX_DRIVER driver{};
+    BITMAP *bitmap = nullptr;
+    GFX_DRIVER *saved_driver = nullptr;
+    BITMAP *saved_screen = nullptr;
+};
+
+// Holds library key codes down in the library's own `key` array (the array
+// that the platform layer reads scancodes through) for the object's life.
+struct HeldKeys {
+    explicit HeldKeys(std::vector<int> codes);
+    ~HeldKeys();
+    std::vector<int> codes;
+};
+
+// Pixels of `bitmap` that hold `colour`, as (x, y) pairs.
+std::vector<std::pair<int, int>> pixels_of_colour(BITMAP *bitmap, int colour);
+
+// Number of pixels of `bitmap` that hold `colour`.
+int count_colour(BITMAP *bitmap, int colour);
