@@ -125,3 +125,24 @@ int count_colour(BITMAP *bitmap, int colour)
 {
     return (int)pixels_of_colour(bitmap, colour).size();
 }
+
+std::string bitmap_difference(BITMAP *actual, BITMAP *expected)
+{
+    if (actual->w != expected->w || actual->h != expected->h)
+        return "size " + std::to_string(actual->w) + "x" + std::to_string(actual->h) + " against " +
+               std::to_string(expected->w) + "x" + std::to_string(expected->h);
+    int differing = 0;
+    std::string shown;
+    for (int y = 0; y < actual->h; y++)
+        for (int x = 0; x < actual->w; x++) {
+            int a = getpixel(actual, x, y), e = getpixel(expected, x, y);
+            if (a == e)
+                continue;
+            if (differing++ < 8)
+                shown += " (" + std::to_string(x) + "," + std::to_string(y) + ") " + std::to_string(a) +
+                         "/" + std::to_string(e);
+        }
+    if (!differing)
+        return "";
+    return std::to_string(differing) + " pixels differ:" + shown;
+}

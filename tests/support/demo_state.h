@@ -51,3 +51,8 @@ std::vector<std::pair<int, int>> pixels_of_colour(BITMAP *bitmap, int colour);
 
 // Number of pixels of `bitmap` that hold `colour`.
 int count_colour(BITMAP *bitmap, int colour);
+
+// Empty when the two bitmaps have the same size and the same pixels;
+// otherwise the number of differing pixels and the first few of them, as
+// "(x,y) actual/expected".
+std::string bitmap_difference(BITMAP *actual, BITMAP *expected);
