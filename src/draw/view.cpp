@@ -44,24 +44,51 @@ void init_view(void)
     view_y = (float)(SCREEN_H * ORIGIN_SHARE);
 }
 
+// One end of a segment being clipped: where it now lies along the segment and,
+// once a bound has moved it, which axis (0 x, 1 y; -1 none yet) and bound.
+struct ClipEnd {
+    double s;
+    int axis;
+    double bound;
+};
+
 // Cuts p + s * d, s in [0, 1], to the part inside [-PIXEL_BOUND, PIXEL_BOUND]
 // along one axis (Liang-Barsky). Returns 0 when nothing is left.
-static int clip_axis(double p, double d, double *s_in, double *s_out)
+static int clip_axis(int axis, double p, double d, ClipEnd *in, ClipEnd *out)
 {
-    double limits[2] = {-PIXEL_BOUND - p, PIXEL_BOUND - p};
     if (d == 0)
-        return limits[0] <= 0 && 0 <= limits[1];
-    double a = limits[0] / d, b = limits[1] / d;
+        return -PIXEL_BOUND <= p && p <= PIXEL_BOUND;
+    double a = (-PIXEL_BOUND - p) / d, b = (PIXEL_BOUND - p) / d;
+    double bound_a = -PIXEL_BOUND, bound_b = PIXEL_BOUND;
     if (a > b) {
         double swap = a;
         a = b;
         b = swap;
+        bound_a = PIXEL_BOUND;
+        bound_b = -PIXEL_BOUND;
     }
-    if (a > *s_in)
-        *s_in = a;
-    if (b < *s_out)
-        *s_out = b;
-    return *s_in <= *s_out;
+    if (a > in->s) {
+        in->s = a;
+        in->axis = axis;
+        in->bound = bound_a;
+    }
+    if (b < out->s) {
+        out->s = b;
+        out->axis = axis;
+        out->bound = bound_b;
+    }
+    return in->s <= out->s;
+}
+
+// The pixel of a clipped end. On the axis whose bound moved it, the end is
+// that bound exactly: with ends near 1e30, p + s * d there is off by far more
+// than the whole bound, and a row across the screen would shrink to a dot.
+static void place_clipped_end(const ClipEnd *end, const double p[2], const double d[2], double pixel[2])
+{
+    for (int k = 0; k < 2; k++) {
+        double v = end->axis == k ? end->bound : p[k] + end->s * d[k];
+        pixel[k] = fmax(-PIXEL_BOUND, fmin(PIXEL_BOUND, v));
+    }
 }
 
 // Draws one model segment, safe against any view values.
@@ -73,18 +100,19 @@ void draw_model_line(double x1, double y1, double x2, double y2, int colour)
           fabs(px2) <= PIXEL_BOUND && fabs(py2) <= PIXEL_BOUND)) {
         // Far off the bitmap, or not a number at all: keep only the part of
         // the segment that lies within the bound.
-        double s_in = 0, s_out = 1;
-        double dx = px2 - px1, dy = py2 - py1;
-        if (!(isfinite(px1) && isfinite(py1) && isfinite(dx) && isfinite(dy)))
+        const double p[2] = {px1, py1}, d[2] = {px2 - px1, py2 - py1};
+        if (!(isfinite(p[0]) && isfinite(p[1]) && isfinite(d[0]) && isfinite(d[1])))
             return;
-        if (!clip_axis(px1, dx, &s_in, &s_out) || !clip_axis(py1, dy, &s_in, &s_out))
+        ClipEnd in = {0, -1, 0}, out = {1, -1, 0};
+        if (!clip_axis(0, p[0], d[0], &in, &out) || !clip_axis(1, p[1], d[1], &in, &out))
             return;
-        double cx1 = px1 + s_in * dx, cy1 = py1 + s_in * dy;
-        double cx2 = px1 + s_out * dx, cy2 = py1 + s_out * dy;
-        px1 = fmax(-PIXEL_BOUND, fmin(PIXEL_BOUND, cx1));
-        py1 = fmax(-PIXEL_BOUND, fmin(PIXEL_BOUND, cy1));
-        px2 = fmax(-PIXEL_BOUND, fmin(PIXEL_BOUND, cx2));
-        py2 = fmax(-PIXEL_BOUND, fmin(PIXEL_BOUND, cy2));
+        double pixel1[2], pixel2[2];
+        place_clipped_end(&in, p, d, pixel1);
+        place_clipped_end(&out, p, d, pixel2);
+        px1 = pixel1[0];
+        py1 = pixel1[1];
+        px2 = pixel2[0];
+        py2 = pixel2[1];
     }
     line(back_buffer, (int)px1, (int)py1, (int)px2, (int)py2, colour);
 }

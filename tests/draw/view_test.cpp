@@ -1,0 +1,274 @@
+// The view: its start values, the mapping to pixels, and the bone lines.
+
+#include <gtest/gtest.h>
+
+#include "draw/view.h"
+#include "model/bones.h"
+#include "support/demo_state.h"
+
+namespace {
+
+struct PixelEnds {
+    int x1, y1, x2, y2;
+};
+
+// The joints of the figure as it starts, in chain order.
+const double START_JOINTS[BONE_COUNT + 1][2] = {{0, 0}, {3, 3}, {7, 4}, {9, 3}, {10, 1}};
+
+void select_bone(int index)
+{
+    selected_bone = &bone_table[index];
+    selected_index = index;
+}
+
+// The chain as the library draws it from the given end pixels, the bone at
+// `selected` green.
+void draw_expected_chain(BITMAP *bitmap, const PixelEnds (&ends)[BONE_COUNT], int selected)
+{
+    for (int i = 0; i < BONE_COUNT; i++)
+        line(bitmap, ends[i].x1, ends[i].y1, ends[i].x2, ends[i].y2,
+             i == selected ? COLOUR_GREEN : COLOUR_RED);
+}
+
+TEST(InitView, FitsTheFigureToTheMode)
+{
+    struct Row {
+        int w, h;
+        float scale, x, y;
+    };
+    const Row rows[] = {
+        {320, 200, 16.842106f, 94.117645f, 58.823528f},
+        {640, 480, 33.684212f, 188.23529f, 141.17647f},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::to_string(row.w) + "x" + std::to_string(row.h));
+        reset_demo_state(row.w, row.h);
+        FakeScreen fake(row.w, row.h);
+        view_scale = view_x = view_y = 0;
+        init_view();
+        EXPECT_EQ(view_scale, row.scale);
+        EXPECT_EQ(view_x, row.x);
+        EXPECT_EQ(view_y, row.y);
+    }
+}
+
+// A 100x30 back_buffer cut out of a larger bitmap: whatever is written outside
+// it lands in the frame around it, where the tests can see it.
+class SmallSurface : public testing::Test {
+protected:
+    static const int W = 100, H = 30, BORDER = 16;
+
+    void SetUp() override
+    {
+        reset_demo_state();
+        frame = create_bitmap(W + 2 * BORDER, H + 2 * BORDER);
+        clear_bitmap(frame);
+        saved_buffer = back_buffer;
+        back_buffer = create_sub_bitmap(frame, BORDER, BORDER, W, H);
+        expected = create_bitmap(W, H);
+        clear_bitmap(expected);
+    }
+
+    void TearDown() override
+    {
+        destroy_bitmap(back_buffer);
+        back_buffer = saved_buffer;
+        destroy_bitmap(frame);
+        destroy_bitmap(expected);
+    }
+
+    void set_view(float scale, float x, float y)
+    {
+        view_scale = scale;
+        view_x = x;
+        view_y = y;
+    }
+
+    // Pixels written in the frame around back_buffer.
+    int pixels_outside() const
+    {
+        int written = 0;
+        for (int y = 0; y < frame->h; y++)
+            for (int x = 0; x < frame->w; x++) {
+                bool inside = x >= BORDER && x < BORDER + W && y >= BORDER && y < BORDER + H;
+                if (!inside && getpixel(frame, x, y) != 0)
+                    written++;
+            }
+        return written;
+    }
+
+    BITMAP *frame = nullptr;
+    BITMAP *saved_buffer = nullptr;
+    BITMAP *expected = nullptr;
+};
+
+TEST_F(SmallSurface, PixelCoordinatesTruncateTowardZero)
+{
+    struct Row {
+        const char *name;
+        float scale, view_x, view_y;
+        double mx, my;
+        int column, row;  // -1: lands off the surface
+    };
+    const Row rows[] = {
+        {"-0.7 goes to column 0", 1, 0, 1, -0.7, 0, 0, 1},
+        {"-1.2 goes to column -1", 1, 0, 1, -1.2, 0, -1, 1},
+        {"93.9 goes to column 93", 1, -60, 1, 153.9, 0, 93, 1},
+        {"-0.7 goes to row 0", 1, 5, 0, 0, -0.7, 5, 0},
+        {"-1.2 goes to row -1", 1, 5, 0, 0, -1.2, 5, -1},
+        {"through scale and origin, -0.7", 2, 0.5f, 3, -0.6, 0, 0, 3},
+        {"through scale and origin, 93.9", 2, 0.5f, 3, 46.7, 0, 93, 3},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        clear_bitmap(frame);
+        set_view(row.scale, row.view_x, row.view_y);
+        draw_model_line(row.mx, row.my, row.mx, row.my, COLOUR_BLUE);
+        std::vector<std::pair<int, int>> want;
+        if (row.column >= 0 && row.row >= 0)
+            want.emplace_back(row.column, row.row);
+        EXPECT_EQ(pixels_of_colour(back_buffer, COLOUR_BLUE), want);
+        EXPECT_EQ(pixels_outside(), 0);
+    }
+}
+
+// Pixel coordinates far beyond the int range, from an extreme zoom or origin:
+// the part of the segment over the surface is still drawn, and nothing else.
+TEST_F(SmallSurface, ExtremeViewsDrawTheVisiblePartOfTheSegment)
+{
+    struct Row {
+        const char *name;
+        float scale, view_x, view_y;
+        double x1, y1, x2, y2;
+        bool visible;
+        PixelEnds ends;  // the same line with ends just past the surface
+    };
+    const Row rows[] = {
+        {"row 2e12 units wide", 1, 0, 0, -1e12, 5, 1e12, 5, true, {-200, 5, 300, 5}},
+        {"zoom 1e30, to the right", 1e30f, 10, 10, 0, 0, 1, 0, true, {10, 10, 300, 10}},
+        {"zoom -1e30, to the left", -1e30f, 10, 10, 0, 0, 1, 0, true, {10, 10, -200, 10}},
+        {"zoom 1e30, diagonal", 1e30f, 10, 10, 0, 0, 1, 1, true, {10, 10, 300, 300}},
+        {"zoom -1e30, diagonal", -1e30f, 50, 20, 0, 0, 1, 1, true, {50, 20, -250, -280}},
+        {"zoom 1e30, across", 1e30f, 10, 10, -1, 0, 1, 0, true, {-200, 10, 300, 10}},
+        {"zoom 1e30, below", 1e30f, 10, 10, 0, 1, 1, 1, false, {}},
+        {"origin at -1e30, zoom 1e30", 1e30f, -1e30f, 3, 0, 0, 2, 0, true, {-200, 3, 300, 3}},
+        {"origin past int range, across", 1, -3e9f, 4, 0, 0, 6e9, 0, true, {-200, 4, 300, 4}},
+        {"origin past int range, away", 1, 3e9f, 4, 0, 0, 1, 0, false, {}},
+        {"column 2e20 tall", 1, 7, -1e20f, 0, 0, 0, 2e20, true, {7, -200, 7, 300}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        clear_bitmap(frame);
+        clear_bitmap(expected);
+        set_view(row.scale, row.view_x, row.view_y);
+        draw_model_line(row.x1, row.y1, row.x2, row.y2, COLOUR_MAGENTA);
+        if (row.visible)
+            line(expected, row.ends.x1, row.ends.y1, row.ends.x2, row.ends.y2, COLOUR_MAGENTA);
+        EXPECT_EQ(bitmap_difference(back_buffer, expected), "");
+        EXPECT_EQ(pixels_outside(), 0);
+    }
+}
+
+// The end joint is x + dx formed in double: with x = 2^24 a float sum would
+// drop the 1 and the bone would end a pixel short.
+TEST_F(SmallSurface, EndJointSumIsNotRoundedToFloat)
+{
+    bone_table[0].x = bone_table[0].y = 16777216.0f;
+    bone_table[0].dx = bone_table[0].dy = 1.0f;
+    set_view(1, -16777166.0f, -16777196.0f);  // bones 1..3 land far off the surface
+    draw_bones();
+    EXPECT_EQ(pixels_of_colour(back_buffer, COLOUR_GREEN),
+              (std::vector<std::pair<int, int>>{{50, 20}, {51, 21}}));
+    EXPECT_EQ(count_colour(back_buffer, COLOUR_RED), 0);
+}
+
+class DrawBones : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset_demo_state();
+        expected = create_bitmap(back_buffer->w, back_buffer->h);
+        clear_bitmap(expected);
+    }
+    void TearDown() override { destroy_bitmap(expected); }
+
+    BITMAP *expected = nullptr;
+};
+
+// The start figure at 320x200, with each bone in turn selected.
+TEST_F(DrawBones, StartFigureWithEachSelection)
+{
+    const PixelEnds ends[BONE_COUNT] = {
+        {94, 58, 144, 109}, {144, 109, 212, 126}, {212, 126, 245, 109}, {245, 109, 262, 75}};
+    for (int selected = 0; selected < BONE_COUNT; selected++) {
+        SCOPED_TRACE("bone " + std::to_string(selected) + " selected");
+        clear_bitmap(back_buffer);
+        clear_bitmap(expected);
+        select_bone(selected);
+        draw_bones();
+        draw_expected_chain(expected, ends, selected);
+        EXPECT_EQ(bitmap_difference(back_buffer, expected), "");
+    }
+}
+
+TEST_F(DrawBones, ZeroScaleDrawsEveryBoneOnTheOriginPixel)
+{
+    struct Row {
+        float view_x, view_y;
+        int selected;
+        int x, y;  // x -1: off the bitmap
+        int colour;
+    };
+    // The last bone is drawn last, so its colour is the one that stays.
+    const Row rows[] = {
+        {94.117645f, 58.823528f, 0, 94, 58, COLOUR_RED},
+        {94.117645f, 58.823528f, 3, 94, 58, COLOUR_GREEN},
+        {-0.5f, 10.9f, 1, 0, 10, COLOUR_RED},
+        {5.99f, -0.99f, 2, 5, 0, COLOUR_RED},
+        {-1.5f, 3, 0, -1, 3, COLOUR_RED},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE("origin " + std::to_string(row.view_x) + "," + std::to_string(row.view_y));
+        clear_bitmap(back_buffer);
+        clear_bitmap(expected);
+        view_scale = 0;
+        view_x = row.view_x;
+        view_y = row.view_y;
+        select_bone(row.selected);
+        draw_bones();
+        if (row.x >= 0)
+            putpixel(expected, row.x, row.y, row.colour);
+        EXPECT_EQ(bitmap_difference(back_buffer, expected), "");
+    }
+}
+
+// With whole-pixel joints the ends of a negative-scale picture are those of
+// the positive one reflected through the origin pixel.
+TEST_F(DrawBones, NegativeScaleTurnsThePictureAboutTheOrigin)
+{
+    struct Row {
+        float scale, view_x, view_y;
+    };
+    const Row rows[] = {{10, 160, 100}, {5, 100, 150}, {16, 200, 60}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE("scale -" + std::to_string(row.scale));
+        clear_bitmap(back_buffer);
+        clear_bitmap(expected);
+        view_scale = -row.scale;
+        view_x = row.view_x;
+        view_y = row.view_y;
+        draw_bones();
+        PixelEnds ends[BONE_COUNT];
+        int cx = (int)row.view_x, cy = (int)row.view_y;
+        for (int i = 0; i < BONE_COUNT; i++) {
+            int upright[4] = {
+                cx + (int)(row.scale * START_JOINTS[i][0]), cy + (int)(row.scale * START_JOINTS[i][1]),
+                cx + (int)(row.scale * START_JOINTS[i + 1][0]), cy + (int)(row.scale * START_JOINTS[i + 1][1])};
+            ends[i] = {2 * cx - upright[0], 2 * cy - upright[1], 2 * cx - upright[2], 2 * cy - upright[3]};
+        }
+        draw_expected_chain(expected, ends, 0);
+        EXPECT_EQ(bitmap_difference(back_buffer, expected), "");
+    }
+}
+
+}  // namespace
