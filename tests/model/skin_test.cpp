@@ -1,0 +1,162 @@
+// Placement of skin points at the start pose and in sharp bends, the shrink
+// thresholds of one zone step, and the lists and outline ring.
+
+#include <gtest/gtest.h>
+#include <math.h>
+
+#include "model/bones.h"
+#include "model/skin.h"
+#include "support/demo_state.h"
+
+namespace {
+
+const double PI = 3.14159265358979323846;
+
+// A worked point: optionally one joint angle of its bone replaced before the
+// point is placed again; then its axis point and vector.
+struct WorkedPoint {
+    const char *name;
+    int bone, index;
+    int override_side;  // -1: the start pose as it is
+    float override_angle;
+    double base_x, base_y, off_x, off_y;
+    double length;  // checked when positive
+};
+
+const WorkedPoint worked_points[] = {
+    {"no_zone", 0, 0, -1, 0, 0.15, 0.15, 0.056569, -0.056569, 0.08},
+    {"start_zone_no_shrink", 1, 0, -1, 0, 3.02, 3.005, 0.318068, -0.566862, 0.65},
+    {"at_the_joint", 2, 0, -1, 0, 7, 4, -0.070926, -0.646119, 0.65},
+    {"both_zones", 2, 7, -1, 0, 7.8, 3.6, 0.260274, 0.595615, 0.65},
+    {"end_zone", 0, 13, -1, 0, 2.13, 2.13, -0.417636, 0.458236, 0.62},
+    // t equal to blend_start: outside the start zone, so straight.
+    {"start_boundary", 3, 12, -1, 0, 9.65, 1.7, -0.357771, -0.178885, 0.4},
+    // t just inside the end zone because 1 - blend_end is not rounded to float.
+    {"end_boundary", 1, 11, -1, 0, 5.4, 3.6, -0.186752, 0.747010, 0.77},
+    // Bone 0's end joint bent to -60: the negative side is inside and shrinks.
+    {"sharp_bend_inner_bone0", 0, 19, 1, -60, 2.994, 2.994, -0.420429, -0.109962,
+     0.65 * 0.6685714},
+    {"sharp_bend_outer_bone0", 0, 18, 1, -60, 2.988, 2.988, 0.629820, 0.160706, 0.65},
+    // The same bend seen from bone 1's start joint: again the negative side.
+    {"sharp_bend_inner_bone1", 1, 1, 0, 60, 3.028, 3.007, 0.308198, 0.310751,
+     0.65 * 0.6733333},
+    {"sharp_bend_outer_bone1", 1, 0, 0, 60, 3.02, 3.005, -0.460474, -0.458763, 0.65},
+};
+
+class SkinPlacement : public ::testing::TestWithParam<WorkedPoint> {
+};
+
+TEST_P(SkinPlacement, AxisPointAndVector)
+{
+    reset_demo_state();
+    const WorkedPoint &w = GetParam();
+    SkinPoint *point = &skin_table[SKIN_PER_BONE * w.bone + w.index];
+    if (w.override_side >= 0) {
+        bone_table[w.bone].joint_angle[w.override_side] = w.override_angle;
+        place_skin_point(point);
+    }
+    const double tolerance = 1.5e-6;
+    EXPECT_NEAR(point->base_x, w.base_x, tolerance);
+    EXPECT_NEAR(point->base_y, w.base_y, tolerance);
+    EXPECT_NEAR(point->off_x, w.off_x, tolerance);
+    EXPECT_NEAR(point->off_y, w.off_y, tolerance);
+    if (w.length > 0)
+        EXPECT_NEAR(hypot(point->off_x, point->off_y), w.length, tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Worked, SkinPlacement, ::testing::ValuesIn(worked_points),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SkinPlacement, DependsOnlyOnTheBoneNotOnEarlierContents)
+{
+    reset_demo_state();
+    SkinPoint *point = &skin_table[SKIN_PER_BONE * 2 + 7];
+    SkinPoint placed = *point;
+    point->base_x = point->base_y = point->off_x = point->off_y = NAN;
+    place_skin_point(point);
+    EXPECT_EQ(point->base_x, placed.base_x);
+    EXPECT_EQ(point->base_y, placed.base_y);
+    EXPECT_EQ(point->off_x, placed.off_x);
+    EXPECT_EQ(point->off_y, placed.off_y);
+}
+
+// One zone step on a unit vector: it turns by -turn degrees and is scaled by k.
+struct ZoneStep {
+    const char *name;
+    float angle, side;
+    double r;
+    double turn, k;
+};
+
+const ZoneStep zone_steps[] = {
+    {"right_angle_no_shrink", 90, 1, 0.25, 33.75, 1},
+    {"just_under_right_angle_shrinks", 89.9f, 1, 0.25, 33.7875, 1 - 0.75 / 90},
+    {"just_under_right_angle_outer_side", 89.9f, -1, 0.25, 33.7875, 1},
+    {"negative_past_right_angle_no_shrink", -90.7f, -1, 0.25, -33.4875, 1},
+    {"negative_sharp_inner_side", -45, -1, 0.25, -50.625, 0.625},
+    {"negative_sharp_outer_side", -45, 1, 0.25, -50.625, 1},
+    {"folded_flat_positive_side", 0, 1, 0.25, 67.5, 1},
+    {"folded_flat_negative_side", 0, -1, 0.25, 67.5, 1},
+    {"zero_side_never_shrinks", 45, 0, 0.25, 50.625, 1},
+    {"at_the_joint_shrinks_to_n_over_90", 45, 1, 0, 67.5, 0.5},
+    {"zone_edge_leaves_it_alone", 45, 1, 1, 0, 1},
+    {"straight_positive", 180, 1, 0.25, 0, 1},
+    {"straight_negative", -180, -1, 0.25, 0, 1},
+};
+
+class BendOffset : public ::testing::TestWithParam<ZoneStep> {
+};
+
+TEST_P(BendOffset, TurnsThenShrinksInnerSideOfSharpBends)
+{
+    reset_demo_state();
+    const ZoneStep &z = GetParam();
+    const double x = 0.6, y = -0.8;
+    SkinPoint point{};
+    point.off_x = (float)x;
+    point.off_y = (float)y;
+    bend_offset(&point, z.r, z.angle, z.side);
+    double c = cos(z.turn * PI / 180), s = sin(z.turn * PI / 180);
+    EXPECT_NEAR(point.off_x, (x * c + y * s) * z.k, 2e-6);
+    EXPECT_NEAR(point.off_y, (-x * s + y * c) * z.k, 2e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Thresholds, BendOffset, ::testing::ValuesIn(zone_steps),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SkinLists, OutlineRingInItsOrder)
+{
+    reset_demo_state();
+    std::vector<const SkinPoint *> expected;
+    for (int bone = 0; bone < BONE_COUNT; bone++)
+        for (int index = 0; index < SKIN_PER_BONE; index += 2)
+            expected.push_back(&skin_table[SKIN_PER_BONE * bone + index]);
+    for (int bone = BONE_COUNT - 1; bone >= 0; bone--)
+        for (int index = SKIN_PER_BONE - 1; index >= 1; index -= 2)
+            expected.push_back(&skin_table[SKIN_PER_BONE * bone + index]);
+
+    ASSERT_EQ(outline_head, &skin_table[0]);
+    const SkinPoint *point = outline_head;
+    for (int step = 0; step < SKIN_COUNT; step++) {
+        ASSERT_EQ(point, expected[step]) << "step " << step;
+        point = point->outline_next;
+    }
+    EXPECT_EQ(point, outline_head);
+}
+
+TEST(SkinLists, EachBoneListsItsTwentyPointsInOrder)
+{
+    reset_demo_state();
+    for (int bone = 0; bone < BONE_COUNT; bone++) {
+        SCOPED_TRACE("bone " + std::to_string(bone));
+        const SkinPoint *point = bone_table[bone].skin;
+        for (int index = 0; index < SKIN_PER_BONE; index++) {
+            ASSERT_EQ(point, &skin_table[SKIN_PER_BONE * bone + index]);
+            EXPECT_EQ(point->bone, &bone_table[bone]);
+            point = point->next;
+        }
+        EXPECT_EQ(point, nullptr);
+    }
+}
+
+}  // namespace
