@@ -1,0 +1,238 @@
+// frame_cost: CPU time of one update and one drawn frame, without a display.
+//
+// A pass is what the main loop does between two retraces when one update is
+// due: clear the back buffer, turn the chain at the selected joint, draw the
+// bones, the skin and the status lines. The turn alternates +1 and -1 so the
+// joint never reaches its limit and every step does the full work. Each part
+// is also timed alone. Sizes: 320x200, 640x480, 1920x1080 (the view scales
+// with the width, so lines get longer with the mode).
+//
+// Built on Google Benchmark when CMake finds it, else on a plain timing loop
+// with the same cases. "tick%" is the share of one 1/70 s update tick.
+
+#include <stdio.h>
+#include <time.h>
+
+#include <string>
+#include <vector>
+
+#include <allegro.h>
+
+#include "draw/skin_draw.h"
+#include "draw/status.h"
+#include "draw/view.h"
+#include "model/bones.h"
+#include "model/rotate.h"
+#include "support/demo_state.h"
+
+#ifdef HAVE_GOOGLE_BENCHMARK
+#include <benchmark/benchmark.h>
+#endif
+
+namespace {
+
+const double TICK_US = 1e6 / 70.0;
+
+struct Size {
+    int w, h;
+};
+const Size sizes[] = {{320, 200}, {640, 480}, {1920, 1080}};
+
+// The start-up figure and view for this size, a cleared back buffer and a
+// second memory bitmap standing in for the screen.
+BITMAP *prepare(int w, int h)
+{
+    reset_demo_state(w, h);
+    static BITMAP *target = nullptr;
+    if (target && (target->w != w || target->h != h)) {
+        destroy_bitmap(target);
+        target = nullptr;
+    }
+    if (!target)
+        target = create_bitmap(w, h);
+    return target;
+}
+
+// One turn at the pivot; false if the joint limit refused it, which would
+// make the case cheaper than the real thing.
+bool turn(long i)
+{
+    return rotate_bone((i & 1) ? -1.0f : 1.0f) == 1;
+}
+
+// The cases. Each runs one unit of work; i counts the iterations.
+bool run_pass(long i, BITMAP *)
+{
+    clear_bitmap(back_buffer);
+    if (!turn(i))
+        return false;
+    draw_bones();
+    draw_skin();
+    draw_status(1);
+    return true;
+}
+
+bool run_clear(long, BITMAP *)
+{
+    clear_bitmap(back_buffer);
+    return true;
+}
+
+bool run_rotate(long i, BITMAP *)
+{
+    return turn(i);
+}
+
+bool run_bones(long, BITMAP *)
+{
+    draw_bones();
+    return true;
+}
+
+bool run_skin(long, BITMAP *)
+{
+    draw_skin();
+    return true;
+}
+
+bool run_status(long, BITMAP *)
+{
+    draw_status(1);
+    return true;
+}
+
+// The program's own share of the copy to the screen: a whole-bitmap blit
+// between two 8-bit memory bitmaps (the window's colour conversion and the
+// X server's work come on top; pacing.py measures those).
+bool run_copy(long, BITMAP *target)
+{
+    blit(back_buffer, target, 0, 0, 0, 0, back_buffer->w, back_buffer->h);
+    return true;
+}
+
+struct Case {
+    const char *name;
+    bool (*run)(long, BITMAP *);
+};
+const Case cases[] = {
+    {"pass", run_pass},          // clear + update + bones + skin + status
+    {"clear", run_clear},
+    {"rotate_bone", run_rotate},
+    {"draw_bones", run_bones},
+    {"draw_skin", run_skin},
+    {"draw_status", run_status},
+    {"copy_8bit", run_copy},
+};
+
+}  // namespace
+
+#ifdef HAVE_GOOGLE_BENCHMARK
+
+static void bench_case(benchmark::State &state, const Case *c, Size size)
+{
+    BITMAP *target = prepare(size.w, size.h);
+    long i = 0;
+    for (auto _ : state) {
+        if (!c->run(i++, target)) {
+            state.SkipWithError("rotate_bone refused a step");
+            break;
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+// A plain table: time per iteration and its share of one tick.
+class TickShareReporter : public benchmark::BenchmarkReporter {
+public:
+    bool ReportContext(const Context &context) override
+    {
+        PrintBasicContext(&GetErrorStream(), context);
+        printf("%-28s %12s %12s %12s %10s\n", "case", "wall us", "CPU us", "iterations",
+               "tick%");
+        return true;
+    }
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            std::string name = run.benchmark_name();
+            if (run.error_occurred) {
+                printf("%-28s ERROR: %s\n", name.c_str(), run.error_message.c_str());
+                continue;
+            }
+            if (run.aggregate_unit == benchmark::kPercentage) {  // _cv: spread, not a time
+                printf("%-28s %11.2f%% %11.2f%%\n", name.c_str(), 100.0 * run.real_accumulated_time,
+                       100.0 * run.cpu_accumulated_time);
+                continue;
+            }
+            double to_us = 1e6 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            double wall = run.GetAdjustedRealTime() * to_us;
+            double cpu = run.GetAdjustedCPUTime() * to_us;
+            printf("%-28s %12.2f %12.2f %12lld %9.3f%%\n", name.c_str(), wall, cpu,
+                   (long long)run.iterations, 100.0 * cpu / TICK_US);
+        }
+        fflush(stdout);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    init_library_for_tests();
+    for (const Size &size : sizes)
+        for (const Case &c : cases) {
+            char name[64];
+            snprintf(name, sizeof name, "%s/%dx%d", c.name, size.w, size.h);
+            benchmark::RegisterBenchmark(name, bench_case, &c, size)
+                ->Unit(benchmark::kMicrosecond);
+        }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    TickShareReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+
+#else
+
+static double seconds_of(clockid_t clock)
+{
+    timespec ts;
+    clock_gettime(clock, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+int main()
+{
+    init_library_for_tests();
+    printf("%-28s %12s %12s %12s %10s\n", "case", "wall us", "CPU us", "iterations", "tick%");
+    for (const Size &size : sizes)
+        for (const Case &c : cases) {
+            BITMAP *target = prepare(size.w, size.h);
+            long i = 0, n = 64;
+            double wall = 0, cpu = 0;
+            // Grow the batch until it runs long enough to time.
+            for (;;) {
+                double wall0 = seconds_of(CLOCK_MONOTONIC);
+                double cpu0 = seconds_of(CLOCK_PROCESS_CPUTIME_ID);
+                for (long k = 0; k < n; k++)
+                    if (!c.run(i++, target)) {
+                        fprintf(stderr, "%s: rotate_bone refused a step\n", c.name);
+                        return 1;
+                    }
+                wall = seconds_of(CLOCK_MONOTONIC) - wall0;
+                cpu = seconds_of(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+                if (wall > 0.2)
+                    break;
+                n *= 4;
+            }
+            char name[64];
+            snprintf(name, sizeof name, "%s/%dx%d", c.name, size.w, size.h);
+            printf("%-28s %12.2f %12.2f %12ld %9.3f%%\n", name, wall * 1e6 / n, cpu * 1e6 / n, n,
+                   100.0 * cpu * 1e6 / n / TICK_US);
+        }
+    return 0;
+}
+
+#endif

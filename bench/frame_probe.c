@@ -1,0 +1,186 @@
+/* frame_probe: an LD_PRELOAD library that watches a running Allegro program
+ * without changing what it does.
+ *
+ *   blit        a whole-screen copy of a bitmap to `screen` is one frame; its
+ *               time, the retrace_count at that moment, the last update count
+ *               drawn and the time spent in the vsync before it are recorded
+ *   textout_ex  text drawn at (296, 0) off-screen is the frame's update count
+ *   vsync       timed, so a frame's wait for the retrace can be told apart
+ *               from its drawing
+ *   gfx_mode_select
+ *               runs the real dialog; when FRAME_PROBE_MODE=WxH is set, its
+ *               answer's width and height are replaced, so a program can be
+ *               put in a mode the dialog does not offer
+ *
+ * Every call goes on to the library's own function (dlsym RTLD_NEXT).
+ *
+ * Output, to the file named by FRAME_PROBE_OUT (appended about four times a
+ * second and at exit, one record per line):
+ *   P <pid>                          the library is loaded
+ *   M <w>x<h> <was w>x<was h>        the dialog's answer was replaced
+ *   F <t> <updates> <retrace> <vsync_s>
+ *                                    one frame: CLOCK_MONOTONIC seconds, the
+ *                                    update count drawn (-1: none seen),
+ *                                    retrace_count and the vsync wait
+ *   C <blits> <textouts> <vsyncs>    calls seen so far
+ */
+#define _GNU_SOURCE
+#include <allegro.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+enum {
+    COUNT_X = 296,       /* where the status line draws the update count */
+    COUNT_Y = 0,
+    MAX_PENDING = 4096,  /* frames held between two writes: ~58 s at 70 fps */
+};
+
+#define FLUSH_EVERY 0.25  /* seconds between writes */
+
+typedef struct {
+    double t;
+    int updates;
+    int retrace;
+    double vsync_wait;
+} Frame;
+
+typedef void (*blit_fn)(BITMAP *, BITMAP *, int, int, int, int, int, int);
+typedef void (*textout_fn)(BITMAP *, const FONT *, const char *, int, int, int, int);
+typedef void (*vsync_fn)(void);
+typedef int (*mode_select_fn)(int *, int *, int *);
+
+static int out_fd = -1;
+static Frame pending[MAX_PENDING];
+static int pending_count;
+static double last_flush;
+static int last_updates = -1;
+static double last_vsync_wait;
+static unsigned long blit_calls, textout_calls, vsync_calls;
+
+static double now(void)
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+static void *real(const char *name)
+{
+    void *fn = dlsym(RTLD_NEXT, name);
+    if (!fn) {
+        fprintf(stderr, "frame_probe: %s not found\n", name);
+        abort();
+    }
+    return fn;
+}
+
+static void put(const char *text, int length)
+{
+    if (out_fd >= 0 && length > 0 && write(out_fd, text, (size_t)length) < 0)
+        out_fd = -1;
+}
+
+static void flush_frames(void)
+{
+    char line[128];
+    for (int i = 0; i < pending_count; i++) {
+        const Frame *f = &pending[i];
+        put(line, snprintf(line, sizeof line, "F %.6f %d %d %.6f\n",
+                           f->t, f->updates, f->retrace, f->vsync_wait));
+    }
+    pending_count = 0;
+    put(line, snprintf(line, sizeof line, "C %lu %lu %lu\n",
+                       blit_calls, textout_calls, vsync_calls));
+}
+
+__attribute__((constructor)) static void probe_start(void)
+{
+    const char *path = getenv("FRAME_PROBE_OUT");
+    if (!path)
+        return;
+    out_fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    char line[64];
+    put(line, snprintf(line, sizeof line, "P %d\n", (int)getpid()));
+    last_flush = now();
+}
+
+__attribute__((destructor)) static void probe_end(void)
+{
+    flush_frames();
+}
+
+void blit(BITMAP *source, BITMAP *dest, int source_x, int source_y,
+          int dest_x, int dest_y, int width, int height)
+{
+    static blit_fn real_blit;
+    if (!real_blit)
+        real_blit = (blit_fn)real("blit");
+    real_blit(source, dest, source_x, source_y, dest_x, dest_y, width, height);
+    blit_calls++;
+    /* Only whole frames: the dialog's and the mouse pointer's small blits
+     * are left out. */
+    if (dest != screen || source == screen || width != dest->w || height != dest->h)
+        return;
+    double t = now();
+    if (pending_count < MAX_PENDING) {
+        Frame *f = &pending[pending_count++];
+        f->t = t;
+        f->updates = last_updates;
+        f->retrace = retrace_count;
+        f->vsync_wait = last_vsync_wait;
+    }
+    last_updates = -1;
+    last_vsync_wait = 0;
+    if (t - last_flush >= FLUSH_EVERY || pending_count == MAX_PENDING) {
+        flush_frames();
+        last_flush = t;
+    }
+}
+
+void textout_ex(BITMAP *bmp, const FONT *f, const char *str, int x, int y, int color, int bg)
+{
+    static textout_fn real_textout;
+    if (!real_textout)
+        real_textout = (textout_fn)real("textout_ex");
+    real_textout(bmp, f, str, x, y, color, bg);
+    textout_calls++;
+    if (x == COUNT_X && y == COUNT_Y && bmp != screen) {
+        char *end;
+        long value = strtol(str, &end, 10);
+        if (end != str)
+            last_updates = (int)value;
+    }
+}
+
+void vsync(void)
+{
+    static vsync_fn real_vsync;
+    if (!real_vsync)
+        real_vsync = (vsync_fn)real("vsync");
+    double t = now();
+    real_vsync();
+    last_vsync_wait += now() - t;
+    vsync_calls++;
+}
+
+int gfx_mode_select(int *card, int *w, int *h)
+{
+    static mode_select_fn real_select;
+    if (!real_select)
+        real_select = (mode_select_fn)real("gfx_mode_select");
+    int chosen = real_select(card, w, h);
+    const char *mode = getenv("FRAME_PROBE_MODE");
+    int new_w, new_h;
+    if (chosen && mode && sscanf(mode, "%dx%d", &new_w, &new_h) == 2) {
+        char line[64];
+        put(line, snprintf(line, sizeof line, "M %dx%d %dx%d\n", new_w, new_h, *w, *h));
+        *w = new_w;
+        *h = new_h;
+    }
+    return chosen;
+}
