@@ -112,8 +112,19 @@ class Image:
             seen[rgb] = seen.get(rgb, 0) + 1
         return seen
 
-    def same_as(self, other):
-        return (self.width, self.height, self._data) == (other.width, other.height, other._data)
+    def same_as(self, other, box=None):
+        """True if both images are alike, inside box=(x0, y0, x1, y1) if given."""
+        if (self.width, self.height) != (other.width, other.height):
+            return False
+        if box is None:
+            return self._data == other._data
+        x0, y0, x1, y1 = box
+        x0, x1 = max(0, x0), min(self.width, x1)
+        for y in range(max(0, y0), min(self.height, y1)):
+            i, j = 3 * (y * self.width + x0), 3 * (y * self.width + x1)
+            if self._data[i:j] != other._data[i:j]:
+                return False
+        return True
 
     def save_png(self, path):
         header = b"P6 %d %d 255\n" % (self.width, self.height)
@@ -173,6 +184,7 @@ class Demo:
         self.session, self.proc = session, proc
         self.window = None
         self._out = b""
+        self._err = b""
 
     # -- the process -------------------------------------------------------
 
@@ -181,15 +193,21 @@ class Demo:
 
     def wait_exit(self, timeout=DEADLINE):
         try:
-            out, _ = self.proc.communicate(timeout=timeout)
+            out, err = self.proc.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:
             raise HarnessError("the demo did not end within %.0f s" % timeout)
         self._out += out or b""
+        self._err += err or b""
         return self.proc.returncode
 
     def output(self):
-        """Everything the demo printed (standard output and error), once it has ended."""
+        """Everything the demo printed (standard output and error, unless the demo
+        was started with split_stderr), once it has ended."""
         return self._out.decode(errors="replace")
+
+    def error_output(self):
+        """Standard error alone, for a demo started with split_stderr."""
+        return self._err.decode(errors="replace")
 
     def kill(self):
         if self.running():
@@ -234,6 +252,22 @@ class Demo:
             image = self.screenshot()
             return image if predicate(image) else None
         return wait_until(look, what, timeout, interval=0.1)
+
+    def wait_until_still(self, box=None, gap=0.2, what="the picture to stop changing",
+                         timeout=DEADLINE):
+        """Waits until two screenshots `gap` seconds (about 14 frames) apart are alike
+        inside box (all of the window if None); returns the later one. Leave the
+        first status line out of box: its update count may change on its own."""
+        previous = [self.screenshot()]
+        def look():
+            if not self.running():
+                raise HarnessError("the demo ended while waiting for %s" % what)
+            time.sleep(gap)
+            image = self.screenshot()
+            still = image.same_as(previous[0], box)
+            previous[0] = image
+            return image if still else None
+        return wait_until(look, what, timeout, interval=0)
 
     def close_button(self):
         """Presses the window's close button (a WM_DELETE_WINDOW message)."""
@@ -375,9 +409,17 @@ class DemoSession:
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
-        ready, _, _ = select.select([read_fd], [], [], DEADLINE)
-        number = os.read(read_fd, 64).decode().strip() if ready else ""
+        # Xvfb writes the number and the newline separately, and dies if the pipe
+        # is closed in between: read up to the newline.
+        reply, end = b"", time.monotonic() + DEADLINE
+        while not reply.endswith(b"\n"):
+            ready, _, _ = select.select([read_fd], [], [], max(0.0, end - time.monotonic()))
+            chunk = os.read(read_fd, 64) if ready else b""
+            if not chunk:
+                break
+            reply += chunk
         os.close(read_fd)
+        number = reply.decode().strip() if reply.endswith(b"\n") else ""
         if not number:
             self.xvfb.kill()
             skip_or_fail("Xvfb did not start")
@@ -402,20 +444,36 @@ class DemoSession:
             raise HarnessError("%s failed: %s" % (" ".join(command), r.stderr.strip()))
         return r
 
-    def start_demo(self, env=None, extra_env=None):
-        """Starts the demo with its output captured (standard error folded into it)."""
+    def start_demo(self, env=None, extra_env=None, split_stderr=False):
+        """Starts the demo with its output captured (standard error folded into it,
+        or kept apart with split_stderr: Xlib writes its warnings there)."""
         run_env = dict(env if env is not None else self.env)
         run_env.update(extra_env or {})
         proc = subprocess.Popen([self.demo_path], env=run_env, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                                stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE if split_stderr else subprocess.STDOUT)
         demo = Demo(self, proc)
         self.demos.append(demo)
         return demo
 
 
+def save_evidence(image, label):
+    """Saves a screenshot that explains a failure into the working directory (the
+    build tree under ctest), named after the test script; returns its path."""
+    script = os.path.splitext(os.path.basename(sys.argv[0]))[0] or "e2e"
+    label = "".join(c if c.isalnum() or c in "-_" else "-" for c in label)
+    path = os.path.abspath("%s-%s.png" % (script, label))
+    try:
+        image.save_png(path)
+    except Exception as error:  # the failure itself matters more than its picture
+        return "(could not save %s: %s)" % (path, error)
+    return path
+
+
 def run_tests(tests):
     """Runs (name, function(session)) pairs, each on the same display, and exits
-    with 0 only if all pass. A failing test's demo processes are killed."""
+    with 0 only if all pass. A failing test's demo processes are killed, after
+    a screenshot of each of their windows is saved."""
     failed = []
     with DemoSession.from_args() as session:
         for name, test in tests:
@@ -426,6 +484,14 @@ def run_tests(tests):
             except Exception as error:  # report every test, then fail
                 failed.append(name)
                 print("FAIL %s: %s: %s" % (name, type(error).__name__, error), flush=True)
+                for n, demo in enumerate(session.demos):
+                    if demo.window and demo.running():
+                        try:
+                            shot = demo.screenshot()
+                        except Exception:
+                            continue
+                        print("  last screen: " + save_evidence(shot, "%s-%d-last" % (name, n)),
+                              flush=True)
             finally:
                 for demo in session.demos:
                     demo.kill()
