@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test bench screenshots deps-build deps-test clean
+.PHONY: all build run test bench screenshots deps-build deps-test deps-bench clean
 
 all: build
 
@@ -14,6 +14,9 @@ deps-build:
 
 deps-test:
 	@bash tools/install-deps.sh test
+
+deps-bench:
+	@bash tools/install-deps.sh bench
 
 $(BUILD_DIR)/CMakeCache.txt:
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
@@ -28,7 +31,7 @@ test: deps-test $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && ctest --output-on-failure -j 2 --timeout 600
 
-bench: deps-test build
+bench: deps-bench build
 	python3 bench/pacing.py --build $(BUILD_DIR)
 
 screenshots: deps-test build

@@ -3,14 +3,17 @@
 #   install-deps.sh build   compiler, CMake, Allegro 4, GoogleTest
 #   install-deps.sh test    the above, plus the X server and tools the
 #                           end-to-end tests drive the real window with
+#   install-deps.sh bench   the above, plus Google Benchmark
 set -eu
 
 build_pkgs="cmake make g++ pkg-config liballegro4-dev libgtest-dev"
-test_pkgs="xvfb xdotool x11-apps x11-utils imagemagick python3 libxtst-dev"
+test_pkgs="xvfb xdotool x11-apps x11-utils imagemagick python3"
+bench_pkgs="libbenchmark-dev"
 
 case "${1:-build}" in
   build) wanted="$build_pkgs" ;;
-  test | bench) wanted="$build_pkgs $test_pkgs" ;;
+  test) wanted="$build_pkgs $test_pkgs" ;;
+  bench) wanted="$build_pkgs $test_pkgs $bench_pkgs" ;;
   *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
 esac
 
