@@ -410,7 +410,7 @@ def main():
     results = []
     reference = None
     with tempfile.TemporaryDirectory(prefix="velloran-bench-") as workdir:
-        with harness.DemoSession(demo_path, screen="%dx%dx24" % SCREEN) as stage:
+        with harness.XDisplay(demo_path, screen="%dx%dx24" % SCREEN) as stage:
             for run in range(1, args.runs + 1):
                 for label, dialog_mode, forced, targeted in cases:
                     size = forced or dialog_mode

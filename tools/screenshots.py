@@ -12,29 +12,29 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 
-from demo_harness import BLACK, BLUE, MAGENTA, DemoSession, HarnessError, wait_until  # noqa: E402
+from demo_harness import BLACK, BLUE, MAGENTA, XDisplay, HarnessError, wait_until  # noqa: E402
 
 MODE = "640x480"
 PROMPT_ROWS = (0, 152, 640, 160)
 
 
-def angle(session, image):
-    text = session.glyphs.read(image, 200, 42, MAGENTA, 12).strip()
+def angle(xdisplay, image):
+    text = xdisplay.glyphs.read(image, 200, 42, MAGENTA, 12).strip()
     try:
         return float(text)
     except ValueError:
         return None
 
 
-def bend(session, demo, bone, keys, past):
+def bend(xdisplay, demo, bone, keys, past):
     """Selects a bone, then holds keys until past(angle at its end joint) holds."""
     def bent():
-        value = angle(session, demo.screenshot())
+        value = angle(xdisplay, demo.screenshot())
         return value is not None and past(value)
 
     demo.tap(bone)
     demo.wait_for_screen(
-        lambda im: session.glyphs.read(im, 120, 14, MAGENTA, 1) == bone, "bone %s" % bone)
+        lambda im: xdisplay.glyphs.read(im, 120, 14, MAGENTA, 1) == bone, "bone %s" % bone)
     demo.key_down(*keys)
     try:
         wait_until(bent, "bone %s to bend" % bone)
@@ -56,8 +56,8 @@ def main():
             sys.exit("%s is missing: build first (make build)" % path)
     os.makedirs(args.out, exist_ok=True)
 
-    with DemoSession(**tools) as session:
-        demo = session.start_demo()
+    with XDisplay(**tools) as xdisplay:
+        demo = xdisplay.start_demo()
         demo.choose_mode(mode=MODE)
         demo.wait_for_size(*(int(v) for v in MODE.split("x")))
         demo.wait_for_help_screen()
@@ -73,8 +73,8 @@ def main():
         # (Ctrl: about 49 degrees a second).
         demo.tap("space")
         demo.wait_for_frame()
-        bend(session, demo, "1", ("Control_L", "Prior"), lambda a: a < 105)
-        bend(session, demo, "3", ("Control_L", "Next"), lambda a: -160 < a < 0)
+        bend(xdisplay, demo, "1", ("Control_L", "Prior"), lambda a: a < 105)
+        bend(xdisplay, demo, "3", ("Control_L", "Next"), lambda a: -160 < a < 0)
         demo.tap("1")
         demo.hold(["Control_L", "Down"], 0.6)   # 1 px per update: away from the text
         shot = demo.wait_until_still((0, 8, 640, 480))

@@ -18,8 +18,8 @@ def fail(message, *shots):
     raise HarnessError(message + ("; saved " + ", ".join(saved) if saved else ""))
 
 
-def test_ribs_toggle(session):
-    demo = session.start_demo()
+def test_ribs_toggle(xdisplay):
+    demo = xdisplay.start_demo()
     start = demo.start()
     if start.count(BLUE) == 0 or start.count(MAGENTA, BELOW_STATUS) == 0:
         fail("the first frame should show blue ribs and the magenta outline", ("start", start))
@@ -48,8 +48,8 @@ def test_ribs_toggle(session):
              ("start", start), ("back", back))
 
 
-def test_bones_toggle(session):
-    demo = session.start_demo()
+def test_bones_toggle(xdisplay):
+    demo = xdisplay.start_demo()
     start = demo.start()
     demo.tap("F2")
     demo.wait_for_screen(lambda im: im.count(GREEN) == 0, "F2 to hide the bones")
@@ -100,15 +100,15 @@ def shift_between(before, after):
     return (dx, dy) if {(x + dx, y + dy) for x, y in before} == set(after) else None
 
 
-def read_angle(session, image):
-    text = session.glyphs.read(image, 200, 42, MAGENTA, 12).strip()
+def read_angle(xdisplay, image):
+    text = xdisplay.glyphs.read(image, 200, 42, MAGENTA, 12).strip()
     try:
         return float(text)
     except ValueError:
         fail("the angle reads %r, expected a number" % text, ("frame", image))
 
 
-def move_and_check(session, demo, modifiers, arrow, sign):
+def move_and_check(xdisplay, demo, modifiers, arrow, sign):
     """Holds the arrow, with PageDown (right) or PageUp (left), until the green
     bone has moved MIN_MOVE px (sign: +1 right, -1 left); then checks the move
     against the number of updates the turn shows."""
@@ -125,11 +125,11 @@ def move_and_check(session, demo, modifiers, arrow, sign):
     try:
         # One xdotool call for the pair, so that both go down at about the same
         # update; a busy machine may still put an update or two between them.
-        session.x(["xdotool", "keydown", "--delay", "0", arrow, page])
+        xdisplay.x(["xdotool", "keydown", "--delay", "0", arrow, page])
         try:
             wait_until(far_enough, "%s to move the green bone" % name)
         finally:
-            session.x(["xdotool", "keyup", "--delay", "0", page, arrow], check=False)
+            xdisplay.x(["xdotool", "keyup", "--delay", "0", page, arrow], check=False)
     finally:
         demo.key_up(*modifiers)
     after = demo.wait_until_still(BELOW_COUNT)
@@ -137,7 +137,7 @@ def move_and_check(session, demo, modifiers, arrow, sign):
     if shift is None:
         fail("%s: the green bone changed shape, expected it carried whole" % name,
              ("before", before), ("after", after))
-    turn = (read_angle(session, after) - read_angle(session, before) + 180) % 360 - 180
+    turn = (read_angle(xdisplay, after) - read_angle(xdisplay, before) + 180) % 360 - 180
     updates = round(turn * sign / DEGREES_PER_STEP)
     dx, dy = shift
     if dy or dx % 2 or updates < 4 or abs(dx * sign / 2 - updates) > 2:
@@ -147,8 +147,8 @@ def move_and_check(session, demo, modifiers, arrow, sign):
              ("before", before), ("after", after))
 
 
-def test_moves(session, modifiers, keys):
-    demo = session.start_demo()
+def test_moves(xdisplay, modifiers, keys):
+    demo = xdisplay.start_demo()
     demo.start()
     # Ribs start at the bone axis and turn with the joint: off, they leave the
     # green bone's pixels alone.
@@ -160,13 +160,13 @@ def test_moves(session, modifiers, keys):
     if left_edge(first.where(GREEN)) > CENTRE_X:
         order.reverse()
     for key, sign in order:
-        move_and_check(session, demo, modifiers, key, sign)
+        move_and_check(xdisplay, demo, modifiers, key, sign)
 
 
 # -- the joint limit ------------------------------------------------------------
 
-def test_joint_limit(session):
-    demo = session.start_demo()
+def test_joint_limit(xdisplay):
+    demo = xdisplay.start_demo()
     start = demo.start()
     demo.key_down("Control_L", "Shift_L", "Next")
     try:
@@ -184,7 +184,7 @@ def test_joint_limit(session):
     if not second.same_as(first, BELOW_COUNT):
         fail("at the limit the picture should stay still while PageDown is held",
              ("first", first), ("second", second))
-    value = read_angle(session, second)
+    value = read_angle(xdisplay, second)
     # The joint swings through 180 and is stopped by the first step that takes
     # its size below 56 degrees: at about -54.87.
     if not -56.0 < value < -54.0:

@@ -54,8 +54,8 @@ def check_bone_pixels(image, colour_name, pixels, segments):
                                                save_evidence(image, "bones-" + colour_name)))
 
 
-def test_first_frame(session):
-    demo = session.start_demo()
+def test_first_frame(xdisplay):
+    demo = xdisplay.start_demo()
     image = demo.start(mode="320x200")
     if demo.title() != WINDOW_TITLE:
         raise HarnessError("window title %r, expected %r" % (demo.title(), WINDOW_TITLE))
@@ -67,8 +67,8 @@ def test_first_frame(session):
 
 # -- ending -------------------------------------------------------------------
 
-def end_and_check(session, where, how):
-    demo = session.start_demo(split_stderr=True)
+def end_and_check(xdisplay, where, how):
+    demo = xdisplay.start_demo(split_stderr=True)
     if where == "demo":
         demo.start(mode="320x200")
     else:
@@ -82,7 +82,7 @@ def end_and_check(session, where, how):
     try:
         status = demo.wait_exit()
     finally:
-        session.x(["xdotool", "keyup", "Escape"], check=False)
+        xdisplay.x(["xdotool", "keyup", "Escape"], check=False)
     if status != 0:
         raise HarnessError("%s on the %s screen: exit status %s, expected 0; output %r"
                            % (how, where, status, demo.output()))
@@ -115,8 +115,8 @@ NOT_SELECTED = r"Graphics mode not selected\n\n"
 MODE_FAILED = r"Error setting graphics mode\n[^\n]*\S[^\n]*\n\n"
 
 
-def test_cancel_dialog(session, how):
-    demo = session.start_demo(split_stderr=True)
+def test_cancel_dialog(xdisplay, how):
+    demo = xdisplay.start_demo(split_stderr=True)
     demo.wait_for_dialog()
     if how == "Escape":
         demo.tap("Escape")
@@ -125,16 +125,16 @@ def test_cancel_dialog(session, how):
     expect_failure(demo, NOT_SELECTED, "dialog cancelled by " + how)
 
 
-def test_mode_cannot_be_set(session):
+def test_mode_cannot_be_set(xdisplay):
     # Xvfb has no DGA extension, so the dialog's DGA driver always fails.
-    demo = session.start_demo(split_stderr=True)
+    demo = xdisplay.start_demo(split_stderr=True)
     demo.choose_mode(driver="DGA 2.0", mode="320x200")
     expect_failure(demo, MODE_FAILED, "DGA mode on a display without DGA")
 
 
-def test_no_display(session):
-    env = {k: v for k, v in session.env.items() if k != "DISPLAY"}
-    demo = session.start_demo(env=env, split_stderr=True)
+def test_no_display(xdisplay):
+    env = {k: v for k, v in xdisplay.env.items() if k != "DISPLAY"}
+    demo = xdisplay.start_demo(env=env, split_stderr=True)
     expect_failure(demo, MODE_FAILED, "no DISPLAY")
 
 

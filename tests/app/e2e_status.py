@@ -23,26 +23,26 @@ def fail(message, *shots):
     raise HarnessError(message + ("; saved " + ", ".join(saved) if saved else ""))
 
 
-def read_status(session, image):
+def read_status(xdisplay, image):
     """The four values as the window shows them, '' where a value is left out."""
-    return [session.glyphs.read(image, x, y, MAGENTA, 12).strip() for y, _, x in LABELS]
+    return [xdisplay.glyphs.read(image, x, y, MAGENTA, 12).strip() for y, _, x in LABELS]
 
 
-def check_labels(session, image):
+def check_labels(xdisplay, image):
     for y, label, x in LABELS:
-        shown = session.glyphs.read(image, 0, y, RED, len(label))
+        shown = xdisplay.glyphs.read(image, 0, y, RED, len(label))
         if shown != label:
             fail("status line at y %d reads %r, expected %r" % (y, shown, label),
                  ("frame", image))
 
 
-def wait_for_values(session, demo, want, what):
+def wait_for_values(xdisplay, demo, want, what):
     """Waits for a frame whose values match want (None: anything, SHOWN: any
     value that is there)."""
     seen = []
 
     def match(image):
-        values = read_status(session, image)
+        values = read_status(xdisplay, image)
         seen[:] = [values]
         return all(w is None or w == v or (w is SHOWN and v) for w, v in zip(want, values))
     try:
@@ -61,15 +61,15 @@ def is_help(image):
             and image.count(RED, (0, 0, image.width, 8)) == 0)
 
 
-def test_help_screen_waits(session):
-    demo = session.start_demo()
+def test_help_screen_waits(xdisplay):
+    demo = xdisplay.start_demo()
     demo.choose_mode(mode="320x200")
     demo.wait_for_size(320, 200)
     help_screen = demo.wait_for_help_screen()
     for x, y, colour, text in [(108, 0, BLACK, "Velloran Demo"),
                                (0, 16, MAGENTA, "During the demo:"),
                                (0, 144, GREEN, "Press ESC to quit")]:
-        shown = session.glyphs.read(help_screen, x, y, colour, len(text))
+        shown = xdisplay.glyphs.read(help_screen, x, y, colour, len(text))
         if shown != text:
             fail("help screen at (%d, %d) reads %r, expected %r" % (x, y, shown, text),
                  ("help", help_screen))
@@ -91,47 +91,47 @@ def test_help_screen_waits(session):
 
     demo.tap("space")
     frame = demo.wait_for_frame()
-    check_labels(session, frame)
+    check_labels(xdisplay, frame)
 
 
-def test_values(session):
-    demo = session.start_demo()
+def test_values(xdisplay):
+    demo = xdisplay.start_demo()
     demo.start(mode="320x200")
-    frame = wait_for_values(session, demo, [None, "1", "1", "149.036240"], "the first frame")
-    check_labels(session, frame)
-    if not read_status(session, frame)[COUNT].isdigit():
-        fail("the update count reads %r" % read_status(session, frame)[COUNT], ("frame", frame))
+    frame = wait_for_values(xdisplay, demo, [None, "1", "1", "149.036240"], "the first frame")
+    check_labels(xdisplay, frame)
+    if not read_status(xdisplay, frame)[COUNT].isdigit():
+        fail("the update count reads %r" % read_status(xdisplay, frame)[COUNT], ("frame", frame))
 
     # F1: the start joint of bone 1, a chain end, which always holds 180.
     demo.tap("F1")
-    wait_for_values(session, demo, [None, "1", "0", "180.000000"], "F1")
+    wait_for_values(xdisplay, demo, [None, "1", "0", "180.000000"], "F1")
     # Bone 2 at its start joint holds the same bend, seen from the other side.
     demo.tap("2")
-    wait_for_values(session, demo, [None, "2", "0", "-149.036240"], "holding 2")
+    wait_for_values(xdisplay, demo, [None, "2", "0", "-149.036240"], "holding 2")
     demo.tap("F1")
-    wait_for_values(session, demo, [None, "2", "1", None], "F1 again")
+    wait_for_values(xdisplay, demo, [None, "2", "1", None], "F1 again")
 
 
-def test_automatic_control(session):
-    demo = session.start_demo()
+def test_automatic_control(xdisplay):
+    demo = xdisplay.start_demo()
     demo.start(mode="640x480")
-    start = wait_for_values(session, demo, [None, "1", "1", "149.036240"], "the first frame")
+    start = wait_for_values(xdisplay, demo, [None, "1", "1", "149.036240"], "the first frame")
 
     demo.tap("F4")
     moving = demo.wait_for_screen(lambda im: not im.same_as(start, FIGURE),
                                   "F4 to set the figure moving")
-    values = read_status(session, moving)
+    values = read_status(xdisplay, moving)
     if values[BONE] or values[ANGLE]:
         fail("with F4 on, the bone and angle should be left out; they read %r and %r"
              % (values[BONE], values[ANGLE]), ("moving", moving))
     if values[SIDE] != "1" or not values[COUNT].isdigit():
         fail("with F4 on, the count and the side should still show; the values read %r"
              % values, ("moving", moving))
-    check_labels(session, moving)
+    check_labels(xdisplay, moving)
 
     demo.tap("F4")
-    stopped = wait_for_values(session, demo, [None, SHOWN, "1", SHOWN], "F4 again")
-    values = read_status(session, stopped)
+    stopped = wait_for_values(xdisplay, demo, [None, SHOWN, "1", SHOWN], "F4 again")
+    values = read_status(xdisplay, stopped)
     if values[BONE] not in ("1", "2", "3", "4"):
         fail("with F4 off again, the bone reads %r" % values[BONE], ("stopped", stopped))
     time.sleep(0.5)
@@ -141,13 +141,13 @@ def test_automatic_control(session):
              ("stopped", stopped), ("later", later))
 
 
-def test_update_count(session):
-    demo = session.start_demo()
+def test_update_count(xdisplay):
+    demo = xdisplay.start_demo()
     demo.start(mode="640x480")
     counts = []
     for _ in range(10):
         time.sleep(1.0)
-        counts.append(read_status(session, demo.screenshot())[COUNT])
+        counts.append(read_status(xdisplay, demo.screenshot())[COUNT])
     if counts.count("1") < 9:
         fail("one update per frame expected at 70 Hz; ten frames a second apart "
              "showed counts %r" % counts, ("last", demo.screenshot()))

@@ -1,7 +1,7 @@
 """End-to-end harness: runs the real demo on a private Xvfb display, sends it
 real key events and reads its window back.
 
-    with DemoSession.from_args() as s:     # parses --demo, --close-tool, --glyph-tool
+    with XDisplay.from_args() as s:     # parses --demo, --close-tool, --glyph-tool
         demo = s.start_demo()
         demo.choose_mode(driver="Auto windowed", mode="320x200")
         demo.wait_for_help_screen()
@@ -180,8 +180,8 @@ class Glyphs:
 class Demo:
     """One running demo process and its window."""
 
-    def __init__(self, session, proc):
-        self.session, self.proc = session, proc
+    def __init__(self, xdisplay, proc):
+        self.xdisplay, self.proc = xdisplay, proc
         self.window = None
         self._out = b""
         self._err = b""
@@ -221,7 +221,7 @@ class Demo:
             if not self.running():
                 raise HarnessError("the demo ended before its window appeared: %s"
                                    % self.proc.communicate()[0].decode(errors="replace"))
-            r = self.session.x(["xdotool", "search", "--pid", str(self.proc.pid),
+            r = self.xdisplay.x(["xdotool", "search", "--pid", str(self.proc.pid),
                                 "--name", "^%s$" % WINDOW_TITLE], check=False)
             ids = r.stdout.split()
             return ids[0] if ids else None
@@ -229,16 +229,16 @@ class Demo:
         return self.window
 
     def geometry(self):
-        r = self.session.x(["xdotool", "getwindowgeometry", "--shell", self.window])
+        r = self.xdisplay.x(["xdotool", "getwindowgeometry", "--shell", self.window])
         values = dict(line.split("=", 1) for line in r.stdout.split())
         return int(values["WIDTH"]), int(values["HEIGHT"])
 
     def title(self):
-        return self.session.x(["xdotool", "getwindowname", self.window]).stdout.strip()
+        return self.xdisplay.x(["xdotool", "getwindowname", self.window]).stdout.strip()
 
     def screenshot(self):
         """The window's current content."""
-        xwd = subprocess.run(["xwd", "-silent", "-id", self.window], env=self.session.env,
+        xwd = subprocess.run(["xwd", "-silent", "-id", self.window], env=self.xdisplay.env,
                              capture_output=True, check=True).stdout
         ppm = subprocess.run(["convert", "xwd:-", "ppm:-"], input=xwd,
                              capture_output=True, check=True).stdout
@@ -271,21 +271,21 @@ class Demo:
 
     def close_button(self):
         """Presses the window's close button (a WM_DELETE_WINDOW message)."""
-        self.session.x([self.session.close_tool, self.window])
+        self.xdisplay.x([self.xdisplay.close_tool, self.window])
 
     # -- keys --------------------------------------------------------------
 
     def focus(self):
-        self.session.x(["xdotool", "windowfocus", "--sync", self.window], check=False)
+        self.xdisplay.x(["xdotool", "windowfocus", "--sync", self.window], check=False)
 
     def key_down(self, *names):
         self.focus()
         for name in names:
-            self.session.x(["xdotool", "keydown", name])
+            self.xdisplay.x(["xdotool", "keydown", name])
 
     def key_up(self, *names):
         for name in reversed(names):
-            self.session.x(["xdotool", "keyup", name])
+            self.xdisplay.x(["xdotool", "keyup", name])
 
     def hold(self, names, seconds):
         """Holds the keys (X keysym names, e.g. "Control_L", "Next") together."""
@@ -370,10 +370,10 @@ class Demo:
         try:
             return self.wait_exit()
         finally:
-            self.session.x(["xdotool", "keyup", "Escape"], check=False)
+            self.xdisplay.x(["xdotool", "keyup", "Escape"], check=False)
 
 
-class DemoSession:
+class XDisplay:
     """A private Xvfb display and the tools to drive the demo on it."""
 
     def __init__(self, demo, close_tool=None, glyph_tool=None, screen="1920x1200x24"):
@@ -438,7 +438,7 @@ class DemoSession:
         return False
 
     def x(self, command, check=True):
-        """Runs an X client on this session's display."""
+        """Runs an X client on this display."""
         r = subprocess.run(command, env=self.env, capture_output=True, text=True)
         if check and r.returncode != 0:
             raise HarnessError("%s failed: %s" % (" ".join(command), r.stderr.strip()))
@@ -471,20 +471,20 @@ def save_evidence(image, label):
 
 
 def run_tests(tests):
-    """Runs (name, function(session)) pairs, each on the same display, and exits
+    """Runs (name, function(xdisplay)) pairs, each on the same display, and exits
     with 0 only if all pass. A failing test's demo processes are killed, after
     a screenshot of each of their windows is saved."""
     failed = []
-    with DemoSession.from_args() as session:
+    with XDisplay.from_args() as xdisplay:
         for name, test in tests:
             started = time.monotonic()
             try:
-                test(session)
+                test(xdisplay)
                 print("PASS %s (%.1f s)" % (name, time.monotonic() - started), flush=True)
             except Exception as error:  # report every test, then fail
                 failed.append(name)
                 print("FAIL %s: %s: %s" % (name, type(error).__name__, error), flush=True)
-                for n, demo in enumerate(session.demos):
+                for n, demo in enumerate(xdisplay.demos):
                     if demo.window and demo.running():
                         try:
                             shot = demo.screenshot()
@@ -493,9 +493,9 @@ def run_tests(tests):
                         print("  last screen: " + save_evidence(shot, "%s-%d-last" % (name, n)),
                               flush=True)
             finally:
-                for demo in session.demos:
+                for demo in xdisplay.demos:
                     demo.kill()
-                session.demos.clear()
+                xdisplay.demos.clear()
     if failed:
         print("failed: " + ", ".join(failed))
         sys.exit(1)
