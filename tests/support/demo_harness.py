@@ -336,12 +336,12 @@ class Demo:
             and im.count(RED, (0, 0, im.width, 8)) == 0,
             "the help screen")
 
-    def wait_for_frame(self):
+    def wait_for_frame(self, timeout=DEADLINE):
         """Waits for a frame of the demo itself: red status labels on the top row
         and no black help title."""
         return self.wait_for_screen(
             lambda im: im.count(RED, (0, 0, 296, 8)) > 100 and im.count(BLACK) == 0,
-            "a frame of the demo")
+            "a frame of the demo", timeout)
 
     def start(self, driver="Auto windowed", mode="320x200"):
         """From the dialog to the first frame: choose, leave the help screen."""
@@ -354,15 +354,10 @@ class Demo:
         def leave_help():
             self.tap("space")
             try:
-                return self.wait_for_frame_within(2.0)
+                return self.wait_for_frame(timeout=2.0)
             except HarnessError:
                 return None
         return wait_until(leave_help, "the first frame after the help screen")
-
-    def wait_for_frame_within(self, seconds):
-        return self.wait_for_screen(
-            lambda im: im.count(RED, (0, 0, 296, 8)) > 100 and im.count(BLACK) == 0,
-            "a frame of the demo", timeout=seconds)
 
     def quit(self):
         """Holds ESC until the demo ends; returns its exit status."""
