@@ -18,6 +18,7 @@
 #include "model/bones.h"          // init_bones
 #include "model/skin.h"           // init_skin
 #include "platform/i_system.h"    // the VGA stand-in, palette, timer, keys
+#include "platform/i_video.h"     // i_show_frame
 
 // ---------------------------------------------------------------------------
 // Globals
@@ -103,7 +104,6 @@ int run_pass(void)
         draw_bones();
     draw_skin();
     draw_status(updates);
-    vsync();
-    blit(back_buffer, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
+    i_show_frame(back_buffer);  // the retrace wait, then what changed
     return 1;
 }

@@ -21,7 +21,8 @@ void setup_display(void);
 int run_pass(void);
 // One pass of the main loop: clears back_buffer, runs one update for every
 // tick retrace_count has moved past last_tick, draws the frame with that
-// count, waits for the retrace and copies the frame to the screen. Returns 0,
-// without drawing, as soon as an update sees ESC held; 1 otherwise.
+// count, waits for the retrace and brings the screen to the frame
+// (i_show_frame). Returns 0, without drawing, as soon as an update sees ESC
+// held; 1 otherwise.
 
 #endif

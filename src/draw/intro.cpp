@@ -6,9 +6,10 @@
 
 #include "draw/intro.h"
 
-#include <allegro.h>       // textout_ex, keypressed, vsync, retrace_count
+#include <allegro.h>           // textout_ex, keypressed, retrace_count
 
-#include "draw/view.h"     // colours
+#include "draw/view.h"         // colours
+#include "platform/i_video.h"  // i_wait_retrace
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -76,8 +77,11 @@ void show_intro(void)
     }
     // A key pressed in the mode dialog must not skip this screen.
     clear_keybuf();
+    // The same retrace wait as the main loop's: the help screen may stay up
+    // for any length of time, and the library's vsync would wake every
+    // millisecond all that while.
     while (!keypressed()) {
-        vsync();
+        i_wait_retrace();
         // White over its own black glyphs wipes the prompt: it blinks.
         int colour = (retrace_count & BLINK_BIT) ? COLOUR_WHITE : COLOUR_BLACK;
         textout_ex(screen, font, "Press any key to start", 0, PROMPT_Y, colour, -1);

@@ -9,6 +9,8 @@
 #include <allegro.h>     // key, timers, graphics modes, palette
 #include <X11/Xlib.h>    // XOpenDisplay, to look for a display before the library does
 
+#include "platform/i_video.h"  // i_note_tick
+
 // ---------------------------------------------------------------------------
 // Records
 // ---------------------------------------------------------------------------
@@ -101,9 +103,11 @@ void i_prepare_window(void)
     set_close_button_callback(on_close_button);
 }
 
-// Does nothing; its being installed is what keeps the timer thread at 70 Hz.
+// Wakes the retrace wait. Its being installed is also what keeps the timer
+// thread at 70 Hz.
 static void on_timer_tick(void)
 {
+    i_note_tick();
 }
 END_OF_STATIC_FUNCTION(on_timer_tick)
 

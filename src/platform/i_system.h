@@ -52,7 +52,8 @@ void i_prepare_window(void);
 void i_start_timer(void);
 // Installs a 70 Hz timer of the demo's own. Without one the library's timer
 // thread sleeps about 28 ms at a time and retrace_count moves two ticks at
-// once; with it the counter moves one tick every 1/70 s. Needs install_timer.
+// once; with it the counter moves one tick every 1/70 s, and each tick wakes
+// i_wait_retrace. Needs install_timer.
 
 int i_set_vga_mode(void);
 // Switches to a 320x200 256-colour mode, a window standing in for VGA mode

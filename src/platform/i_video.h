@@ -1,0 +1,65 @@
+// i_video: the retrace wait and the copy of a frame to the screen.
+//
+// Under X the library keeps its own 8-bit copy of the screen (the memory
+// behind `screen`), and every blit to the screen converts its rectangle to
+// the display's depth and sends it to the X server. Converting and sending
+// the whole screen at every frame is most of what the demo would cost, while
+// from one frame to the next only a few lines of it change. So the copy here
+// compares the frame with that 8-bit copy row by row and blits only the
+// rectangles that differ; afterwards the screen holds exactly the frame, as
+// a whole-screen blit would leave it.
+#ifndef I_VIDEO_H
+#define I_VIDEO_H
+
+#include <allegro.h>  // BITMAP
+
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+enum {
+    I_MAX_RECTS = 16,  // rectangles sent per frame at most
+};
+
+// ---------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------
+
+// A rectangle of the screen in pixels; w and h are at least 1.
+struct ScreenRect {
+    int x, y, w, h;
+};
+
+// ---------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------
+
+int i_find_changed_rects(BITMAP *frame, BITMAP *shown, ScreenRect *rects);
+// Compares two linear 8-bit bitmaps of the same size row by row and fills
+// rects (room for I_MAX_RECTS) with rectangles that together cover every
+// pixel where they differ, sorted top to bottom and not sharing a row.
+// Returns their number, 0 when the bitmaps are alike. Consecutive changed
+// rows form one rectangle as wide as their changes; when there are more such
+// runs than I_MAX_RECTS, the neighbours whose joining adds the fewest pixels
+// are joined, over the unchanged rows between them.
+
+void i_wait_retrace(void);
+// Waits for the next vertical retrace the way the library's vsync does under
+// X (the X server first catches up with what was sent, then the wait lasts
+// until retrace_count moves), but sleeps until the demo's own timer reports
+// a tick instead of waking every millisecond. Before that timer has ticked
+// (or without it, as in the unit tests) it is the library's vsync.
+
+void i_note_tick(void);
+// Wakes i_wait_retrace. Called by the demo's 70 Hz timer handler, on the
+// library's timer thread, after the library has moved retrace_count.
+
+void i_show_frame(BITMAP *frame);
+// Finds where frame differs from the screen, waits for the retrace
+// (i_wait_retrace) and then blits those rectangles to the screen and sends
+// them to the X server at once, so the window goes from the old frame to the
+// new one in one go. frame is a memory bitmap of the screen's size. Where
+// the screen is not a linear 8-bit bitmap of that size it blits the whole
+// frame, as before.
+
+#endif

@@ -1,0 +1,231 @@
+// The frame copy: the changed-rectangle finder on row-change patterns, and
+// the screen equal to the back buffer after every pass of the main loop.
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/demo.h"
+#include "draw/view.h"
+#include "platform/i_video.h"
+#include "support/demo_state.h"
+
+namespace {
+
+// A width that is no multiple of 8: the row comparison's tail matters.
+const int FINDER_W = 61, FINDER_H = 40;
+
+// Changed pixels on one row: columns first..last.
+struct RowChange {
+    int y, first, last;
+};
+
+struct FinderCase {
+    const char *name;
+    std::vector<RowChange> changes;
+    // The rectangles expected, when the case pins them down.
+    std::vector<ScreenRect> expected;
+    // Otherwise: how many, and how many pixels they may cover at most.
+    int count;
+    long max_area;
+};
+
+// Failures name the case rather than dump its bytes.
+void PrintTo(const FinderCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+std::vector<RowChange> every_other_row(int from, int runs, int gap)
+{
+    std::vector<RowChange> changes;
+    for (int i = 0; i < runs; i++)
+        changes.push_back({from + i * (gap + 1), 4, 4});
+    return changes;
+}
+
+// Seventeen one-row runs one row apart, ten pixels wide but for the first
+// two, one pixel wide: joining those two costs the fewest pixels.
+std::vector<RowChange> one_narrow_pair()
+{
+    std::vector<RowChange> changes = {{0, 9, 9}, {2, 9, 9}};
+    for (int y = 4; y <= 32; y += 2)
+        changes.push_back({y, 0, 9});
+    return changes;
+}
+
+std::vector<ScreenRect> one_narrow_pair_joined()
+{
+    std::vector<ScreenRect> rects = {{9, 0, 1, 3}};
+    for (int y = 4; y <= 32; y += 2)
+        rects.push_back({0, y, 10, 1});
+    return rects;
+}
+
+const FinderCase FINDER_CASES[] = {
+    {"NoChange", {}, {}, 0, 0},
+    {"OneRow", {{5, 3, 9}}, {{3, 5, 7, 1}}, 1, 7},
+    {"LastPixelOfTheLastRow", {{FINDER_H - 1, FINDER_W - 1, FINDER_W - 1}},
+     {{FINDER_W - 1, FINDER_H - 1, 1, 1}}, 1, 1},
+    {"FirstPixelOfTheFirstRow", {{0, 0, 0}}, {{0, 0, 1, 1}}, 1, 1},
+    {"ScatteredRows", {{2, 10, 12}, {7, 0, 0}, {30, 50, 60}},
+     {{10, 2, 3, 1}, {0, 7, 1, 1}, {50, 30, 11, 1}}, 3, 15},
+    {"ConsecutiveRowsOfDifferentWidths", {{10, 5, 5}, {11, 20, 20}, {12, 8, 9}},
+     {{5, 10, 16, 3}}, 1, 48},
+    {"EveryRowOneColumn", every_other_row(0, FINDER_H, 0), {{4, 0, 1, FINDER_H}}, 1, FINDER_H},
+    {"SixteenRuns", every_other_row(0, 16, 1), {}, 16, 16},
+    // Twenty runs one row apart: four of the gaps must be covered.
+    {"MoreRunsThanRectangles", every_other_row(0, 20, 1), {}, I_MAX_RECTS, 20 + 4},
+    {"CheapestRunsJoined", one_narrow_pair(), one_narrow_pair_joined(), I_MAX_RECTS, 15 * 10 + 3},
+};
+
+class FindChangedRects : public testing::TestWithParam<FinderCase> {
+protected:
+    void SetUp() override
+    {
+        init_library_for_tests();
+        shown = create_bitmap(FINDER_W, FINDER_H);
+        frame = create_bitmap(FINDER_W, FINDER_H);
+        // Not one colour: a finder comparing against a constant would miss.
+        for (int y = 0; y < FINDER_H; y++)
+            for (int x = 0; x < FINDER_W; x++)
+                putpixel(shown, x, y, (x * 7 + y * 3) % 16);
+        blit(shown, frame, 0, 0, 0, 0, FINDER_W, FINDER_H);
+    }
+
+    void TearDown() override
+    {
+        destroy_bitmap(shown);
+        destroy_bitmap(frame);
+    }
+
+    BITMAP *shown = nullptr, *frame = nullptr;
+};
+
+bool covered(const std::vector<ScreenRect> &rects, int x, int y)
+{
+    for (const ScreenRect &r : rects)
+        if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h)
+            return true;
+    return false;
+}
+
+TEST_P(FindChangedRects, CoverEveryChangeWithFewRectangles)
+{
+    const FinderCase &c = GetParam();
+    for (const RowChange &change : c.changes)
+        for (int x = change.first; x <= change.last; x++)
+            putpixel(frame, x, change.y, (getpixel(shown, x, change.y) + 1) % 16);
+
+    ScreenRect found[I_MAX_RECTS];
+    int count = i_find_changed_rects(frame, shown, found);
+    ASSERT_GE(count, 0);
+    ASSERT_LE(count, I_MAX_RECTS);
+    std::vector<ScreenRect> rects(found, found + count);
+
+    long area = 0;
+    for (size_t i = 0; i < rects.size(); i++) {
+        const ScreenRect &r = rects[i];
+        SCOPED_TRACE("rectangle " + std::to_string(i));
+        EXPECT_GE(r.w, 1);
+        EXPECT_GE(r.h, 1);
+        EXPECT_GE(r.x, 0);
+        EXPECT_GE(r.y, 0);
+        EXPECT_LE(r.x + r.w, FINDER_W);
+        EXPECT_LE(r.y + r.h, FINDER_H);
+        if (i > 0)
+            EXPECT_GE(r.y, rects[i - 1].y + rects[i - 1].h) << "rows shared or out of order";
+        area += (long)r.w * r.h;
+    }
+    for (int y = 0; y < FINDER_H; y++)
+        for (int x = 0; x < FINDER_W; x++)
+            if (getpixel(frame, x, y) != getpixel(shown, x, y))
+                EXPECT_TRUE(covered(rects, x, y)) << "(" << x << "," << y << ") not covered";
+
+    EXPECT_EQ(count, c.count);
+    EXPECT_LE(area, c.max_area);
+    if (!c.expected.empty()) {
+        ASSERT_EQ(rects.size(), c.expected.size());
+        for (size_t i = 0; i < rects.size(); i++) {
+            const ScreenRect &r = rects[i], &e = c.expected[i];
+            EXPECT_EQ(std::vector<int>({r.x, r.y, r.w, r.h}), std::vector<int>({e.x, e.y, e.w, e.h}))
+                << "rectangle " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RowPatterns, FindChangedRects, testing::ValuesIn(FINDER_CASES),
+                         [](const testing::TestParamInfo<FinderCase> &info) { return info.param.name; });
+
+// -- one pass after another ----------------------------------------------------
+
+// One pass: the ticks the counter moves by, the keys held meanwhile, and a
+// change made to the view by hand before it.
+struct PassStep {
+    const char *name;
+    int ticks;
+    std::vector<int> keys;
+    float zoom;  // view_scale is multiplied by this first
+};
+
+const PassStep PASS_STEPS[] = {
+    {"first pass, over whatever the screen held", 1, {}, 1},
+    {"neither changes", 1, {}, 1},
+    {"only the status line (two updates)", 2, {}, 1},
+    {"only the figure (zoom, two updates again)", 2, {KEY_PLUS_PAD}, 1},
+    {"both (a turn)", 1, {KEY_PGDN}, 1},
+    {"F2: bones hidden", 1, {KEY_F2}, 1},
+    {"F3: ribs hidden", 1, {KEY_F3}, 1},
+    {"F2 and F3 again: everything back", 1, {KEY_F2, KEY_F3}, 1},
+    {"a zoom that fills the screen", 1, {}, 40},
+    {"the same zoom, a turn", 3, {KEY_PGDN}, 1},
+    {"back out", 1, {}, 1.0f / 40},
+};
+
+// What the screen held when the wait began, against what it held after the
+// previous pass: nothing may reach the screen before the wait.
+BITMAP *screen_before_pass = nullptr;
+std::string shown_before_wait;
+
+void look_before_wait()
+{
+    shown_before_wait = bitmap_difference(screen, screen_before_pass);
+}
+
+TEST(ShowFrame, ScreenEqualsTheBackBufferAfterEveryPass)
+{
+    const std::pair<int, int> sizes[] = {{320, 200}, {640, 480}};
+    for (auto [w, h] : sizes) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        reset_demo_state(w, h);
+        FakeScreen fake(w, h);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                putpixel(screen, x, y, (x ^ y) & 0xff);
+        screen_before_pass = create_bitmap(w, h);
+        FakeScreen::on_vsync = look_before_wait;
+        retrace_count = 100;
+        last_tick = retrace_count;
+        for (const PassStep &step : PASS_STEPS) {
+            SCOPED_TRACE(step.name);
+            blit(screen, screen_before_pass, 0, 0, 0, 0, w, h);
+            view_scale *= step.zoom;
+            retrace_count += step.ticks;
+            shown_before_wait = "no wait";
+            {
+                HeldKeys held(step.keys);
+                ASSERT_EQ(run_pass(), 1);
+            }
+            EXPECT_EQ(shown_before_wait, "");
+            EXPECT_EQ(bitmap_difference(screen, back_buffer), "");
+        }
+        FakeScreen::on_vsync = nullptr;
+        destroy_bitmap(screen_before_pass);
+        retrace_count = 0;
+    }
+}
+
+}  // namespace
