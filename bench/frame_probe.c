@@ -1,12 +1,16 @@
 /* frame_probe: an LD_PRELOAD library that watches a running Allegro program
  * without changing what it does.
  *
- *   blit        a whole-screen copy of a bitmap to `screen` is one frame; its
- *               time, the retrace_count at that moment, the last update count
- *               drawn and the time spent in the vsync before it are recorded
- *   textout_ex  text drawn at (296, 0) off-screen is the frame's update count
- *   vsync       timed, so a frame's wait for the retrace can be told apart
- *               from its drawing
+ *   clear_bitmap
+ *               clearing a memory bitmap of the screen's size starts a pass
+ *               of the main loop (the demo and the bare loop both clear
+ *               their frame first); the pass before it is recorded then:
+ *               its start time, the retrace_count at its start, its update
+ *               count and what it sent to the screen
+ *   blit        copies to `screen` during a pass are what it sent: their
+ *               number and pixels (a pass that changed nothing sends none)
+ *   textout_ex  text drawn at (296, 0) off-screen is the pass's update count
+ *   vsync       counted
  *   gfx_mode_select
  *               runs the real dialog; when FRAME_PROBE_MODE=WxH is set, its
  *               answer's width and height are replaced, so a program can be
@@ -18,11 +22,13 @@
  * second and at exit, one record per line):
  *   P <pid>                          the library is loaded
  *   M <w>x<h> <was w>x<was h>        the dialog's answer was replaced
- *   F <t> <updates> <retrace> <vsync_s>
- *                                    one frame: CLOCK_MONOTONIC seconds, the
- *                                    update count drawn (-1: none seen),
- *                                    retrace_count and the vsync wait
- *   C <blits> <textouts> <vsyncs>    calls seen so far
+ *   F <t> <updates> <retrace> <rects> <pixels>
+ *                                    one pass: CLOCK_MONOTONIC seconds and
+ *                                    retrace_count at its start, the update
+ *                                    count drawn (-1: none seen), the blits
+ *                                    to the screen and their pixels
+ *   C <passes> <blits> <textouts> <vsyncs>
+ *                                    calls seen so far
  */
 #define _GNU_SOURCE
 #include <allegro.h>
@@ -46,21 +52,23 @@ typedef struct {
     double t;
     int updates;
     int retrace;
-    double vsync_wait;
+    int rects;
+    long pixels;
 } Frame;
 
 typedef void (*blit_fn)(BITMAP *, BITMAP *, int, int, int, int, int, int);
 typedef void (*textout_fn)(BITMAP *, const FONT *, const char *, int, int, int, int);
 typedef void (*vsync_fn)(void);
+typedef void (*clear_fn)(BITMAP *);
 typedef int (*mode_select_fn)(int *, int *, int *);
 
 static int out_fd = -1;
 static Frame pending[MAX_PENDING];
 static int pending_count;
 static double last_flush;
-static int last_updates = -1;
-static double last_vsync_wait;
-static unsigned long blit_calls, textout_calls, vsync_calls;
+static int in_pass;      /* nonzero once the first pass has started */
+static Frame current;    /* the pass under way */
+static unsigned long pass_count, blit_calls, textout_calls, vsync_calls;
 
 static double now(void)
 {
@@ -90,12 +98,12 @@ static void flush_frames(void)
     char line[128];
     for (int i = 0; i < pending_count; i++) {
         const Frame *f = &pending[i];
-        put(line, snprintf(line, sizeof line, "F %.6f %d %d %.6f\n",
-                           f->t, f->updates, f->retrace, f->vsync_wait));
+        put(line, snprintf(line, sizeof line, "F %.6f %d %d %d %ld\n",
+                           f->t, f->updates, f->retrace, f->rects, f->pixels));
     }
     pending_count = 0;
-    put(line, snprintf(line, sizeof line, "C %lu %lu %lu\n",
-                       blit_calls, textout_calls, vsync_calls));
+    put(line, snprintf(line, sizeof line, "C %lu %lu %lu %lu\n",
+                       pass_count, blit_calls, textout_calls, vsync_calls));
 }
 
 __attribute__((constructor)) static void probe_start(void)
@@ -114,6 +122,37 @@ __attribute__((destructor)) static void probe_end(void)
     flush_frames();
 }
 
+/* Ends the pass under way, if any, and starts the next. */
+static void start_pass(void)
+{
+    double t = now();
+    if (in_pass && pending_count < MAX_PENDING)
+        pending[pending_count++] = current;
+    in_pass = 1;
+    pass_count++;
+    current.t = t;
+    current.updates = -1;
+    current.retrace = retrace_count;
+    current.rects = 0;
+    current.pixels = 0;
+    if (t - last_flush >= FLUSH_EVERY || pending_count == MAX_PENDING) {
+        flush_frames();
+        last_flush = t;
+    }
+}
+
+void clear_bitmap(BITMAP *bitmap)
+{
+    static clear_fn real_clear;
+    if (!real_clear)
+        real_clear = (clear_fn)real("clear_bitmap");
+    /* The mode dialog and the help screen clear the screen itself. */
+    if (screen && bitmap != screen && is_memory_bitmap(bitmap) &&
+        bitmap->w == screen->w && bitmap->h == screen->h)
+        start_pass();
+    real_clear(bitmap);
+}
+
 void blit(BITMAP *source, BITMAP *dest, int source_x, int source_y,
           int dest_x, int dest_y, int width, int height)
 {
@@ -122,23 +161,9 @@ void blit(BITMAP *source, BITMAP *dest, int source_x, int source_y,
         real_blit = (blit_fn)real("blit");
     real_blit(source, dest, source_x, source_y, dest_x, dest_y, width, height);
     blit_calls++;
-    /* Only whole frames: the dialog's and the mouse pointer's small blits
-     * are left out. */
-    if (dest != screen || source == screen || width != dest->w || height != dest->h)
-        return;
-    double t = now();
-    if (pending_count < MAX_PENDING) {
-        Frame *f = &pending[pending_count++];
-        f->t = t;
-        f->updates = last_updates;
-        f->retrace = retrace_count;
-        f->vsync_wait = last_vsync_wait;
-    }
-    last_updates = -1;
-    last_vsync_wait = 0;
-    if (t - last_flush >= FLUSH_EVERY || pending_count == MAX_PENDING) {
-        flush_frames();
-        last_flush = t;
+    if (in_pass && dest == screen && source != screen) {
+        current.rects++;
+        current.pixels += (long)width * height;
     }
 }
 
@@ -153,7 +178,7 @@ void textout_ex(BITMAP *bmp, const FONT *f, const char *str, int x, int y, int c
         char *end;
         long value = strtol(str, &end, 10);
         if (end != str)
-            last_updates = (int)value;
+            current.updates = (int)value;
     }
 }
 
@@ -162,9 +187,7 @@ void vsync(void)
     static vsync_fn real_vsync;
     if (!real_vsync)
         real_vsync = (vsync_fn)real("vsync");
-    double t = now();
     real_vsync();
-    last_vsync_wait += now() - t;
     vsync_calls++;
 }
 

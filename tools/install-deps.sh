@@ -3,12 +3,13 @@
 #   install-deps.sh build   compiler, CMake, Allegro 4, GoogleTest
 #   install-deps.sh test    the above, plus the X server and tools the
 #                           end-to-end tests drive the real window with
-#   install-deps.sh bench   the above, plus Google Benchmark
+#   install-deps.sh bench   the above, plus Google Benchmark and the X
+#                           extensions the floor and latency programs use
 set -eu
 
 build_pkgs="cmake make g++ pkg-config liballegro4-dev libgtest-dev"
 test_pkgs="xvfb xdotool x11-apps x11-utils imagemagick python3"
-bench_pkgs="libbenchmark-dev"
+bench_pkgs="libbenchmark-dev libxext-dev libxtst-dev"
 
 case "${1:-build}" in
   build) wanted="$build_pkgs" ;;

@@ -1,0 +1,105 @@
+/* shm_floor: the least any X program can do to show a whole 32-bit frame 70
+ * times a second, as the floor for the demo's CPU time and its X server's.
+ *
+ *   shm_floor WIDTH HEIGHT [SECONDS]
+ *
+ * Opens a window of the given size, makes one shared-memory image of the
+ * display's depth, and 70 times a second (on a fixed CLOCK_MONOTONIC
+ * schedule) sends all of it with XShmPutImage and waits for the server to
+ * take it in (XSync), the way the library sends a frame and then waits.
+ * Nothing is drawn: the image stays white. Ends after SECONDS (default:
+ * never) and prints "frames <n> seconds <s>".
+ */
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <time.h>
+
+enum { FRAMES_PER_SECOND = 70 };
+
+static double seconds_since(const struct timespec *start)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (t.tv_sec - start->tv_sec) + (t.tv_nsec - start->tv_nsec) * 1e-9;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc < 3) {
+        fprintf(stderr, "usage: %s WIDTH HEIGHT [SECONDS]\n", argv[0]);
+        return 2;
+    }
+    int width = atoi(argv[1]);
+    int height = atoi(argv[2]);
+    double seconds = argc > 3 ? atof(argv[3]) : 0;
+    if (width <= 0 || height <= 0) {
+        fprintf(stderr, "shm_floor: bad size %sx%s\n", argv[1], argv[2]);
+        return 2;
+    }
+
+    Display *display = XOpenDisplay(NULL);
+    if (!display) {
+        fprintf(stderr, "shm_floor: no X display\n");
+        return 1;
+    }
+    if (!XShmQueryExtension(display)) {
+        fprintf(stderr, "shm_floor: the X server has no MIT-SHM\n");
+        return 1;
+    }
+    int screen = DefaultScreen(display);
+    Visual *visual = DefaultVisual(display, screen);
+    int depth = DefaultDepth(display, screen);
+    Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0,
+                                        (unsigned)width, (unsigned)height, 0, 0,
+                                        WhitePixel(display, screen));
+    XStoreName(display, window, "shm_floor");
+    XMapWindow(display, window);
+    GC gc = XCreateGC(display, window, 0, NULL);
+
+    XShmSegmentInfo segment;
+    XImage *image = XShmCreateImage(display, visual, (unsigned)depth, ZPixmap, NULL, &segment,
+                                    (unsigned)width, (unsigned)height);
+    if (!image || image->bits_per_pixel != 32) {
+        fprintf(stderr, "shm_floor: no 32-bit shared image (depth %d)\n", depth);
+        return 1;
+    }
+    size_t bytes = (size_t)image->bytes_per_line * (size_t)image->height;
+    segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    segment.shmaddr = image->data = shmat(segment.shmid, NULL, 0);
+    segment.readOnly = False;
+    if (segment.shmid < 0 || image->data == (char *)-1 || !XShmAttach(display, &segment)) {
+        fprintf(stderr, "shm_floor: shared memory refused\n");
+        return 1;
+    }
+    XSync(display, False);
+    shmctl(segment.shmid, IPC_RMID, NULL);  /* gone once both sides detach */
+    memset(image->data, 0xff, bytes);
+
+    struct timespec start, next;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    next = start;
+    long frames = 0;
+    while (seconds <= 0 || seconds_since(&start) < seconds) {
+        XShmPutImage(display, window, gc, image, 0, 0, 0, 0, (unsigned)width, (unsigned)height,
+                     False);
+        XSync(display, False);
+        frames++;
+        next.tv_nsec += 1000000000L / FRAMES_PER_SECOND;
+        if (next.tv_nsec >= 1000000000L) {
+            next.tv_nsec -= 1000000000L;
+            next.tv_sec++;
+        }
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, NULL);
+    }
+    printf("frames %ld seconds %.3f\n", frames, seconds_since(&start));
+    XShmDetach(display, &segment);
+    shmdt(segment.shmaddr);
+    XCloseDisplay(display);
+    return 0;
+}
