@@ -4,6 +4,9 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Debian's interpreter, which has the Debian python3-* modules the tools use;
+# a python3 found first on PATH (pyenv, a virtualenv) may lack them.
+PYTHON ?= $(firstword $(wildcard /usr/bin/python3) python3)
 
 .PHONY: all build run test bench screenshots deps-build deps-test deps-bench clean
 
@@ -32,10 +35,10 @@ test: deps-test $(BUILD_DIR)/CMakeCache.txt
 	cd $(BUILD_DIR) && ctest --output-on-failure -j 2 --timeout 600
 
 bench: deps-bench build
-	python3 bench/pacing.py --build $(BUILD_DIR)
+	$(PYTHON) bench/pacing.py --build $(BUILD_DIR)
 
 screenshots: deps-test build
-	python3 tools/screenshots.py --build $(BUILD_DIR)
+	$(PYTHON) tools/screenshots.py --build $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)

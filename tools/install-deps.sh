@@ -8,7 +8,7 @@
 set -eu
 
 build_pkgs="cmake make g++ pkg-config liballegro4-dev libgtest-dev"
-test_pkgs="xvfb xdotool x11-apps x11-utils imagemagick python3"
+test_pkgs="xvfb xdotool x11-apps x11-utils imagemagick python3 python3-pytest python3-pil"
 bench_pkgs="libbenchmark-dev libxext-dev libxtst-dev"
 
 case "${1:-build}" in
