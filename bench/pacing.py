@@ -1,20 +1,31 @@
 #!/usr/bin/env python3
-"""Pacing, CPU time and memory of the real demo in a real window.
+"""Pacing, CPU time, key-to-screen latency and memory of the real demo.
 
-    python3 bench/pacing.py --build build [--seconds 10] [--runs 1]
+    /usr/bin/python3 bench/pacing.py --build build [--seconds 10] [--runs 3]
 
-Runs the built demo on a private Xvfb display, picks "Auto windowed" and a
-mode in the library's own mode dialog with keys, leaves the help screen and
-then watches it for --seconds without touching it:
+At each window size three programs run side by side over the same seconds,
+each on a private Xvfb display of its own, so that every X server's CPU time
+belongs to one program:
 
-  - frames per second and the share of frames that ran exactly one update,
-    read by frame_probe.so (LD_PRELOAD): it counts whole-screen blits to
-    `screen` and reads the update count the status line draws at (296, 0);
-  - CPU time of the demo process per second of wall time (/proc/PID/stat,
-    all threads), next to the same figure for bench/baseline (the same window
-    and loop without the figure), as the ratio demo / baseline;
-  - the X server's CPU time meanwhile, for reference (not part of the ratio);
-  - peak resident memory (VmHWM in /proc/PID/status).
+  - the built demo, driven through its mode dialog and help screen with
+    keys, then watched idle, with PageDown held and with automatic control
+    on (F4);
+  - bench/baseline, the bare library loop: the demo's window, timer and loop
+    (clear a bitmap, vsync, blit it whole to the screen) without the figure;
+  - bench/shm_floor, the floor: a whole 32-bit frame sent with XShmPutImage
+    70 times a second and nothing else.
+
+For each watch: the CPU time of each program and of its X server per second
+of wall time (/proc/PID/stat, all threads), the demo's passes per second and
+the share of them that ran exactly one update, what each pass sent to the
+screen, and peak resident memory (VmHWM). The demo's and the baseline's
+passes are read by frame_probe.so (LD_PRELOAD): a pass starts where the
+program clears its frame, and the update count is the text the status line
+draws at (296, 0).
+
+Then the key-to-screen latency of the demo: bench/key_latency presses F1
+with XTest and reads the window until the digit F1 flips shows, --presses
+times.
 
 Sizes: 640x480 and 1600x1200 (the largest the dialog offers) through the
 dialog as it stands; 1920x1080, which the dialog does not offer, by choosing
@@ -27,12 +38,16 @@ unless --no-frame-cost. Prints the tables and writes them as markdown to
 """
 
 import argparse
+import contextlib
+import dataclasses
 import os
 import platform
+import statistics
 import subprocess
 import sys
 import tempfile
 import time
+from typing import Dict, List, Optional, Tuple
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
@@ -40,20 +55,154 @@ import demo_harness as harness  # noqa: E402
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 TICK_HZ = 1193182 / 17045          # the library's 70 Hz retrace_count
-SETTLE = 1.0                       # seconds between the first frame and the window
-SCREEN = (3840, 1200)              # room for two 1920x1080 windows side by side
+TICK_MS = 1000 / TICK_HZ
+SETTLE = 1.0                       # seconds between a change of state and a watch
+SCREEN = "1920x1200x24"            # every display: room for the largest window
 
+# Targets.
 TARGET_FPS = (69.5, 70.5)
 TARGET_ONE_UPDATE = 0.99
-TARGET_CPU_RATIO = 1.15
+TARGET_LATENCY_MEDIAN_TICKS = 2
+TARGET_LATENCY_MAX_TICKS = 3
 
-# label, mode picked in the dialog, mode put in its place (None: as picked),
-# whether the targets apply at this size.
+
+# -- records ------------------------------------------------------------------
+
+@dataclasses.dataclass(frozen=True)
+class Case:
+    """One window size: the mode picked in the dialog, the mode frame_probe
+    puts in its place (None: as picked), and the most the demo's CPU may be
+    of the baseline's in each condition (None: no target)."""
+    label: str
+    dialog_mode: str
+    forced_mode: Optional[str]
+    max_ratio: Dict[str, float]
+    # Whether demo + its X server must cost no more than floor + its X server
+    # when idle; and whether the pacing targets apply.
+    within_floor: bool = False
+    paced: bool = True
+
+    @property
+    def size(self):
+        return self.forced_mode or self.dialog_mode
+
+    @property
+    def width_height(self):
+        return tuple(int(v) for v in self.size.split("x"))
+
+
 CASES = [
-    ("640x480", "640x480", None, True),
-    ("1600x1200", "1600x1200", None, False),
-    ("1920x1080", "320x200", "1920x1080", True),
+    Case("640x480", "640x480", None, {"idle": 0.5}),
+    Case("1600x1200", "1600x1200", None, {}, paced=False),
+    Case("1920x1080", "320x200", "1920x1080",
+         {"idle": 0.4, "PageDown": 0.6, "auto": 0.6}, within_floor=True),
 ]
+
+CONDITIONS = ["idle", "PageDown", "auto"]
+
+
+@dataclasses.dataclass(frozen=True)
+class Frame:
+    """One pass of a main loop, as frame_probe.so recorded it."""
+    t: float         # CLOCK_MONOTONIC seconds at its start
+    updates: int     # the update count its status line drew; -1: none seen
+    retrace: int     # retrace_count at its start
+    rects: int       # blits to the screen
+    pixels: int      # pixels those blits covered
+
+
+@dataclasses.dataclass(frozen=True)
+class ProbeRecord:
+    """Everything frame_probe.so wrote into one file."""
+    pids: List[int]
+    modes: List[Tuple[str, str]]    # (new mode, the dialog's answer)
+    frames: List[Frame]
+    calls: Optional[Tuple[int, ...]]
+
+
+@dataclasses.dataclass(frozen=True)
+class Pacing:
+    """The passes of one program over one watch."""
+    frames: int
+    fps: float
+    one_update: float               # share of passes with exactly one update
+    count_hist: Dict[int, int]      # update count -> passes
+    tick_steps: Dict[int, int]      # counter step between passes -> passes
+    ticks_per_s: float
+    max_gap_ms: float
+    rects: float                    # blits to the screen per pass
+    sent: float                     # share of the screen's pixels sent per pass
+
+
+@dataclasses.dataclass(frozen=True)
+class Usage:
+    """CPU time per second of wall time of a program and of its X server."""
+    cpu: float
+    x_cpu: float
+
+    @property
+    def total(self):
+        return self.cpu + self.x_cpu
+
+
+@dataclasses.dataclass(frozen=True)
+class Watch:
+    """One condition at one size in one run, all three programs side by side."""
+    case: Case
+    condition: str
+    run: int
+    demo: Usage
+    base: Usage
+    floor: Usage
+    demo_pacing: Pacing
+    base_pacing: Pacing
+    peak_mib: Tuple[float, float]   # demo, baseline
+
+    @property
+    def ratio(self):
+        return self.demo.cpu / self.base.cpu if self.base.cpu > 0 else float("inf")
+
+    @property
+    def floor_ratio(self):
+        return self.demo.total / self.floor.total if self.floor.total > 0 else float("inf")
+
+
+@dataclasses.dataclass(frozen=True)
+class Latency:
+    """Key-to-screen latencies of one size in one run."""
+    case: Case
+    run: int
+    seconds: List[float]
+    lost: int
+
+    def quantile(self, q):
+        ordered = sorted(self.seconds)
+        return ordered[min(len(ordered) - 1, int(q * len(ordered)))]
+
+    @property
+    def median(self):
+        return statistics.median(self.seconds)
+
+
+@dataclasses.dataclass(frozen=True)
+class Paths:
+    demo: str
+    probe: str
+    baseline: str
+    floor: str
+    latency: str
+    frame_cost: str
+    glyphs: str      # the font dump the harness reads status lines with
+
+
+@dataclasses.dataclass
+class Results:
+    watches: List[Watch]
+    latencies: List[Latency]
+    floor_fps: Dict[Tuple[str, int], float]     # (size, run) -> the floor's own count
+    reference: Optional[Pacing]
+    reference_cpu: Optional[float]
+    cost_rows: List[Tuple[str, float, float, str]]
 
 
 class BenchError(Exception):
@@ -81,8 +230,7 @@ def peak_rss_mib(pid):
 # -- the probe's file ---------------------------------------------------------
 
 class ProbeLog:
-    """What frame_probe.so wrote: its pid line, mode replacements, frames and
-    call counts."""
+    """The file frame_probe.so appends to."""
 
     def __init__(self, path):
         self.path = path
@@ -102,64 +250,15 @@ class ProbeLog:
                 pids.append(int(parts[1]))
             elif parts[0] == "M":
                 modes.append((parts[1], parts[2]))
-            elif parts[0] == "F" and len(parts) == 5:
-                frames.append((float(parts[1]), int(parts[2]), int(parts[3]), float(parts[4])))
+            elif parts[0] == "F" and len(parts) == 6:
+                frames.append(Frame(float(parts[1]), int(parts[2]), int(parts[3]),
+                                    int(parts[4]), int(parts[5])))
             elif parts[0] == "C":
                 calls = tuple(int(p) for p in parts[1:])
-        return pids, modes, frames, calls
+        return ProbeRecord(pids, modes, frames, calls)
 
     def frames(self):
-        return self.read()[2]
-
-
-def wait_for_frames(log, proc, what):
-    def look():
-        if proc.poll() is not None:
-            raise BenchError("%s ended before its first frame" % what)
-        return bool(log.frames())
-    harness.wait_until(look, "the first frame of %s" % what)
-
-
-# -- one measurement ----------------------------------------------------------
-
-def watch(watched, seconds, xserver_pid):
-    """Watches running processes over one and the same window of `seconds`.
-    watched: (Popen, ProbeLog) pairs. Returns one dict of figures per pair."""
-    time.sleep(SETTLE)
-    pids = [proc.pid for proc, _ in watched]
-    t0 = time.monotonic()
-    c0 = [cpu_seconds(pid) for pid in pids]
-    x0 = cpu_seconds(xserver_pid)
-    time.sleep(seconds)
-    t1 = time.monotonic()
-    c1 = [cpu_seconds(pid) for pid in pids]
-    x1 = cpu_seconds(xserver_pid)
-    hwm = [peak_rss_mib(pid) for pid in pids]
-    time.sleep(0.6)  # the probe writes about four times a second
-    wall = t1 - t0
-    results = []
-    for (proc, log), a, b, peak in zip(watched, c0, c1, hwm):
-        frames = [f for f in log.frames() if t0 <= f[0] <= t1]
-        if len(frames) < 2:
-            raise BenchError("only %d frames seen in %.1f s" % (len(frames), wall))
-        counts = [f[1] for f in frames]
-        steps = [q[2] - p[2] for p, q in zip(frames, frames[1:])]
-        gaps = [q[0] - p[0] for p, q in zip(frames, frames[1:])]
-        results.append({
-            "frames": len(frames),
-            "fps": len(frames) / wall,
-            "counts": counts,
-            "one_update": sum(1 for c in counts if c == 1) / len(counts),
-            "count_hist": histogram(counts),
-            "tick_steps": histogram(steps),
-            "max_gap_ms": 1000 * max(gaps),
-            "vsync_ms": 1000 * sum(f[3] for f in frames) / len(frames),
-            "cpu": (b - a) / wall,
-            "xserver_cpu": (x1 - x0) / wall,
-            "peak_mib": peak,
-            "ticks": (frames[-1][2] - frames[0][2]) / (frames[-1][0] - frames[0][0]),
-        })
-    return results
+        return self.read().frames
 
 
 def histogram(values):
@@ -169,105 +268,217 @@ def histogram(values):
     return dict(sorted(h.items()))
 
 
-def start_demo(stage, probe, label, dialog_mode, forced_mode, workdir):
-    """The real demo from its mode dialog to its main loop's first frame."""
-    log = ProbeLog(os.path.join(workdir, "demo-%s.log" % label))
-    env = {"LD_PRELOAD": probe, "FRAME_PROBE_OUT": log.path}
-    if forced_mode:
-        env["FRAME_PROBE_MODE"] = forced_mode
-    demo = stage.start_demo(extra_env=env)
-    demo.choose_mode("Auto windowed", dialog_mode)
-    width, height = (int(v) for v in (forced_mode or dialog_mode).split("x"))
-    demo.wait_for_size(width, height)
+def pacing_of(log, t0, t1, screen_pixels):
+    """The passes that started between t0 and t1."""
+    frames = [f for f in log.frames() if t0 <= f.t <= t1]
+    if len(frames) < 2:
+        raise BenchError("only %d passes seen in %.1f s (%s)" % (len(frames), t1 - t0, log.path))
+    counts = [f.updates for f in frames]
+    return Pacing(
+        frames=len(frames),
+        fps=len(frames) / (t1 - t0),
+        one_update=sum(1 for c in counts if c == 1) / len(counts),
+        count_hist=histogram(counts),
+        tick_steps=histogram(q.retrace - p.retrace for p, q in zip(frames, frames[1:])),
+        ticks_per_s=(frames[-1].retrace - frames[0].retrace) / (frames[-1].t - frames[0].t),
+        max_gap_ms=1000 * max(q.t - p.t for p, q in zip(frames, frames[1:])),
+        rects=sum(f.rects for f in frames) / len(frames),
+        sent=sum(f.pixels for f in frames) / len(frames) / screen_pixels,
+    )
 
-    # The help screen empties the key buffer before it waits, so a tap can be
-    # lost; tap until the probe sees the main loop's first frame.
-    def leave_help():
-        demo.tap("space")
-        end = time.monotonic() + 1.5
-        while time.monotonic() < end:
-            if log.frames():
-                return True
-            time.sleep(0.05)
-        return False
-    harness.wait_until(leave_help, "the first frame after the help screen")
+
+def wait_for_frames(log, proc, what):
+    def look():
+        if proc.poll() is not None:
+            raise BenchError("%s ended before its first pass" % what)
+        return bool(log.frames())
+    harness.wait_until(look, "the first pass of %s" % what)
+
+
+# -- the three programs -------------------------------------------------------
+
+def start_demo(display, paths, case, workdir, run):
+    """The real demo from its mode dialog to its main loop."""
+    log = ProbeLog(os.path.join(workdir, "demo-%s-%d.log" % (case.label, run)))
+    env = {"LD_PRELOAD": paths.probe, "FRAME_PROBE_OUT": log.path}
+    if case.forced_mode:
+        env["FRAME_PROBE_MODE"] = case.forced_mode
+    demo = display.start_demo(extra_env=env)
+    demo.choose_mode("Auto windowed", case.dialog_mode)
+    demo.wait_for_size(*case.width_height)
+    demo.wait_for_help_screen()
+    demo.leave_help()
+    wait_for_frames(log, demo.proc, "the demo")
     return demo, log
 
 
-def check_demo(demo, log, result, forced_mode, status):
+def check_demo(demo, log, case, status):
     """The probe really sat between the demo and the library: it was loaded
-    into this process, saw its whole-screen blits and read an update count
-    for every one of them (and replaced the dialog's answer when asked)."""
-    pids, modes, _, calls = log.read()
-    if pids != [demo.proc.pid]:
-        raise BenchError("frame_probe.so was not loaded into the demo (pids %r)" % pids)
-    if any(c < 0 for c in result["counts"]):
-        raise BenchError("frames without an update count: textout_ex was not seen")
-    if forced_mode and (not modes or modes[0][0] != forced_mode):
-        raise BenchError("the dialog's answer was not replaced by %s" % forced_mode)
+    into this process, read an update count for every pass and replaced the
+    dialog's answer when asked; and the demo ended well."""
+    record = log.read()
+    if record.pids != [demo.proc.pid]:
+        raise BenchError("frame_probe.so was not loaded into the demo (pids %r)" % record.pids)
+    if any(f.updates < 0 for f in record.frames[1:]):
+        raise BenchError("passes without an update count: textout_ex was not seen")
+    if case.forced_mode and (not record.modes or record.modes[0][0] != case.forced_mode):
+        raise BenchError("the dialog's answer was not replaced by %s" % case.forced_mode)
     if status != 0:
         raise BenchError("the demo ended with status %r" % status)
-    result["replaced"] = modes[0][1] if modes else None
-    result["calls"] = calls
 
 
-def start_baseline(stage, probe, baseline, label, size, lifetime, workdir, *extra):
+def start_program(display, command, env=None):
+    return subprocess.Popen(command, env=dict(display.env, **(env or {})),
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, text=True)
+
+
+def start_baseline(display, paths, size, workdir, label, *extra):
     log = ProbeLog(os.path.join(workdir, "baseline-%s.log" % label))
     width, height = size.split("x")
-    env = dict(stage.env, LD_PRELOAD=probe, FRAME_PROBE_OUT=log.path)
-    proc = subprocess.Popen([baseline, width, height, "%.1f" % lifetime, *extra], env=env,
-                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
+    proc = start_program(display, [paths.baseline, width, height, "0", *extra],
+                         {"LD_PRELOAD": paths.probe, "FRAME_PROBE_OUT": log.path})
+    wait_for_frames(log, proc, "the baseline")
     return proc, log
 
 
-def measure_size(stage, probe, baseline, label, dialog_mode, forced, seconds, workdir):
-    """The demo and the baseline side by side in one window of time, so both
-    see the same machine: load from elsewhere moves both alike and the ratio
-    holds still."""
-    size = forced or dialog_mode
-    demo, demo_log = start_demo(stage, probe, label, dialog_mode, forced, workdir)
-    base = base_log = None
-    try:
-        # It ends by itself a little after the window closes.
-        base, base_log = start_baseline(stage, probe, baseline, label, size,
-                                        SETTLE + seconds + 15, workdir)
-        wait_for_frames(base_log, base, "the baseline")
-        # Side by side rather than on top, so neither window is clipped away.
-        found = stage.x(["xdotool", "search", "--pid", str(base.pid), "--name", "^baseline$"],
-                          check=False).stdout.split()
-        if not found:
-            raise BenchError("the baseline's window was not found")
-        stage.x(["xdotool", "windowmove", found[0], str(SCREEN[0] // 2), "0"])
-        demo_result, base_result = watch([(demo.proc, demo_log), (base, base_log)],
-                                         seconds, stage.xvfb.pid)
-        status = demo.quit()
-    finally:
-        demo.kill()
-        if base and base.poll() is None:
-            base.kill()
-            base.wait()
-    check_demo(demo, demo_log, demo_result, forced, status)
-    if base_log.read()[0] != [base.pid]:
-        raise BenchError("frame_probe.so was not loaded into the baseline")
-    return demo_result, base_result
+def start_floor(display, paths, size):
+    proc = start_program(display, [paths.floor, *size.split("x")])
+    harness.wait_until(
+        lambda: display.x(["xdotool", "search", "--name", "^shm_floor$"], check=False).stdout,
+        "the floor's window")
+    return proc
 
 
-def measure_without_timer(stage, probe, baseline, seconds, workdir):
-    """The baseline without a 70 Hz interrupt of its own: how the library's
-    timer thread paces retrace_count, and so vsync(), when left alone."""
-    proc, log = start_baseline(stage, probe, baseline, "no-timer", "640x480",
-                               SETTLE + seconds + 15, workdir, "no-timer")
-    try:
-        wait_for_frames(log, proc, "the baseline without a timer")
-        result, = watch([(proc, log)], seconds, stage.xvfb.pid)
-    finally:
+def stop_floor(proc):
+    """Ends the floor; returns the frames per second it counted itself."""
+    proc.terminate()
+    out, _ = proc.communicate(timeout=10)
+    parts = out.split()
+    if len(parts) != 4 or parts[0] != "frames":
+        raise BenchError("the floor printed %r" % out)
+    return int(parts[1]) / float(parts[3])
+
+
+def stop(proc):
+    if proc and proc.poll() is None:
         proc.kill()
         proc.wait()
-    return result
 
 
-# -- frame_cost ---------------------------------------------------------------
+# -- conditions ---------------------------------------------------------------
+
+AUTO_ON = [None, "", None, ""]      # automatic control hides bone and angle
+AUTO_OFF = [None, harness.SHOWN, None, harness.SHOWN]
+
+
+def enter_condition(demo, condition):
+    if condition == "PageDown":
+        demo.key_down("Next")
+    elif condition == "auto":
+        demo.tap("F4")
+        demo.wait_for_status(AUTO_ON, "automatic control on")
+
+
+def leave_condition(demo, condition):
+    if condition == "PageDown":
+        demo.key_up("Next")
+    elif condition == "auto":
+        demo.tap("F4")
+        demo.wait_for_status(AUTO_OFF, "automatic control off")
+
+
+# -- measuring ----------------------------------------------------------------
+
+def watch(case, condition, run, seconds, demo, demo_log, base, base_log, floor, servers):
+    """CPU of the three programs and their three X servers over one and the
+    same window of time, so that load from elsewhere moves them alike."""
+    time.sleep(SETTLE)
+    pids = [demo.proc.pid, base.pid, floor.pid] + [s.xvfb.pid for s in servers]
+    t0 = time.monotonic()
+    c0 = [cpu_seconds(pid) for pid in pids]
+    time.sleep(seconds)
+    t1 = time.monotonic()
+    c1 = [cpu_seconds(pid) for pid in pids]
+    peaks = (peak_rss_mib(demo.proc.pid), peak_rss_mib(base.pid))
+    time.sleep(0.6)  # the probe writes about four times a second
+    used = [(b - a) / (t1 - t0) for a, b in zip(c0, c1)]
+    pixels = case.width_height[0] * case.width_height[1]
+    return Watch(case, condition, run,
+                 demo=Usage(used[0], used[3]), base=Usage(used[1], used[4]),
+                 floor=Usage(used[2], used[5]),
+                 demo_pacing=pacing_of(demo_log, t0, t1, pixels),
+                 base_pacing=pacing_of(base_log, t0, t1, pixels),
+                 peak_mib=peaks)
+
+
+def measure_latency(display, demo, paths, case, run, presses):
+    """F1 pressed with XTest; the window read until the joint side's digit flips."""
+    y, _, x = harness.STATUS_LINES[harness.SIDE]
+    demo.focus()
+    r = display.x([paths.latency, demo.window, "F1", str(x), str(y), str(harness.GLYPH),
+                   str(harness.GLYPH), str(presses)])
+    lines = r.stdout.split("\n")
+    seconds = [float(line.split()[1]) for line in lines if line.startswith("latency ")]
+    lost = sum(1 for line in lines if line == "timeout")
+    if not seconds:
+        raise BenchError("no key press reached the screen")
+    return Latency(case, run, seconds, lost)
+
+
+def measure_case(case, run, args, paths, workdir):
+    """One size: the three programs side by side through every condition,
+    then the latency. Returns (watches, latency, the floor's frames per second)."""
+    watches = []
+    with contextlib.ExitStack() as stack:
+        demo_display, base_display, floor_display = (
+            stack.enter_context(harness.XDisplay(paths.demo, glyph_tool=paths.glyphs,
+                                                 screen=SCREEN)) for _ in range(3))
+        servers = (demo_display, base_display, floor_display)
+        base = floor = None
+        try:
+            base, base_log = start_baseline(base_display, paths, case.size, workdir,
+                                            "%s-%d" % (case.label, run))
+            floor = start_floor(floor_display, paths, case.size)
+            demo, demo_log = start_demo(demo_display, paths, case, workdir, run)
+            for condition in args.conditions:
+                print("  %s ..." % condition, flush=True)
+                enter_condition(demo, condition)
+                try:
+                    watches.append(watch(case, condition, run, args.seconds, demo, demo_log,
+                                         base, base_log, floor, servers))
+                finally:
+                    leave_condition(demo, condition)
+            latency = None
+            if args.presses:
+                print("  latency, %d presses ..." % args.presses, flush=True)
+                latency = measure_latency(demo_display, demo, paths, case, run, args.presses)
+            status = demo.quit()
+            floor_fps = stop_floor(floor)
+        finally:
+            stop(base)
+            stop(floor)
+    check_demo(demo, demo_log, case, status)
+    if base_log.read().pids != [base.pid]:
+        raise BenchError("frame_probe.so was not loaded into the baseline")
+    return watches, latency, floor_fps
+
+
+def measure_without_timer(paths, seconds, workdir):
+    """The baseline without a 70 Hz interrupt of its own: how the library's
+    timer thread paces retrace_count, and so vsync(), when left alone."""
+    with harness.XDisplay(paths.demo, screen=SCREEN) as display:
+        proc, log = start_baseline(display, paths, "640x480", workdir, "no-timer", "no-timer")
+        try:
+            time.sleep(SETTLE)
+            t0, c0 = time.monotonic(), cpu_seconds(proc.pid)
+            time.sleep(seconds)
+            t1, c1 = time.monotonic(), cpu_seconds(proc.pid)
+            time.sleep(0.6)
+            return pacing_of(log, t0, t1, 640 * 480), (c1 - c0) / (t1 - t0)
+        finally:
+            stop(proc)
+
 
 def run_frame_cost(path):
     """The frame_cost table as lines of (case, wall us, CPU us, tick%): the
@@ -288,50 +499,189 @@ def run_frame_cost(path):
     return medians or rows
 
 
-# -- reporting ----------------------------------------------------------------
+def measure(args, paths, cases):
+    """Every run of every size, then the reference and frame_cost."""
+    results = Results([], [], {}, None, None, [])
+    with tempfile.TemporaryDirectory(prefix="velloran-bench-") as workdir:
+        for run in range(1, args.runs + 1):
+            for case in cases:
+                note = (" (dialog: %s, answer replaced by %s via LD_PRELOAD)"
+                        % (case.dialog_mode, case.forced_mode)) if case.forced_mode else ""
+                print("run %d %s: demo, baseline and floor%s" % (run, case.size, note),
+                      flush=True)
+                watches, latency, floor_fps = measure_case(case, run, args, paths, workdir)
+                results.watches += watches
+                if latency:
+                    results.latencies.append(latency)
+                results.floor_fps[(case.label, run)] = floor_fps
+        if not args.no_reference:
+            print("baseline without a 70 Hz timer of its own, 640x480 ...", flush=True)
+            results.reference, results.reference_cpu = measure_without_timer(
+                paths, min(args.seconds, 5.0), workdir)
+    if not args.no_frame_cost and os.path.exists(paths.frame_cost):
+        print("frame_cost ...", flush=True)
+        results.cost_rows = run_frame_cost(paths.frame_cost)
+    return results
+
+
+# -- the report ---------------------------------------------------------------
+
+@dataclasses.dataclass
+class Table:
+    title: str
+    header: List[str]
+    rows: List[List[str]]
+    notes: str = ""
+
+
+@dataclasses.dataclass
+class Report:
+    tables: List[Table]
+    missed: List[str]
+
+
+def pct(value):
+    return "%.1f%%" % (100 * value)
+
 
 def fmt_hist(h):
     return " ".join("%d:%d" % kv for kv in h.items())
 
 
-def pacing_rows(results):
+def mark(ok):
+    return " ok" if ok else " MISS"
+
+
+def cpu_table(results, runs):
+    """Medians over the runs, one row per size and condition."""
+    rows, missed = [], []
+    groups = {}
+    for w in results.watches:
+        groups.setdefault((w.case.label, w.condition), []).append(w)
+    for (label, condition), ws in groups.items():
+        case = ws[0].case
+        med = lambda f: statistics.median(f(w) for w in ws)
+        ratio, floor_ratio = med(lambda w: w.ratio), med(lambda w: w.floor_ratio)
+        fps, one = med(lambda w: w.demo_pacing.fps), med(lambda w: w.demo_pacing.one_update)
+        limit = case.max_ratio.get(condition)
+        ratio_text = "%.2f" % ratio
+        if limit is not None:
+            ratio_text += " (<= %.1f)%s" % (limit, mark(ratio <= limit))
+            if ratio > limit:
+                missed.append("%s %s: demo/base %.2f > %.1f" % (label, condition, ratio, limit))
+        floor_text = "%.2f" % floor_ratio
+        if case.within_floor and condition == "idle":
+            floor_text += " (<= 1)%s" % mark(floor_ratio <= 1)
+            if floor_ratio > 1:
+                missed.append("%s idle: demo+X / floor+X %.2f > 1" % (label, floor_ratio))
+        fps_text, one_text = "%.2f" % fps, pct(one)
+        if case.paced:
+            fps_ok = TARGET_FPS[0] <= fps <= TARGET_FPS[1]
+            one_ok = one >= TARGET_ONE_UPDATE
+            fps_text += mark(fps_ok)
+            one_text += mark(one_ok)
+            if not fps_ok or not one_ok:
+                missed.append("%s %s: %.2f passes/s, %s one update" % (label, condition, fps,
+                                                                       pct(one)))
+        rows.append([
+            label + (" *" if case.forced_mode else ""), condition,
+            pct(med(lambda w: w.demo.cpu)), pct(med(lambda w: w.demo.x_cpu)),
+            pct(med(lambda w: w.base.cpu)), pct(med(lambda w: w.base.x_cpu)),
+            pct(med(lambda w: w.floor.cpu)), pct(med(lambda w: w.floor.x_cpu)),
+            ratio_text, floor_text, fps_text, one_text,
+            "%.1f" % med(lambda w: w.demo_pacing.rects), pct(med(lambda w: w.demo_pacing.sent)),
+        ])
+    header = ["size", "demo", "demo CPU", "its X", "base CPU", "its X", "floor CPU", "its X",
+              "demo/base", "demo+X / floor+X", "passes/s", "1 update", "rects/pass",
+              "sent/pass"]
+    notes = CPU_NOTES % (runs, runs)
+    return Table("CPU side by side, median of %d run(s)" % runs, header, rows, notes), missed
+
+
+CPU_NOTES = """\
+Each row: the demo in that state, with bench/baseline (the bare library loop)
+and bench/shm_floor (XShmPutImage of a whole 32-bit frame at 70 Hz) running
+beside it over the same seconds, each on its own Xvfb; CPU = user+system time
+of the process (all threads) per second of wall time; its X = that program's
+own X server meanwhile. Medians over %d run(s); the ratios are medians of the
+%d ratios measured side by side, not ratios of medians. passes/s, 1 update,
+rects/pass and sent/pass (share of the screen's pixels) are the demo's.
+* 1920x1080 is not offered by the mode dialog: 320x200 was picked there and
+frame_probe.so (LD_PRELOAD) replaced the dialog's answer with 1920x1080."""
+
+
+def runs_table(results, floor_fps):
     rows = []
-    for label, run, demo, base, targeted in results:
-        ratio = demo["cpu"] / base["cpu"] if base["cpu"] > 0 else float("inf")
-        ok = {
-            "fps": TARGET_FPS[0] <= demo["fps"] <= TARGET_FPS[1],
-            "one": demo["one_update"] >= TARGET_ONE_UPDATE,
-            "cpu": ratio <= TARGET_CPU_RATIO,
-        }
-        mark = lambda key: "" if not targeted else (" ok" if ok[key] else " MISS")
-        rows.append({
-            "size": label + (" *" if demo.get("replaced") else ""),
-            "run": run,
-            "fps": "%.2f%s" % (demo["fps"], mark("fps")),
-            "one": "%.1f%%%s" % (100 * demo["one_update"], mark("one")),
-            "updates": fmt_hist(demo["count_hist"]),
-            "ticks": "%.2f" % demo["ticks"],
-            "cpu": "%.1f%%" % (100 * demo["cpu"]),
-            "base_cpu": "%.1f%%" % (100 * base["cpu"]),
-            "ratio": "%.2f%s" % (ratio, mark("cpu")),
-            "steps": fmt_hist(demo["tick_steps"]),
-            "x_cpu": "%.0f%%" % (100 * demo["xserver_cpu"]),
-            "base_fps": "%.2f" % base["fps"],
-            "rss": "%.1f / %.1f" % (demo["peak_mib"], base["peak_mib"]),
-            "gap": "%.1f" % demo["max_gap_ms"],
-            "vsync": "%.1f" % demo["vsync_ms"],
-            "missed": targeted and not all(ok.values()),
-        })
-    return rows
+    for w in results.watches:
+        rows.append([w.case.label, w.condition, str(w.run), pct(w.demo.cpu), pct(w.demo.x_cpu),
+                     pct(w.base.cpu), pct(w.base.x_cpu), pct(w.floor.cpu), pct(w.floor.x_cpu),
+                     "%.2f" % w.ratio, "%.2f" % w.floor_ratio,
+                     "%.2f" % w.demo_pacing.fps, fmt_hist(w.demo_pacing.count_hist),
+                     fmt_hist(w.demo_pacing.tick_steps), "%.1f" % w.demo_pacing.max_gap_ms,
+                     "%.2f / %.2f" % (w.base_pacing.fps, floor_fps[(w.case.label, w.run)]),
+                     "%.1f / %.1f" % w.peak_mib])
+    header = ["size", "demo", "run", "demo CPU", "its X", "base CPU", "its X", "floor CPU",
+              "its X", "demo/base", "demo+X / floor+X", "passes/s", "updates:passes",
+              "counter steps", "max gap ms", "base / floor fps", "peak RSS MiB d/b"]
+    return Table("Every run", header, rows)
 
 
-COLUMNS = [
-    ("size", "size"), ("run", "run"), ("fps", "fps"), ("one", "1 update"),
-    ("updates", "updates:frames"), ("steps", "counter steps"), ("ticks", "ticks/s"),
-    ("cpu", "demo CPU"), ("base_cpu", "base CPU"), ("ratio", "CPU ratio"), ("x_cpu", "X CPU"),
-    ("base_fps", "base fps"), ("rss", "peak RSS MiB d/b"), ("gap", "max gap ms"),
-    ("vsync", "vsync ms"),
-]
+def latency_table(results):
+    rows, missed = [], []
+    for lat in results.latencies:
+        med, p90, top = lat.median * 1000, lat.quantile(0.9) * 1000, max(lat.seconds) * 1000
+        med_ok = med <= TARGET_LATENCY_MEDIAN_TICKS * TICK_MS
+        max_ok = top <= TARGET_LATENCY_MAX_TICKS * TICK_MS and lat.lost == 0
+        if not med_ok or not max_ok:
+            missed.append("%s run %d: latency median %.1f ms, max %.1f ms, %d lost"
+                          % (lat.case.label, lat.run, med, top, lat.lost))
+        rows.append([lat.case.label, str(lat.run), str(len(lat.seconds)),
+                     "%.1f (%.2f)%s" % (med, med / TICK_MS, mark(med_ok)),
+                     "%.1f (%.2f)" % (p90, p90 / TICK_MS),
+                     "%.1f (%.2f)%s" % (top, top / TICK_MS, mark(max_ok)), str(lat.lost)])
+    header = ["size", "run", "presses", "median ms (ticks)", "p90 ms (ticks)", "max ms (ticks)",
+              "lost"]
+    notes = ("From an XTest press of F1 to the first read of the window that shows the joint "
+             "side's digit flipped (the window is read every 0.2 ms or so). Targets: median <= %d "
+             "ticks, max <= %d ticks (1 tick = %.2f ms)."
+             % (TARGET_LATENCY_MEDIAN_TICKS, TARGET_LATENCY_MAX_TICKS, TICK_MS))
+    return Table("Key-to-screen latency", header, rows, notes), missed
+
+
+def reference_text(results):
+    if not results.reference:
+        return ""
+    ref = results.reference
+    steps = ref.tick_steps
+    mean_step = sum(k * n for k, n in steps.items()) / sum(steps.values())
+    text = ("Reference: the baseline at 640x480 with no timer of its own: %.2f passes/s, "
+            "retrace_count at %.2f ticks/s, counter steps between passes %s, CPU %s."
+            % (ref.fps, ref.ticks_per_s, fmt_hist(steps), pct(results.reference_cpu)))
+    if mean_step > 1.5:
+        text += (" The library's timer thread, with no interrupt to serve, wakes seldom and "
+                 "moves the counter about %.1f ticks at a time; the retrace wait waits for the "
+                 "counter to move, so frames come at that pace. The demo's own 70 Hz timer "
+                 "(i_start_timer) is what gives it one tick, one update, per frame." % mean_step)
+    return text
+
+
+def summarise(results, runs):
+    """Every table of the report and every target missed."""
+    cpu, missed = cpu_table(results, runs)
+    tables = [cpu]
+    if results.latencies:
+        latency, latency_missed = latency_table(results)
+        tables.append(latency)
+        missed += latency_missed
+    tables.append(runs_table(results, results.floor_fps))
+    if results.cost_rows:
+        tables.append(Table(
+            "Cost of one pass and its parts (frame_cost, no display, median of 3)",
+            ["case", "wall us", "CPU us", "share of 1/70 s tick"],
+            [[c, "%.2f" % w, "%.2f" % u, t] for c, w, u, t in results.cost_rows],
+            "pass = clear + one rotate_bone + draw_bones + draw_skin + draw_status; "
+            "copy_8bit = blit of the back buffer to another 8-bit memory bitmap."))
+    return Report(tables, missed)
 
 
 def text_table(header, rows):
@@ -359,127 +709,88 @@ def machine():
     return "%s, %d CPUs, load %.2f" % (model, os.cpu_count() or 0, os.getloadavg()[0])
 
 
-NOTES = """\
-Columns: fps = frames copied to the screen per second of wall time; 1 update =
-share of those frames whose status line showed an update count of exactly 1;
-updates:frames = how many frames showed each count; counter steps = how far
-retrace_count moved from one frame to the next (step:frames); ticks/s = how
-fast retrace_count advanced; demo/base CPU = user+system time of the process
-(all threads) per second of wall time; CPU ratio = demo / baseline
-(bench/baseline: the same window, timer and loop without the figure, running
-beside the demo over the same seconds); X CPU = the X server's (Xvfb's) CPU
-time meanwhile, serving both windows, not part of the ratio; peak RSS = VmHWM,
-demo / baseline; max gap = longest time between two frames; vsync ms = mean
-time per frame spent inside vsync().
-Targets (640x480 and 1920x1080): fps 69.5..70.5, 1 update >= 99%%, CPU ratio
-<= %.2f.
-* 1920x1080 is not offered by the mode dialog: 320x200 was picked there and
-frame_probe.so (LD_PRELOAD) replaced the dialog's answer with 1920x1080.""" % TARGET_CPU_RATIO
+def print_report(report, extra):
+    for table in report.tables:
+        print()
+        print(table.title + ":")
+        print(text_table(table.header, table.rows))
+        if table.notes:
+            print(table.notes)
+    if extra:
+        print()
+        print(extra)
+    if report.missed:
+        print()
+        print("targets missed:\n  " + "\n  ".join(report.missed))
 
 
-def main():
+def write_report(report, extra, command, path):
+    md = ["# Benchmark results", "", "Machine: %s. Command: `%s`." % (machine(), command), ""]
+    for table in report.tables:
+        md += ["## " + table.title, "", md_table(table.header, table.rows), ""]
+        if table.notes:
+            md += [table.notes, ""]
+    if extra:
+        md += [extra, ""]
+    if report.missed:
+        md += ["Targets missed:", ""] + ["- " + m for m in report.missed] + [""]
+    with open(path, "w") as f:
+        f.write("\n".join(md))
+
+
+# -- main ---------------------------------------------------------------------
+
+def parse_args():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default="build", help="the CMake build directory")
     parser.add_argument("--seconds", type=float, default=10.0, help="length of each watch")
     parser.add_argument("--runs", type=int, default=1, help="times to run every size")
-    parser.add_argument("--sizes", default=",".join(c[0] for c in CASES),
-                        help="comma-separated labels among %s" % ", ".join(c[0] for c in CASES))
+    parser.add_argument("--sizes", default=",".join(c.label for c in CASES),
+                        help="comma-separated labels among %s" % ", ".join(c.label for c in CASES))
+    parser.add_argument("--conditions", default=",".join(CONDITIONS),
+                        help="comma-separated among %s" % ", ".join(CONDITIONS))
+    parser.add_argument("--presses", type=int, default=40,
+                        help="key presses timed per size and run (0: no latency)")
     parser.add_argument("--no-frame-cost", action="store_true")
     parser.add_argument("--no-reference", action="store_true",
                         help="skip the baseline run without a timer of its own")
     parser.add_argument("--strict", action="store_true", help="exit 1 if a target is missed")
     args = parser.parse_args()
+    args.conditions = [c for c in args.conditions.split(",") if c]
+    unknown = set(args.conditions) - set(CONDITIONS)
+    if unknown:
+        parser.error("unknown condition(s): %s" % ", ".join(sorted(unknown)))
+    return args
 
+
+def main():
+    args = parse_args()
     build = os.path.abspath(args.build)
-    demo_path = os.path.join(build, "velloran-demo")
-    probe = os.path.join(build, "bench", "frame_probe.so")
-    baseline = os.path.join(build, "bench", "baseline")
-    frame_cost = os.path.join(build, "bench", "frame_cost")
-    for path in (demo_path, probe, baseline):
+    paths = Paths(demo=os.path.join(build, "velloran-demo"),
+                  probe=os.path.join(build, "bench", "frame_probe.so"),
+                  baseline=os.path.join(build, "bench", "baseline"),
+                  floor=os.path.join(build, "bench", "shm_floor"),
+                  latency=os.path.join(build, "bench", "key_latency"),
+                  frame_cost=os.path.join(build, "bench", "frame_cost"),
+                  glyphs=os.path.join(build, "tests", "font_glyphs"))
+    for path in (paths.demo, paths.probe, paths.baseline, paths.floor, paths.latency,
+                 paths.glyphs):
         if not os.path.exists(path):
             sys.exit("missing %s: build first (cmake --build %s)" % (path, args.build))
     wanted = args.sizes.split(",")
-    cases = [c for c in CASES if c[0] in wanted]
+    cases = [c for c in CASES if c.label in wanted]
 
     print("machine: " + machine(), flush=True)
-    cost_rows = []
-    if not args.no_frame_cost and os.path.exists(frame_cost):
-        print("frame_cost ...", flush=True)
-        cost_rows = run_frame_cost(frame_cost)
-
-    results = []
-    reference = None
-    with tempfile.TemporaryDirectory(prefix="velloran-bench-") as workdir:
-        with harness.XDisplay(demo_path, screen="%dx%dx24" % SCREEN) as stage:
-            for run in range(1, args.runs + 1):
-                for label, dialog_mode, forced, targeted in cases:
-                    size = forced or dialog_mode
-                    note = (" (dialog: %s, answer replaced by %s via LD_PRELOAD)"
-                            % (dialog_mode, forced)) if forced else ""
-                    print("run %d %s: demo and baseline%s ..." % (run, size, note), flush=True)
-                    demo, base = measure_size(stage, probe, baseline, "%s-%d" % (label, run),
-                                              dialog_mode, forced, args.seconds, workdir)
-                    results.append((label, str(run), demo, base, targeted))
-            if not args.no_reference:
-                print("baseline without a 70 Hz timer of its own, 640x480 ...", flush=True)
-                reference = measure_without_timer(stage, probe, baseline,
-                                                  min(args.seconds, 5.0), workdir)
-
-    rows = pacing_rows(results)
-    header = [title for _, title in COLUMNS]
-    cells = [[r[key] for key, _ in COLUMNS] for r in rows]
-    print()
-    print("Pacing, CPU and memory, %.0f s per watch:" % args.seconds)
-    print(text_table(header, cells))
-    print(NOTES)
-
-    reference_text = ""
-    if reference:
-        steps = reference["tick_steps"]
-        mean_step = sum(k * n for k, n in steps.items()) / sum(steps.values())
-        reference_text = (
-            "Reference: the baseline at 640x480 with no timer of its own: %.2f fps, "
-            "retrace_count at %.2f ticks/s, counter steps between frames %s, CPU %.1f%%."
-            % (reference["fps"], reference["ticks"], fmt_hist(steps), 100 * reference["cpu"]))
-        if mean_step > 1.5:
-            reference_text += (
-                " The library's timer thread, with no interrupt to serve, wakes seldom and "
-                "moves the counter about %.1f ticks at a time; vsync() waits for the counter "
-                "to move, so frames come at that pace. The demo's own 70 Hz timer "
-                "(i_start_timer) is what gives it one tick, one update, per frame." % mean_step)
-        print()
-        print(reference_text)
-
-    cost_header = ["case", "wall us", "CPU us", "share of 1/70 s tick"]
-    cost_cells = [[c, "%.2f" % w, "%.2f" % u, t] for c, w, u, t in cost_rows]
-    if cost_rows:
-        print()
-        print("Cost of one pass and its parts, no display (frame_cost):")
-        print(text_table(cost_header, cost_cells))
-
-    md = ["# Benchmark results", "",
-          "Machine: %s. Command: `python3 bench/pacing.py --build %s --seconds %g --runs %d`."
-          % (machine(), args.build, args.seconds, args.runs), "",
-          "## Pacing, CPU and memory (real demo, Xvfb, %g s per watch)" % args.seconds, "",
-          md_table(header, cells), "", NOTES, ""]
-    if reference_text:
-        md += [reference_text, ""]
-    if cost_rows:
-        md += ["## Cost of one pass and its parts (frame_cost, no display, median of 3)", "",
-               "pass = clear + one rotate_bone + draw_bones + draw_skin + draw_status; "
-               "copy_8bit = blit of the back buffer to another 8-bit memory bitmap.", "",
-               md_table(cost_header, cost_cells), ""]
+    results = measure(args, paths, cases)
+    report = summarise(results, args.runs)
+    extra = reference_text(results)
+    print_report(report, extra)
     out = os.path.join(build, "bench-results.md")
-    with open(out, "w") as f:
-        f.write("\n".join(md))
+    write_report(report, extra, " ".join(["bench/pacing.py"] + sys.argv[1:]), out)
     print()
     print("written: " + out)
-
-    missed = [r["size"] + " run " + r["run"] for r in rows if r["missed"]]
-    if missed:
-        print("targets missed: " + ", ".join(missed))
-        if args.strict:
-            sys.exit(1)
+    if report.missed and args.strict:
+        sys.exit(1)
 
 
 if __name__ == "__main__":

@@ -8,11 +8,12 @@
  * schedule) sends all of it with XShmPutImage and waits for the server to
  * take it in (XSync), the way the library sends a frame and then waits.
  * Nothing is drawn: the image stays white. Ends after SECONDS (default:
- * never) and prints "frames <n> seconds <s>".
+ * never) or on SIGTERM and prints "frames <n> seconds <s>".
  */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -21,6 +22,14 @@
 #include <time.h>
 
 enum { FRAMES_PER_SECOND = 70 };
+
+static volatile sig_atomic_t stop_asked;
+
+static void on_term(int signal_number)
+{
+    (void)signal_number;
+    stop_asked = 1;
+}
 
 static double seconds_since(const struct timespec *start)
 {
@@ -85,7 +94,8 @@ int main(int argc, char **argv)
     clock_gettime(CLOCK_MONOTONIC, &start);
     next = start;
     long frames = 0;
-    while (seconds <= 0 || seconds_since(&start) < seconds) {
+    signal(SIGTERM, on_term);
+    while (!stop_asked && (seconds <= 0 || seconds_since(&start) < seconds)) {
         XShmPutImage(display, window, gc, image, 0, 0, 0, 0, (unsigned)width, (unsigned)height,
                      False);
         XSync(display, False);
