@@ -399,6 +399,10 @@ def watch(case, condition, run, seconds, demo, demo_log, base, base_log, floor, 
     c0 = [cpu_seconds(pid) for pid in pids]
     time.sleep(seconds)
     t1 = time.monotonic()
+    for name, proc in (("the demo", demo.proc), ("the baseline", base), ("the floor", floor)):
+        if proc.poll() is not None:
+            raise BenchError("%s ended during the watch (%s %s), status %r"
+                             % (name, case.label, condition, proc.returncode))
     c1 = [cpu_seconds(pid) for pid in pids]
     peaks = (peak_rss_mib(demo.proc.pid), peak_rss_mib(base.pid))
     time.sleep(0.6)  # the probe writes about four times a second

@@ -25,6 +25,7 @@ def pytest_addoption(parser):
     group.addoption("--demo", help="the built velloran-demo")
     group.addoption("--close-tool", help="the built x_close_window")
     group.addoption("--glyph-tool", help="the built font_glyphs")
+    group.addoption("--frame-tool", help="the built draw_frame")
 
 
 @pytest.hookimpl(hookwrapper=True)
