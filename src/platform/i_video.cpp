@@ -32,6 +32,10 @@ static pthread_mutex_t tick_mutex = PTHREAD_MUTEX_INITIALIZER;
 static pthread_cond_t tick_moved = PTHREAD_COND_INITIALIZER;
 static volatile int timer_ticking = 0;  // set by the first tick, on the timer thread
 
+// Whether something may have been sent to the X server since it last caught
+// up. It starts set: the help screen draws straight onto the screen.
+static int sent_since_sync = 1;
+
 // ---------------------------------------------------------------------------
 // Functions
 // ---------------------------------------------------------------------------
@@ -172,8 +176,9 @@ static void unlock_display(void)
         XUNLOCK();
 }
 
-// Sleeps until retrace_count moves.
-void i_wait_retrace(void)
+// The retrace wait; the server first catches up with what was sent, when
+// sync is set.
+static void wait_retrace(int sync)
 {
     if (!timer_ticking) {
         vsync();
@@ -182,7 +187,7 @@ void i_wait_retrace(void)
     int previous = retrace_count;
     // As the library's own wait does: the server has then taken in the last
     // frame, so its shared image may be written again.
-    if (_xwin.display) {
+    if (sync && _xwin.display) {
         lock_display();
         XSync(_xwin.display, False);
         unlock_display();
@@ -191,6 +196,13 @@ void i_wait_retrace(void)
     while (retrace_count == previous)
         pthread_cond_wait(&tick_moved, &tick_mutex);
     pthread_mutex_unlock(&tick_mutex);
+}
+
+// Sleeps until retrace_count moves. Its callers draw straight onto the
+// screen, so it always lets the server catch up first.
+void i_wait_retrace(void)
+{
+    wait_retrace(1);
 }
 
 // Whether frame can be compared with the screen's own pixels.
@@ -209,7 +221,12 @@ void i_show_frame(BITMAP *frame)
         count = i_find_changed_rects(frame, screen, rects);
     else
         rects[0] = ScreenRect{0, 0, frame->w, frame->h};
-    i_wait_retrace();
+    // A frame that sent nothing leaves nothing for the server to catch up
+    // with: the round trip is saved.
+    wait_retrace(sent_since_sync);
+    sent_since_sync = count > 0;
+    if (count == 0)
+        return;
     // Under one hold of the X lock and sent with one flush, the rectangles
     // reach the server together.
     lock_display();

@@ -55,10 +55,11 @@ void i_note_tick(void);
 // library's timer thread, after the library has moved retrace_count.
 
 void i_show_frame(BITMAP *frame);
-// Finds where frame differs from the screen, waits for the retrace
-// (i_wait_retrace) and then blits those rectangles to the screen and sends
-// them to the X server at once, so the window goes from the old frame to the
-// new one in one go. frame is a memory bitmap of the screen's size. Where
+// Finds where frame differs from the screen, waits for the retrace (as
+// i_wait_retrace, but without the server's catching up when the last frame
+// sent nothing) and then blits those rectangles to the screen and sends them
+// to the X server at once, so the window goes from the old frame to the new
+// one in one go. frame is a memory bitmap of the screen's size. Where
 // the screen is not a linear 8-bit bitmap of that size it blits the whole
 // frame, as before.
 
