@@ -17,6 +17,7 @@
 #include "draw/view.h"            // back_buffer, draw_bones, init_view, show_bones
 #include "model/bones.h"          // init_bones
 #include "model/skin.h"           // init_skin
+#include "platform/i_input.h"     // i_start_library
 #include "platform/i_system.h"    // the VGA stand-in, palette, timer, keys
 #include "platform/i_video.h"     // i_show_frame
 
@@ -49,7 +50,7 @@ static void fail_graphics_mode(const char *reason)
 // Everything between the process start and the help screen.
 void setup_display(void)
 {
-    allegro_init();  // also arranges for allegro_exit at process end
+    i_start_library();  // allegro_init, which also arranges for allegro_exit at process end
     // Without a display the library would crash inside install_keyboard.
     if (!i_display_available())
         fail_graphics_mode(I_NO_DISPLAY_TEXT);
