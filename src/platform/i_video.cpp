@@ -10,7 +10,7 @@
 #include <stdint.h>      // uint64_t, for comparing rows eight pixels at a time
 #include <string.h>      // memcmp, memcpy
 #include <allegro.h>     // blit, vsync, retrace_count, bitmap tests
-#include <xalleg.h>      // _xwin (the library's X display), XLOCK, XUNLOCK
+#include <xalleg.h>      // _xwin (the library's X display), XLOCK, XUNLOCK, _xwin_handle_input
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -212,6 +212,22 @@ static int comparable_with_screen(BITMAP *frame)
            bitmap_color_depth(frame) == 8 && frame->w == screen->w && frame->h == screen->h;
 }
 
+// Hands the X events that have come in to the library now, so that the
+// next pass's updates, which start right after this, see the keys as they
+// are rather than as the input thread last read them, up to 10 ms ago.
+static void take_input(void)
+{
+    if (!_xwin.display)
+        return;
+    lock_display();
+    // XPending only reads what the server has already sent: no round trip.
+    if (XPending(_xwin.display) > 0) {
+        _xwin_handle_input();  // the library's own event handling; it syncs first
+        sent_since_sync = 0;
+    }
+    unlock_display();
+}
+
 // The frame's changed rectangles to the screen, right after the retrace.
 void i_show_frame(BITMAP *frame)
 {
@@ -225,16 +241,17 @@ void i_show_frame(BITMAP *frame)
     // with: the round trip is saved.
     wait_retrace(sent_since_sync);
     sent_since_sync = count > 0;
-    if (count == 0)
-        return;
-    // Under one hold of the X lock and sent with one flush, the rectangles
-    // reach the server together.
-    lock_display();
-    for (int i = 0; i < count; i++) {
-        const ScreenRect *r = &rects[i];
-        blit(frame, screen, r->x, r->y, r->x, r->y, r->w, r->h);
+    if (count > 0) {
+        // Under one hold of the X lock and sent with one flush, the
+        // rectangles reach the server together.
+        lock_display();
+        for (int i = 0; i < count; i++) {
+            const ScreenRect *r = &rects[i];
+            blit(frame, screen, r->x, r->y, r->x, r->y, r->w, r->h);
+        }
+        if (_xwin.display)
+            XFlush(_xwin.display);
+        unlock_display();
     }
-    if (_xwin.display)
-        XFlush(_xwin.display);
-    unlock_display();
+    take_input();
 }
