@@ -98,7 +98,24 @@ CASES = [
          {"idle": 0.4, "PageDown": 0.6, "auto": 0.6}, within_floor=True),
 ]
 
-CONDITIONS = ["idle", "PageDown", "auto"]
+@dataclasses.dataclass(frozen=True)
+class Condition:
+    """A state of the demo during a watch: a key held through it, or a key
+    tapped before and after it with the status lines that show it took."""
+    name: str
+    held: Optional[str] = None
+    toggle: Optional[str] = None
+    status_on: Optional[list] = None
+    status_off: Optional[list] = None
+
+
+CONDITIONS = [
+    Condition("idle"),
+    Condition("PageDown", held="Next"),
+    # Automatic control hides the bone and the angle.
+    Condition("auto", toggle="F4", status_on=[None, "", None, ""],
+              status_off=[None, harness.SHOWN, None, harness.SHOWN]),
+]
 
 
 @dataclasses.dataclass(frozen=True)
@@ -193,6 +210,18 @@ class Paths:
     latency: str
     frame_cost: str
     glyphs: str      # the font dump the harness reads status lines with
+
+
+@dataclasses.dataclass(frozen=True)
+class Running:
+    """The three programs of one size as they run, with their probe logs
+    and their displays (demo's, baseline's, floor's)."""
+    demo: "harness.Demo"
+    demo_log: "ProbeLog"
+    base: subprocess.Popen
+    base_log: "ProbeLog"
+    floor: subprocess.Popen
+    displays: Tuple["harness.XDisplay", ...]
 
 
 @dataclasses.dataclass
@@ -368,51 +397,49 @@ def stop(proc):
 
 # -- conditions ---------------------------------------------------------------
 
-AUTO_ON = [None, "", None, ""]      # automatic control hides bone and angle
-AUTO_OFF = [None, harness.SHOWN, None, harness.SHOWN]
-
-
 def enter_condition(demo, condition):
-    if condition == "PageDown":
-        demo.key_down("Next")
-    elif condition == "auto":
-        demo.tap("F4")
-        demo.wait_for_status(AUTO_ON, "automatic control on")
+    if condition.held:
+        demo.key_down(condition.held)
+    if condition.toggle:
+        demo.tap(condition.toggle)
+        demo.wait_for_status(condition.status_on, "%s on" % condition.name)
 
 
 def leave_condition(demo, condition):
-    if condition == "PageDown":
-        demo.key_up("Next")
-    elif condition == "auto":
-        demo.tap("F4")
-        demo.wait_for_status(AUTO_OFF, "automatic control off")
+    if condition.held:
+        demo.key_up(condition.held)
+    if condition.toggle:
+        demo.tap(condition.toggle)
+        demo.wait_for_status(condition.status_off, "%s off" % condition.name)
 
 
 # -- measuring ----------------------------------------------------------------
 
-def watch(case, condition, run, seconds, demo, demo_log, base, base_log, floor, servers):
+def watch(case, condition, run, seconds, running):
     """CPU of the three programs and their three X servers over one and the
     same window of time, so that load from elsewhere moves them alike."""
     time.sleep(SETTLE)
-    pids = [demo.proc.pid, base.pid, floor.pid] + [s.xvfb.pid for s in servers]
+    programs = (("the demo", running.demo.proc), ("the baseline", running.base),
+                ("the floor", running.floor))
+    pids = [proc.pid for _, proc in programs] + [d.xvfb.pid for d in running.displays]
     t0 = time.monotonic()
     c0 = [cpu_seconds(pid) for pid in pids]
     time.sleep(seconds)
     t1 = time.monotonic()
-    for name, proc in (("the demo", demo.proc), ("the baseline", base), ("the floor", floor)):
+    for name, proc in programs:
         if proc.poll() is not None:
             raise BenchError("%s ended during the watch (%s %s), status %r"
-                             % (name, case.label, condition, proc.returncode))
+                             % (name, case.label, condition.name, proc.returncode))
     c1 = [cpu_seconds(pid) for pid in pids]
-    peaks = (peak_rss_mib(demo.proc.pid), peak_rss_mib(base.pid))
+    peaks = (peak_rss_mib(running.demo.proc.pid), peak_rss_mib(running.base.pid))
     time.sleep(0.6)  # the probe writes about four times a second
     used = [(b - a) / (t1 - t0) for a, b in zip(c0, c1)]
     pixels = case.width_height[0] * case.width_height[1]
-    return Watch(case, condition, run,
+    return Watch(case, condition.name, run,
                  demo=Usage(used[0], used[3]), base=Usage(used[1], used[4]),
                  floor=Usage(used[2], used[5]),
-                 demo_pacing=pacing_of(demo_log, t0, t1, pixels),
-                 base_pacing=pacing_of(base_log, t0, t1, pixels),
+                 demo_pacing=pacing_of(running.demo_log, t0, t1, pixels),
+                 base_pacing=pacing_of(running.base_log, t0, t1, pixels),
                  peak_mib=peaks)
 
 
@@ -435,22 +462,22 @@ def measure_case(case, run, args, paths, workdir):
     then the latency. Returns (watches, latency, the floor's frames per second)."""
     watches = []
     with contextlib.ExitStack() as stack:
-        demo_display, base_display, floor_display = (
+        displays = tuple(
             stack.enter_context(harness.XDisplay(paths.demo, glyph_tool=paths.glyphs,
                                                  screen=SCREEN)) for _ in range(3))
-        servers = (demo_display, base_display, floor_display)
+        demo_display, base_display, floor_display = displays
         base = floor = None
         try:
             base, base_log = start_baseline(base_display, paths, case.size, workdir,
                                             "%s-%d" % (case.label, run))
             floor = start_floor(floor_display, paths, case.size)
             demo, demo_log = start_demo(demo_display, paths, case, workdir, run)
+            running = Running(demo, demo_log, base, base_log, floor, displays)
             for condition in args.conditions:
-                print("  %s ..." % condition, flush=True)
+                print("  %s ..." % condition.name, flush=True)
                 enter_condition(demo, condition)
                 try:
-                    watches.append(watch(case, condition, run, args.seconds, demo, demo_log,
-                                         base, base_log, floor, servers))
+                    watches.append(watch(case, condition, run, args.seconds, running))
                 finally:
                     leave_condition(demo, condition)
             latency = None
@@ -751,8 +778,9 @@ def parse_args():
     parser.add_argument("--runs", type=int, default=1, help="times to run every size")
     parser.add_argument("--sizes", default=",".join(c.label for c in CASES),
                         help="comma-separated labels among %s" % ", ".join(c.label for c in CASES))
-    parser.add_argument("--conditions", default=",".join(CONDITIONS),
-                        help="comma-separated among %s" % ", ".join(CONDITIONS))
+    names = [c.name for c in CONDITIONS]
+    parser.add_argument("--conditions", default=",".join(names),
+                        help="comma-separated among %s" % ", ".join(names))
     parser.add_argument("--presses", type=int, default=40,
                         help="key presses timed per size and run (0: no latency)")
     parser.add_argument("--no-frame-cost", action="store_true")
@@ -760,10 +788,11 @@ def parse_args():
                         help="skip the baseline run without a timer of its own")
     parser.add_argument("--strict", action="store_true", help="exit 1 if a target is missed")
     args = parser.parse_args()
-    args.conditions = [c for c in args.conditions.split(",") if c]
-    unknown = set(args.conditions) - set(CONDITIONS)
+    wanted = [c for c in args.conditions.split(",") if c]
+    unknown = set(wanted) - set(names)
     if unknown:
         parser.error("unknown condition(s): %s" % ", ".join(sorted(unknown)))
+    args.conditions = [c for c in CONDITIONS if c.name in wanted]
     return args
 
 
