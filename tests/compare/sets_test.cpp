@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "compare/measures.h"
@@ -118,6 +119,35 @@ TEST_F(PoseSets, LinearBlendCollapses)
             crossed[(*poses)[i].joint] = true;
     for (int joint = 0; joint < INNER_JOINTS; joint++)
         EXPECT_TRUE(crossed[joint]) << "joint " << joint;
+}
+
+// Under automatic control each joint stays within the limit unless a step
+// overshoots it; with every joint within it, a crossing of the demo's
+// outline can only be the chain curling onto itself: edges of bones two or
+// more places apart.
+TEST_F(PoseSets, AutomaticPosesCrossOnlyWhereTheChainCurlsOrOvershoots)
+{
+    std::vector<int> order = outline_order();
+    int curled = 0;
+    for (size_t i = 0; i < poses->size(); i++) {
+        const Pose &pose = (*poses)[i];
+        if (!in_set(pose, "auto"))
+            continue;
+        bool overshot = false;
+        for (int joint = 0; joint < INNER_JOINTS; joint++)
+            overshot |= abs((int)pose_angle(pose, joint)) <= JOINT_LIMIT;
+        std::vector<Crossing> crossings = find_crossings(method_outline(METHOD_DEMO, pose, *bind));
+        curled += !overshot && !crossings.empty();
+        if (overshot)
+            continue;
+        size_t n = order.size();
+        for (const Crossing &c : crossings)
+            for (size_t p : {c.edge_a, (c.edge_a + 1) % n})
+                for (size_t q : {c.edge_b, (c.edge_b + 1) % n})
+                    EXPECT_GT(abs(order[p] / SKIN_PER_BONE - order[q] / SKIN_PER_BONE), 1)
+                        << "auto pose " << pose.index;
+    }
+    EXPECT_GT(curled, 0);  // the set does hold curled poses
 }
 
 }  // namespace
