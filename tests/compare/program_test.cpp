@@ -123,6 +123,22 @@ TEST(Program, RefusesAnOutputFolderItCannotUse)
     remove_folder(parent);
 }
 
+// A file that cannot be put in place: what was written under a temporary
+// name goes again.
+TEST(Program, LeavesNoTemporaryFileWhenARenameFails)
+{
+    std::string folder = make_folder();
+    std::string blocker = folder + "/sheet.png";
+    mkdir(blocker.c_str(), 0755);
+    ProgramRun run = run_program("'" + folder + "'");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("sheet.png"), std::string::npos) << run.errors;
+    for (const std::string &name : files_in(folder))
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    rmdir(blocker.c_str());
+    remove_folder(folder);
+}
+
 TEST(Program, WantsExactlyOneFolder)
 {
     for (const char *arguments : {"", "/tmp /tmp"}) {
