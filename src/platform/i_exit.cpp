@@ -70,6 +70,12 @@ void i_watch_display(void)
 {
     XSetIOErrorHandler(on_display_lost);
     XextErrorHandler previous = XSetExtensionErrorHandler(on_extension_error);
+    if (previous == NULL) {
+        // Until a handler is set Xlib keeps none and uses its default; setting
+        // none installs that default, and the next call hands it back.
+        XSetExtensionErrorHandler(NULL);
+        previous = XSetExtensionErrorHandler(on_extension_error);
+    }
     if (previous != on_extension_error)  // a second call must not make a loop
         xlib_extension_error = previous;
 }
