@@ -39,12 +39,14 @@ build:
 	@[ -e $(FULL_STAMP) ] || { $(call configure,OFF); }
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# The demo alone, unless everything is configured already.
+# The demo alone, unless everything is configured already. A signal ends the
+# demo with 128 + its number; make, which got it too, then ends by it without
+# an "Error 130" line, so the shell reports the signal as usual.
 run:
 	@bash tools/install-deps.sh demo
 	@[ -e $(FULL_STAMP) ] || [ -e $(DEMO_STAMP) ] || { $(call configure,ON); }
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target velloran-demo
-	@./$(BUILD_DIR)/velloran-demo
+	@trap '' INT TERM HUP; ./$(BUILD_DIR)/velloran-demo; status=$$?; [ $$status -gt 128 ] || exit $$status
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j 2 --timeout 600
