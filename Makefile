@@ -10,8 +10,9 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-# Debian's interpreter: the one the test packages put pytest and Pillow into.
-PYTHON ?= /usr/bin/python3
+# Debian's interpreter, which has the Debian python3-* modules the tools use;
+# a python3 found first on PATH (pyenv, a virtualenv) may lack them.
+PYTHON ?= $(firstword $(wildcard /usr/bin/python3) python3)
 
 DEMO_STAMP := $(BUILD_DIR)/.configured-demo
 FULL_STAMP := $(BUILD_DIR)/.configured-full
