@@ -41,13 +41,15 @@ build:
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # The demo alone, unless everything is configured already. A signal ends the
-# demo with 128 + its number; make, which got it too, then ends by it without
-# an "Error 130" line, so the shell reports the signal as usual.
+# demo with status 128 + its number; make is then ended by the same signal
+# (Ctrl+C reaches it anyway) instead of printing an "Error 130" line, so the
+# shell reports the signal as it would for the demo run by hand.
 run:
 	@bash tools/install-deps.sh demo
 	@[ -e $(FULL_STAMP) ] || [ -e $(DEMO_STAMP) ] || { $(call configure,ON); }
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target velloran-demo
-	@trap '' INT TERM HUP; ./$(BUILD_DIR)/velloran-demo; status=$$?; [ $$status -gt 128 ] || exit $$status
+	@trap '' INT TERM HUP; ./$(BUILD_DIR)/velloran-demo; status=$$?; \
+	[ $$status -gt 128 ] || exit $$status; kill -s $$((status - 128)) $$PPID
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j 2 --timeout 600
