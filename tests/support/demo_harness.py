@@ -72,7 +72,7 @@ SHOWN = object()           # in a wait_for_status list: any value, but not left 
 
 # The help screen: its heading and the row of its blinking prompt.
 HELP_HEADING = (0, 16, "During the demo:")
-PROMPT_Y = 152
+PROMPT_ROWS = (0, 152, EVERYWHERE, 152 + GLYPH)
 
 # The library's mode dialog, in list order as this library offers it.
 DRIVERS = ["Autodetect", "Auto fullscreen", "Auto windowed", "X11 fullscreen",
@@ -186,6 +186,11 @@ def is_help_screen(image):
     return (image.count(BLACK, (0, 0, image.width, GLYPH)) > 40
             and image.count(MAGENTA, (x, y, x + GLYPH * len(heading), y + GLYPH)) > 40
             and image.count(RED, (0, 0, image.width, GLYPH)) == 0)
+
+
+def prompt_shown(image):
+    """Whether the help screen's blinking prompt is in its black phase."""
+    return image.count(BLACK, PROMPT_ROWS) > 0
 
 
 def is_frame(image):
