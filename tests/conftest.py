@@ -41,6 +41,7 @@ def pytest_runtest_makereport(item, call):
 
 
 def pytest_sessionfinish(session, exitstatus):
+    """A run in which every test was skipped reports so to ctest."""
     reporter = session.config.pluginmanager.get_plugin("terminalreporter")
     if reporter and exitstatus == 0 and reporter.stats.get("skipped") \
             and not reporter.stats.get("passed"):
