@@ -27,6 +27,7 @@ def read_seed_record(path):
 
 
 def test_seed_is_the_counter_as_the_dialog_closes(start_demo, tool_path, tmp_path):
+    """srandom gets retrace_count as it stood when the mode dialog closed."""
     record = str(tmp_path / "seed.txt")
     demo = start_demo(split_stderr=True, extra_env={
         "LD_PRELOAD": tool_path("seed_probe"), "SEED_PROBE_OUT": record})
@@ -58,6 +59,8 @@ def left_edge(image):
 
 
 def test_first_pass_after_a_long_help_screen_runs_no_catch_up(start_demo):
+    """An arrow that leaves a long help screen moves the figure a few updates,
+    not one for every tick the help screen stayed."""
     # Where the figure starts, from a demo that left the help screen at once.
     reference = start_demo()
     start_x = left_edge(reference.start(mode=MODE))
