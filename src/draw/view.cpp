@@ -7,6 +7,7 @@
 #include "draw/view.h"
 
 #include <math.h>         // fabs, fmin, fmax, isfinite
+#include <stdlib.h>       // llabs
 
 #include "model/bones.h"  // first_bone, selected_bone
 
@@ -17,10 +18,12 @@
 static const double FIGURE_WIDTH_SHARE = 0.05263157894736842;  // 1/19
 static const double ORIGIN_SHARE = 0.29411764705882354;        // 5/17
 
-// Pixel coordinates within this bound go to the library as they are. It keeps
-// the library's integer clipping arithmetic from overflowing; anything
-// beyond it is first cut down to this square, in double precision.
-static const double PIXEL_BOUND = 16384.0;
+// Pixel coordinates within this bound are truncated as they are and the line
+// walked exactly as the library walks it. Only a segment reaching beyond it,
+// far past the int range, is first cut down to this square, in double
+// precision; the cut end's truncation then shifts the line by under a pixel
+// per 2^40 of its length.
+static const double PIXEL_BOUND = 1099511627776.0;  // 2^40
 
 // ---------------------------------------------------------------------------
 // Globals
@@ -91,6 +94,81 @@ static void place_clipped_end(const ClipEnd *end, const double p[2], const doubl
     }
 }
 
+// Smallest integer at or above n / d, for d > 0.
+static __int128 ceil_div(__int128 n, __int128 d)
+{
+    return n >= 0 ? (n + d - 1) / d : -(-n / d);
+}
+
+// Draws the pixels of the library's line() from (x1, y1) to (x2, y2) that lie
+// in the bitmap's clipping rectangle, walking only that part of the line.
+//
+// The library steps one pixel at a time along the axis of the larger extent
+// (x when the two are equal), from end 1 to end 2; the other axis moves one
+// pixel when its error term is non-negative. In closed form, step k of a run of
+// length a with rise b has moved the other axis by floor((2bk + a) / (2a)),
+// which also tells where the walk first and last meets the rectangle. With
+// ends within 2^40 every product here fits in 128 bits.
+static void draw_clipped_line(BITMAP *bitmap, long long x1, long long y1, long long x2, long long y2,
+                              int colour)
+{
+    long long dx = x2 - x1, dy = y2 - y1;
+    int along_x = llabs(dx) >= llabs(dy);
+    // p: the axis stepped every pixel; q: the other one.
+    long long p1 = along_x ? x1 : y1, q1 = along_x ? y1 : x1;
+    long long dp = along_x ? dx : dy, dq = along_x ? dy : dx;
+    long long p_lo = along_x ? bitmap->cl : bitmap->ct, p_hi = (along_x ? bitmap->cr : bitmap->cb) - 1;
+    long long q_lo = along_x ? bitmap->ct : bitmap->cl, q_hi = (along_x ? bitmap->cb : bitmap->cr) - 1;
+    int p_step = dp < 0 ? -1 : 1, q_step = dq < 0 ? -1 : 1;
+    __int128 a = llabs(dp), b = llabs(dq);
+
+    // Steps k (0..a) whose p lies in the rectangle.
+    __int128 k_first = p_step > 0 ? p_lo - p1 : p1 - p_hi;
+    __int128 k_last = p_step > 0 ? p_hi - p1 : p1 - p_lo;
+    if (k_first < 0)
+        k_first = 0;
+    if (k_last > a)
+        k_last = a;
+    // Moves m of the other axis whose q lies in the rectangle; m runs 0..b.
+    __int128 m_lo = q_step > 0 ? q_lo - q1 : q1 - q_hi;
+    __int128 m_hi = q_step > 0 ? q_hi - q1 : q1 - q_lo;
+    if (m_lo < 0)
+        m_lo = 0;
+    if (k_first > k_last || m_lo > m_hi)
+        return;
+    if (b > 0) {
+        // m(k) >= m_lo from k >= (2a m_lo - a) / 2b; m(k) <= m_hi while k < (2a m_hi + a) / 2b.
+        __int128 k_enter = ceil_div(2 * a * m_lo - a, 2 * b);
+        __int128 k_leave = ceil_div(2 * a * m_hi + a, 2 * b) - 1;
+        if (k_enter > k_first)
+            k_first = k_enter;
+        if (k_leave < k_last)
+            k_last = k_leave;
+        if (k_first > k_last)
+            return;
+    } else if (m_lo > 0) {
+        return;
+    }
+
+    __int128 m = a > 0 ? (2 * b * k_first + a) / (2 * a) : 0;
+    long long error = (long long)(2 * b * (k_first + 1) - a - 2 * a * m);  // the library's dd, sign-folded
+    long long rise = (long long)(2 * b), fall = (long long)(2 * b - 2 * a);
+    long long p = p1 + p_step * (long long)k_first, q = q1 + q_step * (long long)m;
+    for (long long steps = (long long)(k_last - k_first); steps >= 0; steps--) {
+        if (along_x)
+            putpixel(bitmap, (int)p, (int)q, colour);
+        else
+            putpixel(bitmap, (int)q, (int)p, colour);
+        if (error >= 0) {
+            q += q_step;
+            error += fall;
+        } else {
+            error += rise;
+        }
+        p += p_step;
+    }
+}
+
 // Draws one model segment, safe against any view values.
 void draw_model_line(double x1, double y1, double x2, double y2, int colour)
 {
@@ -114,7 +192,8 @@ void draw_model_line(double x1, double y1, double x2, double y2, int colour)
         px2 = pixel2[0];
         py2 = pixel2[1];
     }
-    line(back_buffer, (int)px1, (int)py1, (int)px2, (int)py2, colour);
+    // Truncation toward zero, as (int) would do within the int range.
+    draw_clipped_line(back_buffer, (long long)px1, (long long)py1, (long long)px2, (long long)py2, colour);
 }
 
 // Draws the chain.
