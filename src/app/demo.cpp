@@ -76,6 +76,12 @@ void setup_display(void)
     if (!back_buffer)
         fail_startup("Error setting up the double buffer\nPossibly low on memory\n\n");
 
+    init_start_state();
+}
+
+// The figure, the display flags and the view as a run begins.
+void init_start_state(void)
+{
     init_bones();
     init_skin();
     show_ribs = 1;

@@ -12,11 +12,11 @@
 // matrices work; no window, keyboard or timer). Safe to call repeatedly.
 void init_library_for_tests();
 
-// Everything as setup_display leaves it for a 320x200 mode: the bone table
-// with its start positions, init_bones, init_skin, joint_side 1, all latches
-// and automatic speeds 0, show_bones and show_ribs 1, auto_control 0, the
-// view for the given screen size, no key held in the library's key array and
-// no close request. back_buffer is (re)made at the given size and cleared.
+// Everything as setup_display leaves it for a mode of the given size: the
+// bone table, joint_side, the latches and the automatic speeds as the program
+// starts with them, then start-up's own init_start_state for that size; no
+// key held in the library's key array and no close request. back_buffer is
+// (re)made at the given size and cleared.
 void reset_demo_state(int screen_w = 320, int screen_h = 200);
 
 // A screen without a display: a zeroed graphics driver whose only method is a
