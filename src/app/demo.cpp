@@ -11,13 +11,13 @@
 #include <allegro.h>              // set-up, modes, bitmaps, retrace_count
 
 #include "control/autopilot.h"    // auto_step
-#include "control/keyboard.h"     // handle_input, auto_control, SCAN_ESC
+#include "control/keyboard.h"     // handle_input, auto_control
 #include "draw/skin_draw.h"       // draw_skin, show_ribs
 #include "draw/status.h"          // draw_status
 #include "draw/view.h"            // back_buffer, draw_bones, init_view, show_bones
 #include "model/bones.h"          // init_bones
 #include "model/skin.h"           // init_skin
-#include "platform/i_system.h"    // the VGA stand-in, palette, timer, keys
+#include "platform/i_system.h"    // the VGA stand-in, palette, timer, keys, SCAN_ESC
 
 // ---------------------------------------------------------------------------
 // Globals
