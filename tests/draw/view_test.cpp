@@ -19,12 +19,6 @@ struct PixelEnds {
 // The joints of the figure as it starts, in chain order.
 const double START_JOINTS[BONE_COUNT + 1][2] = {{0, 0}, {3, 3}, {7, 4}, {9, 3}, {10, 1}};
 
-void select_bone(int index)
-{
-    selected_bone = &bone_table[index];
-    selected_index = index;
-}
-
 // The chain as the library draws it from the given end pixels, the bone at
 // `selected` green.
 void draw_expected_chain(BITMAP *bitmap, const PixelEnds (&ends)[BONE_COUNT], int selected)

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "model/bones.h"
-#include "model/rotate.h"
 #include "model/skin.h"
 #include "support/demo_state.h"
 
@@ -195,9 +194,9 @@ struct Pose {
 const Pose poses[] = {
     {"start", {}},
     {"open_bends", {{0, 1, 120}, {1, 1, -100}, {2, 1, 165}}},
-    {"sharp_first_joint", {{0, 1, -56.4}}},
-    {"sharp_middle_and_last", {{1, 1, 37.6}, {2, 1, -63.2}}},
-    {"all_sharp", {{0, 1, 44.2}, {1, 1, -75.3}, {2, 1, 12.8}}},
+    {"sharp_first_joint", {{0, 1, -51.7}}},
+    {"sharp_middle_and_last", {{1, 1, 35.3}, {2, 1, -42.7}}},
+    {"all_sharp", {{0, 1, 44.3}, {1, 1, -30.7}, {2, 1, 11.3}}},
 };
 
 class SkinBitExact : public ::testing::TestWithParam<Pose> {
@@ -206,13 +205,8 @@ class SkinBitExact : public ::testing::TestWithParam<Pose> {
 TEST_P(SkinBitExact, EveryPointAsTheRoundingRulesPlaceIt)
 {
     reset_demo_state();
-    for (const Bend &bend : GetParam().bends) {
-        selected_index = bend.bone;
-        selected_bone = &bone_table[bend.bone];
-        joint_side = bend.side;
-        double delta = bend.degrees - selected_bone->joint_angle[bend.side];
-        rotate_bone((float)((fmod(delta + 540, 360) - 180) / 1.40625));
-    }
+    for (const Bend &bend : GetParam().bends)
+        ASSERT_EQ(bend_joint_to(bend.bone, bend.side, bend.degrees), 1);
     // rotate_bone carries the outer bones' skin rigidly; placement is what
     // is checked here, so every bone is placed afresh.
     if (!GetParam().bends.empty())

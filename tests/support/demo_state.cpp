@@ -12,6 +12,7 @@
 #include "draw/skin_draw.h"
 #include "draw/view.h"
 #include "model/bones.h"
+#include "model/rotate.h"
 #include "model/skin.h"
 #include "platform/i_system.h"
 
@@ -82,6 +83,38 @@ void reset_demo_state(int screen_w, int screen_h)
     if (!back_buffer)
         back_buffer = create_bitmap(screen_w, screen_h);
     clear_bitmap(back_buffer);
+}
+
+void select_bone(int index)
+{
+    selected_index = index;
+    selected_bone = bone_at(index);
+}
+
+void select_pivot(int index, int side)
+{
+    select_bone(index);
+    joint_side = side;
+}
+
+float pivot_angle()
+{
+    return selected_bone->joint_angle[joint_side];
+}
+
+double wrap_degrees(double degrees)
+{
+    while (degrees <= -180)
+        degrees += 360;
+    while (degrees > 180)
+        degrees -= 360;
+    return degrees;
+}
+
+int bend_joint_to(int index, int side, double degrees)
+{
+    select_pivot(index, side);
+    return rotate_bone((float)(wrap_degrees(degrees - pivot_angle()) / DEGREES_PER_UNIT));
 }
 
 FakeScreen::FakeScreen(int w, int h)
