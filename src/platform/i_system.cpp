@@ -23,6 +23,8 @@ struct KeyAlias {
 // Globals
 // ---------------------------------------------------------------------------
 
+// volatile: the library's input thread sets it while the main loop reads it,
+// so every read must go to memory.
 volatile int i_close_requested = 0;
 
 // The keys the demo reads. On a PC keyboard the grey arrows, PageUp and
@@ -97,8 +99,8 @@ END_OF_STATIC_FUNCTION(on_close_button)
 void i_prepare_window(void)
 {
     set_window_title(I_WINDOW_TITLE);
-    LOCK_VARIABLE(i_close_requested);
-    LOCK_FUNCTION(on_close_button);
+    LOCK_VARIABLE(i_close_requested);  // the close handler writes it: keep it from being paged out
+    LOCK_FUNCTION(on_close_button);    // the handler's code too, as the library asks of every handler
     set_close_button_callback(on_close_button);
 }
 
@@ -111,7 +113,7 @@ END_OF_STATIC_FUNCTION(on_timer_tick)
 // Installs the 70 Hz timer.
 void i_start_timer(void)
 {
-    LOCK_FUNCTION(on_timer_tick);
+    LOCK_FUNCTION(on_timer_tick);  // a timer handler is locked like any other (a no-op off DOS)
     install_int_ex(on_timer_tick, BPS_TO_TIMER(70));
 }
 
