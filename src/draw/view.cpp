@@ -6,7 +6,7 @@
 
 #include "draw/view.h"
 
-#include <math.h>         // fabs, fmin, fmax, isfinite
+#include <math.h>         // fabs, hypot, isfinite
 #include <stdlib.h>       // llabs
 
 #include "model/bones.h"  // first_bone, selected_bone
@@ -19,10 +19,10 @@ static const double FIGURE_WIDTH_SHARE = 0.05263157894736842;  // 1/19
 static const double ORIGIN_SHARE = 0.29411764705882354;        // 5/17
 
 // Pixel coordinates within this bound are truncated as they are and the line
-// walked exactly as the library walks it. Only a segment reaching beyond it,
-// far past the int range, is first cut down to this square, in double
-// precision; the cut end's truncation then shifts the line by under a pixel
-// per 2^40 of its length.
+// walked exactly as the library walks it. A segment with an end beyond it (far
+// past the int range) is first cut to this distance on either side of the
+// bitmap. The cut ends lie on the segment's own line, so only their
+// truncation tilts it: by under a pixel over 2^40 pixels.
 static const double PIXEL_BOUND = 1099511627776.0;  // 2^40
 
 // ---------------------------------------------------------------------------
@@ -45,53 +45,6 @@ void init_view(void)
     view_scale = (float)(SCREEN_W * FIGURE_WIDTH_SHARE);
     view_x = (float)(SCREEN_W * ORIGIN_SHARE);
     view_y = (float)(SCREEN_H * ORIGIN_SHARE);
-}
-
-// One end of a segment being clipped: where it now lies along the segment and,
-// once a bound has moved it, which axis (0 x, 1 y; -1 none yet) and bound.
-struct ClipEnd {
-    double s;
-    int axis;
-    double bound;
-};
-
-// Cuts p + s * d, s in [0, 1], to the part inside [-PIXEL_BOUND, PIXEL_BOUND]
-// along one axis (Liang-Barsky). Returns 0 when nothing is left.
-static int clip_axis(int axis, double p, double d, ClipEnd *in, ClipEnd *out)
-{
-    if (d == 0)
-        return -PIXEL_BOUND <= p && p <= PIXEL_BOUND;
-    double a = (-PIXEL_BOUND - p) / d, b = (PIXEL_BOUND - p) / d;
-    double bound_a = -PIXEL_BOUND, bound_b = PIXEL_BOUND;
-    if (a > b) {
-        double swap = a;
-        a = b;
-        b = swap;
-        bound_a = PIXEL_BOUND;
-        bound_b = -PIXEL_BOUND;
-    }
-    if (a > in->s) {
-        in->s = a;
-        in->axis = axis;
-        in->bound = bound_a;
-    }
-    if (b < out->s) {
-        out->s = b;
-        out->axis = axis;
-        out->bound = bound_b;
-    }
-    return in->s <= out->s;
-}
-
-// The pixel of a clipped end. On the axis whose bound moved it, the end is
-// that bound exactly: with ends near 1e30, p + s * d there is off by far more
-// than the whole bound, and a row across the screen would shrink to a dot.
-static void place_clipped_end(const ClipEnd *end, const double p[2], const double d[2], double pixel[2])
-{
-    for (int k = 0; k < 2; k++) {
-        double v = end->axis == k ? end->bound : p[k] + end->s * d[k];
-        pixel[k] = fmax(-PIXEL_BOUND, fmin(PIXEL_BOUND, v));
-    }
 }
 
 // Smallest integer at or above n / d, for d > 0.
@@ -169,31 +122,52 @@ static void draw_clipped_line(BITMAP *bitmap, long long x1, long long y1, long l
     }
 }
 
+// Cuts a segment with an end beyond PIXEL_BOUND to at most PIXEL_BOUND on
+// either side of the point of its line nearest to the bitmap's centre. Returns
+// 0 when none of it can reach the bitmap. The line is taken as its direction
+// and its distance from the pixel origin, both well defined however far out
+// the ends lie, so a segment from -1e300 to 1e300 still crosses the bitmap
+// where it should.
+static int cut_far_segment(const BITMAP *bitmap, double end[4])
+{
+    double dx = end[2] - end[0], dy = end[3] - end[1];
+    double length = hypot(dx, dy);
+    if (!(isfinite(end[0]) && isfinite(end[1]) && isfinite(length)) || length == 0)
+        return 0;  // not a number, or a single point far off
+    double ux = dx / length, uy = dy / length;
+    double mx = 0.5 * (bitmap->cl + bitmap->cr), my = 0.5 * (bitmap->ct + bitmap->cb);
+    double reach = (double)(bitmap->cr - bitmap->cl) + (bitmap->cb - bitmap->ct);  // beyond any pixel
+    // The line's offset from the bitmap's centre along its normal (-uy, ux).
+    double off = (mx * uy - my * ux) - (end[0] * uy - end[1] * ux);
+    if (fabs(off) > reach)
+        return 0;
+    double cx = mx - off * uy, cy = my + off * ux;  // nearest point of the line
+    double t1 = (end[0] - cx) * ux + (end[1] - cy) * uy, t2 = t1 + length;
+    if (t1 > reach || t2 < -reach)
+        return 0;
+    if (t1 < -PIXEL_BOUND) {
+        end[0] = cx - PIXEL_BOUND * ux;
+        end[1] = cy - PIXEL_BOUND * uy;
+    }
+    if (t2 > PIXEL_BOUND) {
+        end[2] = cx + PIXEL_BOUND * ux;
+        end[3] = cy + PIXEL_BOUND * uy;
+    }
+    return 1;
+}
+
 // Draws one model segment, safe against any view values.
 void draw_model_line(double x1, double y1, double x2, double y2, int colour)
 {
-    double px1 = view_x + view_scale * x1, py1 = view_y + view_scale * y1;
-    double px2 = view_x + view_scale * x2, py2 = view_y + view_scale * y2;
-    if (!(fabs(px1) <= PIXEL_BOUND && fabs(py1) <= PIXEL_BOUND &&
-          fabs(px2) <= PIXEL_BOUND && fabs(py2) <= PIXEL_BOUND)) {
-        // Far off the bitmap, or not a number at all: keep only the part of
-        // the segment that lies within the bound.
-        const double p[2] = {px1, py1}, d[2] = {px2 - px1, py2 - py1};
-        if (!(isfinite(p[0]) && isfinite(p[1]) && isfinite(d[0]) && isfinite(d[1])))
-            return;
-        ClipEnd in = {0, -1, 0}, out = {1, -1, 0};
-        if (!clip_axis(0, p[0], d[0], &in, &out) || !clip_axis(1, p[1], d[1], &in, &out))
-            return;
-        double pixel1[2], pixel2[2];
-        place_clipped_end(&in, p, d, pixel1);
-        place_clipped_end(&out, p, d, pixel2);
-        px1 = pixel1[0];
-        py1 = pixel1[1];
-        px2 = pixel2[0];
-        py2 = pixel2[1];
-    }
+    double end[4] = {view_x + view_scale * x1, view_y + view_scale * y1,
+                     view_x + view_scale * x2, view_y + view_scale * y2};
+    if (!(fabs(end[0]) <= PIXEL_BOUND && fabs(end[1]) <= PIXEL_BOUND &&
+          fabs(end[2]) <= PIXEL_BOUND && fabs(end[3]) <= PIXEL_BOUND) &&
+        !cut_far_segment(back_buffer, end))
+        return;
     // Truncation toward zero, as (int) would do within the int range.
-    draw_clipped_line(back_buffer, (long long)px1, (long long)py1, (long long)px2, (long long)py2, colour);
+    draw_clipped_line(back_buffer, (long long)end[0], (long long)end[1], (long long)end[2], (long long)end[3],
+                      colour);
 }
 
 // Draws the chain.

@@ -47,8 +47,9 @@ void draw_model_line(double x1, double y1, double x2, double y2, int colour);
 // arithmetic holds while the ends are less than 2^30 apart on each axis;
 // further out (to 2^40) this keeps the same walk in wider arithmetic, where
 // the library's would overflow. A segment reaching beyond 2^40 is first cut to
-// that square, and one with an end that is not a finite number is left out.
-// Nothing is ever drawn outside back_buffer's clipping rectangle.
+// 2^40 on either side of the bitmap along its own line, and one with an end
+// that is not a finite number is left out. Nothing is ever drawn outside
+// back_buffer's clipping rectangle.
 
 void draw_bones(void);
 // One line per bone, start joint to end joint, in chain order: the selected

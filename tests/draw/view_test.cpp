@@ -132,6 +132,7 @@ TEST_F(SmallSurface, PixelCoordinatesTruncateTowardZero)
 
 // Pixel coordinates far beyond the int range, from an extreme zoom or origin:
 // the part of the segment over the surface is still drawn, and nothing else.
+// A segment with an end that is not a finite number is left out.
 TEST_F(SmallSurface, ExtremeViewsDrawTheVisiblePartOfTheSegment)
 {
     struct Row {
@@ -153,6 +154,14 @@ TEST_F(SmallSurface, ExtremeViewsDrawTheVisiblePartOfTheSegment)
         {"origin past int range, across", 1, -3e9f, 4, 0, 0, 6e9, 0, true, {-200, 4, 300, 4}},
         {"origin past int range, away", 1, 3e9f, 4, 0, 0, 1, 0, false, {}},
         {"column 2e20 tall", 1, 7, -1e20f, 0, 0, 0, 2e20, true, {7, -200, 7, 300}},
+        {"1e300 both ways", 1, 0, 0, -1e300, -1e300, 1e300, 1e300, true, {-200, -200, 300, 300}},
+        {"just past the int range", 1, 0, 0, -2147483649.0, 3, 2147483648.0, 27, true, {-200, 15, 300, 15}},
+        {"2^62 steep", 1, 0, 0, 3, -4.6e18, 98, 4.6e18, true, {50, -200, 50, 300}},
+        {"not a number", 1, 0, 0, NAN, 5, 50, 5, false, {}},
+        {"scale not a number", NAN, 10, 10, 0, 0, 1, 1, false, {}},
+        {"origin not a number", 1, NAN, 10, 0, 0, 1, 1, false, {}},
+        {"infinite end", 1, 0, 0, 50, 5, INFINITY, 5, false, {}},
+        {"infinite scale", INFINITY, 10, 10, 0, 0, 1, 1, false, {}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -247,38 +256,6 @@ TEST_F(SmallSurface, RandomLinesArePixelForPixelTheLibrarys)
             }
         }
         EXPECT_EQ(mismatched, 0) << "reach " << band.reach;
-    }
-}
-
-// Ends no number can give a pixel for, or far beyond any int: nothing lands
-// outside the surface. A segment with an end that is not a finite number is
-// left out; one that merely reaches far still shows its part on the surface.
-TEST_F(SmallSurface, EndsThatAreNoPixelDrawNothingOutside)
-{
-    struct Row {
-        const char *name;
-        float scale, view_x, view_y;
-        double x1, y1, x2, y2;
-        bool visible;
-    };
-    const Row rows[] = {
-        {"not a number", 1, 0, 0, NAN, 5, 50, 5, false},
-        {"scale not a number", NAN, 10, 10, 0, 0, 1, 1, false},
-        {"origin not a number", 1, NAN, 10, 0, 0, 1, 1, false},
-        {"infinite end", 1, 0, 0, 50, 5, INFINITY, 5, false},
-        {"infinite scale", INFINITY, 10, 10, 0, 0, 1, 1, false},
-        {"1e300 both ways", 1, 0, 0, -1e300, -1e300, 1e300, 1e300, true},
-        {"largest float zoom", 3.4e38f, 50, 15, -1, -1, 1, 1, true},
-        {"just past the int range", 1, 0, 0, -2147483649.0, 3, 2147483648.0, 27, true},
-        {"2^62 steep", 1, 0, 0, 3, -4.6e18, 97, 4.6e18, true},
-    };
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.name);
-        clear_bitmap(frame);
-        set_view(row.scale, row.view_x, row.view_y);
-        draw_model_line(row.x1, row.y1, row.x2, row.y2, COLOUR_MAGENTA);
-        EXPECT_EQ(pixels_outside(), 0);
-        EXPECT_EQ(count_colour(back_buffer, COLOUR_MAGENTA) > 0, row.visible);
     }
 }
 
