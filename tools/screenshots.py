@@ -2,7 +2,7 @@
 docs/help-screen.png, the help screen, and docs/bent-figure.png, the figure
 bent at two joints with its ribs showing, both in a 640x480 window.
 
-    python3 tools/screenshots.py --build build
+    /usr/bin/python3 tools/screenshots.py --build build
 """
 
 import argparse
@@ -12,29 +12,24 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 
-from demo_harness import BLACK, BLUE, MAGENTA, XDisplay, HarnessError, wait_until  # noqa: E402
+from demo_harness import (ANGLE, BELOW_COUNT, BLACK, BLUE, BONE, EVERYWHERE, GLYPH,  # noqa: E402
+                          PROMPT_Y, HarnessError, XDisplay, fail, wait_until)
 
 MODE = "640x480"
-PROMPT_ROWS = (0, 152, 640, 160)
+PROMPT_ROWS = (0, PROMPT_Y, EVERYWHERE, PROMPT_Y + GLYPH)
 
 
-def angle(xdisplay, image):
-    text = xdisplay.glyphs.read(image, 200, 42, MAGENTA, 12).strip()
-    try:
-        return float(text)
-    except ValueError:
-        return None
-
-
-def bend(xdisplay, demo, bone, keys, past):
+def bend(demo, bone, keys, past):
     """Selects a bone, then holds keys until past(angle at its end joint) holds."""
     def bent():
-        value = angle(xdisplay, demo.screenshot())
-        return value is not None and past(value)
+        text = demo.status(demo.screenshot())[ANGLE]
+        try:
+            return past(float(text))
+        except ValueError:
+            return False
 
     demo.tap(bone)
-    demo.wait_for_screen(
-        lambda im: xdisplay.glyphs.read(im, 120, 14, MAGENTA, 1) == bone, "bone %s" % bone)
+    demo.wait_for_screen(lambda im: demo.status(im)[BONE] == bone, "bone %s" % bone)
     demo.key_down(*keys)
     try:
         wait_until(bent, "bone %s to bend" % bone)
@@ -42,11 +37,7 @@ def bend(xdisplay, demo, bone, keys, past):
         demo.key_up(*keys)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default="build", help="the CMake build directory")
-    parser.add_argument("--out", default=os.path.join(ROOT, "docs"))
-    args = parser.parse_args()
+def take(args):
     build = os.path.abspath(args.build)
     tools = {"demo": os.path.join(build, "velloran-demo"),
              "close_tool": os.path.join(build, "tests", "x_close_window"),
@@ -58,9 +49,7 @@ def main():
 
     with XDisplay(**tools) as xdisplay:
         demo = xdisplay.start_demo()
-        demo.choose_mode(mode=MODE)
-        demo.wait_for_size(*(int(v) for v in MODE.split("x")))
-        demo.wait_for_help_screen()
+        demo.open_help(mode=MODE)
         # The prompt blinks; take it while it shows.
         shot = demo.wait_for_screen(lambda im: im.count(BLACK, PROMPT_ROWS) > 0,
                                     "the help screen with its prompt")
@@ -71,19 +60,28 @@ def main():
         # Leave the help screen, then fold the first joint past a right angle,
         # where the inner skin shrinks, and bend the last joint the other way
         # (Ctrl: about 49 degrees a second).
-        demo.tap("space")
-        demo.wait_for_frame()
-        bend(xdisplay, demo, "1", ("Control_L", "Prior"), lambda a: a < 105)
-        bend(xdisplay, demo, "3", ("Control_L", "Next"), lambda a: -160 < a < 0)
+        demo.leave_help()
+        bend(demo, "1", ("Control_L", "Prior"), lambda a: a < 105)
+        bend(demo, "3", ("Control_L", "Next"), lambda a: -160 < a < 0)
         demo.tap("1")
         demo.hold(["Control_L", "Down"], 0.6)   # 1 px per update: away from the text
-        shot = demo.wait_until_still((0, 8, 640, 480))
+        shot = demo.wait_until_still(BELOW_COUNT)
         if shot.count(BLUE) == 0:
-            raise HarnessError("the ribs should show in the bent figure")
+            fail("the ribs should show in the bent figure", ("bent", shot))
         path = os.path.join(args.out, "bent-figure.png")
         shot.save_png(path)
         print("wrote " + path)
         demo.quit()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default="build", help="the CMake build directory")
+    parser.add_argument("--out", default=os.path.join(ROOT, "docs"))
+    try:
+        take(parser.parse_args())
+    except HarnessError as error:
+        sys.exit("screenshots: %s" % error)
 
 
 if __name__ == "__main__":

@@ -17,6 +17,7 @@
 #include "draw/view.h"            // back_buffer, draw_bones, init_view, show_bones
 #include "model/bones.h"          // init_bones
 #include "model/skin.h"           // init_skin
+#include "platform/i_exit.h"      // signals, a lost display, Xlib's notices
 #include "platform/i_system.h"    // the VGA stand-in, palette, timer, keys, SCAN_ESC
 
 // ---------------------------------------------------------------------------
@@ -32,6 +33,7 @@ int last_tick = 0;
 // Gives up on start-up: back to text mode first, so the message is seen.
 static void fail_startup(const char *message)
 {
+    i_end_if_signalled();  // a signal, not the user, closed the mode dialog
     allegro_exit();
     printf("%s", message);
     exit(1);
@@ -48,7 +50,9 @@ static void fail_graphics_mode(const char *reason)
 // Everything between the process start and the help screen.
 void setup_display(void)
 {
+    i_watch_display();
     allegro_init();  // also arranges for allegro_exit at process end
+    i_catch_signals();  // replaces the handlers allegro_init has just installed
     // Without a display the library would crash inside install_keyboard.
     if (!i_display_available())
         fail_graphics_mode(I_NO_DISPLAY_TEXT);

@@ -1,25 +1,15 @@
 """Keys of the real demo: the drawing toggles, moving the figure with every
 twin of the arrow and Ctrl keys, and the joint limit under a held PageDown."""
 
-import functools
 import time
 
-from demo_harness import (BLUE, GREEN, MAGENTA, RED, HarnessError, run_tests,
-                          save_evidence, wait_until)
+import pytest
 
-STATUS_BOTTOM = 50          # the four status lines lie above this row
-BELOW_STATUS = (0, STATUS_BOTTOM, 320, 200)
-BELOW_COUNT = (0, 8, 320, 200)   # all but the update count, which may change on its own
+from demo_harness import BELOW_COUNT, BELOW_STATUS, BLUE, GREEN, MAGENTA, RED, fail, wait_until
 
 
-def fail(message, *shots):
-    """Raises with the named screenshots saved next to the build."""
-    saved = ["%s: %s" % (label, save_evidence(image, label)) for label, image in shots]
-    raise HarnessError(message + ("; saved " + ", ".join(saved) if saved else ""))
-
-
-def test_ribs_toggle(xdisplay):
-    demo = xdisplay.start_demo()
+def test_ribs_toggle(demo):
+    """F3 hides the ribs once per press and brings them back."""
     start = demo.start()
     if start.count(BLUE) == 0 or start.count(MAGENTA, BELOW_STATUS) == 0:
         fail("the first frame should show blue ribs and the magenta outline", ("start", start))
@@ -48,8 +38,8 @@ def test_ribs_toggle(xdisplay):
              ("start", start), ("back", back))
 
 
-def test_bones_toggle(xdisplay):
-    demo = xdisplay.start_demo()
+def test_bones_toggle(demo):
+    """F2 hides the bones and brings them back."""
     start = demo.start()
     demo.tap("F2")
     demo.wait_for_screen(lambda im: im.count(GREEN) == 0, "F2 to hide the bones")
@@ -100,15 +90,7 @@ def shift_between(before, after):
     return (dx, dy) if {(x + dx, y + dy) for x, y in before} == set(after) else None
 
 
-def read_angle(xdisplay, image):
-    text = xdisplay.glyphs.read(image, 200, 42, MAGENTA, 12).strip()
-    try:
-        return float(text)
-    except ValueError:
-        fail("the angle reads %r, expected a number" % text, ("frame", image))
-
-
-def move_and_check(xdisplay, demo, modifiers, arrow, sign):
+def move_and_check(demo, modifiers, arrow, sign):
     """Holds the arrow, with PageDown (right) or PageUp (left), until the green
     bone has moved MIN_MOVE px (sign: +1 right, -1 left); then checks the move
     against the number of updates the turn shows."""
@@ -125,11 +107,11 @@ def move_and_check(xdisplay, demo, modifiers, arrow, sign):
     try:
         # One xdotool call for the pair, so that both go down at about the same
         # update; a busy machine may still put an update or two between them.
-        xdisplay.x(["xdotool", "keydown", "--delay", "0", arrow, page])
+        demo.xdisplay.x(["xdotool", "keydown", "--delay", "0", arrow, page])
         try:
             wait_until(far_enough, "%s to move the green bone" % name)
         finally:
-            xdisplay.x(["xdotool", "keyup", "--delay", "0", page, arrow], check=False)
+            demo.xdisplay.x(["xdotool", "keyup", "--delay", "0", page, arrow], check=False)
     finally:
         demo.key_up(*modifiers)
     after = demo.wait_until_still(BELOW_COUNT)
@@ -137,7 +119,7 @@ def move_and_check(xdisplay, demo, modifiers, arrow, sign):
     if shift is None:
         fail("%s: the green bone changed shape, expected it carried whole" % name,
              ("before", before), ("after", after))
-    turn = (read_angle(xdisplay, after) - read_angle(xdisplay, before) + 180) % 360 - 180
+    turn = (demo.angle(after) - demo.angle(before) + 180) % 360 - 180
     updates = round(turn * sign / DEGREES_PER_STEP)
     dx, dy = shift
     if dy or dx % 2 or updates < 4 or abs(dx * sign / 2 - updates) > 2:
@@ -147,8 +129,10 @@ def move_and_check(xdisplay, demo, modifiers, arrow, sign):
              ("before", before), ("after", after))
 
 
-def test_moves(xdisplay, modifiers, keys):
-    demo = xdisplay.start_demo()
+@pytest.mark.parametrize("modifiers, keys", MOVES,
+                         ids=["+".join(mods + keys) for mods, keys in MOVES])
+def test_moves(demo, modifiers, keys):
+    """The arrows and their twins, with Ctrl+Shift, move the figure 2 px per update."""
     demo.start()
     # Ribs start at the bone axis and turn with the joint: off, they leave the
     # green bone's pixels alone.
@@ -160,13 +144,13 @@ def test_moves(xdisplay, modifiers, keys):
     if left_edge(first.where(GREEN)) > CENTRE_X:
         order.reverse()
     for key, sign in order:
-        move_and_check(xdisplay, demo, modifiers, key, sign)
+        move_and_check(demo, modifiers, key, sign)
 
 
 # -- the joint limit ------------------------------------------------------------
 
-def test_joint_limit(xdisplay):
-    demo = xdisplay.start_demo()
+def test_joint_limit(demo):
+    """Held PageDown bends the chain up to the joint limit and no further."""
     start = demo.start()
     demo.key_down("Control_L", "Shift_L", "Next")
     try:
@@ -184,20 +168,10 @@ def test_joint_limit(xdisplay):
     if not second.same_as(first, BELOW_COUNT):
         fail("at the limit the picture should stay still while PageDown is held",
              ("first", first), ("second", second))
-    value = read_angle(xdisplay, second)
+    value = demo.angle(second)
     # The joint swings through 180 and is stopped by the first step that takes
     # its size below 56 degrees: at about -54.87.
     if not -56.0 < value < -54.0:
         fail("the chain stopped at %.6f degrees, expected between -56 and -54" % value,
              ("held", second))
 
-
-run_tests([
-    ("F3 hides the ribs once per press and brings them back", test_ribs_toggle),
-    ("F2 hides the bones and brings them back", test_bones_toggle),
-] + [
-    ("%s with %s move the figure 2 px per update" % ("/".join(keys), "+".join(mods)),
-     functools.partial(test_moves, modifiers=mods, keys=keys)) for mods, keys in MOVES
-] + [
-    ("held PageDown bends the chain up to the joint limit", test_joint_limit),
-])

@@ -1,16 +1,16 @@
 """Start-up and ending of the real demo: the first frame's bones, the window,
 every way the program ends and the messages of a failed start-up."""
 
-import functools
 import re
 
-from demo_harness import GREEN, RED, HarnessError, WINDOW_TITLE, run_tests, save_evidence
+import pytest
+
+from demo_harness import BELOW_STATUS, GREEN, RED, WINDOW_TITLE, fail
 
 # The initial figure in a 320x200 window: the first bone is selected (green),
 # the other three are red.
 FIRST_BONE = ((94, 58), (144, 109))
 OTHER_BONES = [((144, 109), (212, 126)), ((212, 126), (245, 109)), ((245, 109), (262, 75))]
-STATUS_BOTTOM = 50   # the four status lines end here; below it red is bone only
 
 
 def distance_to_segment(p, segment):
@@ -43,53 +43,27 @@ def check_bone_pixels(image, colour_name, pixels, segments):
     # by one pixel (rounding instead of truncating) goes further.
     stray = [p for p in pixels if min(distance_to_segment(p, s) for s in segments) > 0.6]
     if stray:
-        raise HarnessError("%d %s pixels lie off the bones %s, e.g. %s (saved %s)"
-                           % (len(stray), colour_name, segments, stray[:5],
-                              save_evidence(image, "bones-" + colour_name)))
+        fail("%d %s pixels lie off the bones %s, e.g. %s"
+             % (len(stray), colour_name, segments, stray[:5]), ("bones-" + colour_name, image))
     for segment in segments:
         share = coverage(pixels, segment)
         if share < 0.9:
-            raise HarnessError("the %s bone %s shows along only %.0f%% of its length "
-                               "(saved %s)" % (colour_name, segment, 100 * share,
-                                               save_evidence(image, "bones-" + colour_name)))
+            fail("the %s bone %s shows along only %.0f%% of its length"
+                 % (colour_name, segment, 100 * share), ("bones-" + colour_name, image))
 
 
-def test_first_frame(xdisplay):
-    demo = xdisplay.start_demo()
+def test_first_frame(demo):
+    """The first frame shows the four bones at their pixels."""
     image = demo.start(mode="320x200")
     if demo.title() != WINDOW_TITLE:
-        raise HarnessError("window title %r, expected %r" % (demo.title(), WINDOW_TITLE))
+        fail("window title %r, expected %r" % (demo.title(), WINDOW_TITLE))
     if (image.width, image.height) != (320, 200):
-        raise HarnessError("window is %dx%d, expected 320x200" % (image.width, image.height))
+        fail("window is %dx%d, expected 320x200" % (image.width, image.height))
     check_bone_pixels(image, "green", image.where(GREEN), [FIRST_BONE])
-    check_bone_pixels(image, "red", image.where(RED, (0, STATUS_BOTTOM, 320, 200)), OTHER_BONES)
+    check_bone_pixels(image, "red", image.where(RED, BELOW_STATUS), OTHER_BONES)
 
 
 # -- ending -------------------------------------------------------------------
-
-def end_and_check(xdisplay, where, how):
-    demo = xdisplay.start_demo(split_stderr=True)
-    if where == "demo":
-        demo.start(mode="320x200")
-    else:
-        demo.choose_mode(mode="320x200")
-        demo.wait_for_size(320, 200)
-        demo.wait_for_help_screen()
-    if how == "close button":
-        demo.close_button()
-    else:
-        demo.key_down("Escape")
-    try:
-        status = demo.wait_exit()
-    finally:
-        xdisplay.x(["xdotool", "keyup", "Escape"], check=False)
-    if status != 0:
-        raise HarnessError("%s on the %s screen: exit status %s, expected 0; output %r"
-                           % (how, where, status, demo.output()))
-    if demo.output():
-        raise HarnessError("%s on the %s screen printed %r, expected nothing"
-                           % (how, where, demo.output()))
-
 
 ENDINGS = [
     ("demo", "held ESC"),
@@ -99,24 +73,50 @@ ENDINGS = [
 ]
 
 
+@pytest.mark.parametrize("where, how", ENDINGS, ids=["-".join(e) for e in ENDINGS])
+def test_ending(start_demo, where, how):
+    """Held ESC or the close button, on the demo's or the help screen, ends the
+    demo with status 0 and nothing printed."""
+    demo = start_demo(split_stderr=True)
+    if where == "demo":
+        demo.start(mode="320x200")
+    else:
+        demo.open_help(mode="320x200")
+    if how == "close button":
+        demo.close_button()
+    else:
+        demo.key_down("Escape")
+    try:
+        status = demo.wait_exit()
+    finally:
+        demo.xdisplay.x(["xdotool", "keyup", "Escape"], check=False)
+    if status != 0:
+        fail("%s on the %s screen: exit status %s, expected 0; output %r"
+             % (how, where, status, demo.output()))
+    if demo.output():
+        fail("%s on the %s screen printed %r, expected nothing" % (how, where, demo.output()))
+
+
 # -- failed start-up ------------------------------------------------------------
 
 def expect_failure(demo, pattern, what):
     status = demo.wait_exit()
     out = demo.output()
     if status != 1:
-        raise HarnessError("%s: exit status %s (negative means a signal), expected 1; "
-                           "output %r" % (what, status, out))
+        fail("%s: exit status %s (negative means a signal), expected 1; output %r"
+             % (what, status, out))
     if not re.fullmatch(pattern, out):
-        raise HarnessError("%s: printed %r, expected it to match %r" % (what, out, pattern))
+        fail("%s: printed %r, expected it to match %r" % (what, out, pattern))
 
 
 NOT_SELECTED = r"Graphics mode not selected\n\n"
 MODE_FAILED = r"Error setting graphics mode\n[^\n]*\S[^\n]*\n\n"
 
 
-def test_cancel_dialog(xdisplay, how):
-    demo = xdisplay.start_demo(split_stderr=True)
+@pytest.mark.parametrize("how", ["Escape", "close button"])
+def test_cancel_dialog(start_demo, how):
+    """Cancelling the mode dialog ends with status 1 and its message."""
+    demo = start_demo(split_stderr=True)
     demo.wait_for_dialog()
     if how == "Escape":
         demo.tap("Escape")
@@ -125,24 +125,17 @@ def test_cancel_dialog(xdisplay, how):
     expect_failure(demo, NOT_SELECTED, "dialog cancelled by " + how)
 
 
-def test_mode_cannot_be_set(xdisplay):
+def test_mode_cannot_be_set(start_demo):
+    """A mode that cannot be set ends with status 1 and the library's reason."""
     # Xvfb has no DGA extension, so the dialog's DGA driver always fails.
-    demo = xdisplay.start_demo(split_stderr=True)
+    demo = start_demo(split_stderr=True)
     demo.choose_mode(driver="DGA 2.0", mode="320x200")
     expect_failure(demo, MODE_FAILED, "DGA mode on a display without DGA")
 
 
-def test_no_display(xdisplay):
+def test_no_display(xdisplay, start_demo):
+    """Without a display start-up fails the way a mode that cannot be set does."""
     env = {k: v for k, v in xdisplay.env.items() if k != "DISPLAY"}
-    demo = xdisplay.start_demo(env=env, split_stderr=True)
+    demo = start_demo(env=env, split_stderr=True)
     expect_failure(demo, MODE_FAILED, "no DISPLAY")
 
-
-run_tests(
-    [("first frame shows the four bones at their pixels", test_first_frame)]
-    + [("%s on the %s screen ends with status 0" % (how, where),
-        functools.partial(end_and_check, where=where, how=how)) for where, how in ENDINGS]
-    + [("dialog cancelled by %s" % how, functools.partial(test_cancel_dialog, how=how))
-       for how in ("Escape", "close button")]
-    + [("a mode that cannot be set", test_mode_cannot_be_set),
-       ("no display", test_no_display)])

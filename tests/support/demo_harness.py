@@ -1,13 +1,13 @@
 """End-to-end harness: runs the real demo on a private Xvfb display, sends it
-real key events and reads its window back.
+real key events and reads its window back. The tests reach it through the
+pytest fixtures in tests/conftest.py; tools/screenshots.py and bench/pacing.py
+use it directly:
 
-    with XDisplay.from_args() as s:     # parses --demo, --close-tool, --glyph-tool
-        demo = s.start_demo()
-        demo.choose_mode(driver="Auto windowed", mode="320x200")
-        demo.wait_for_help_screen()
-        demo.tap("space")
-        demo.wait_for_frame()
-        shot = demo.screenshot()
+    with XDisplay(demo_path, close_tool, glyph_tool) as xdisplay:
+        demo = xdisplay.start_demo()
+        frame = demo.start(mode="320x200")     # dialog, help screen, first frame
+        demo.tap("F1")
+        demo.wait_for_status([None, "1", "0", "180.000000"], "F1")
 
 Every wait polls for a state with a generous deadline instead of sleeping a
 fixed time, so the tests hold on a loaded machine. Keys are held for several
@@ -15,17 +15,30 @@ ticks of the demo's 70 Hz update, since a press and release that both fall
 between two updates is not seen.
 """
 
-import argparse
+import io
 import os
+import re
 import select
 import shutil
 import subprocess
 import sys
 import time
 
-SKIP = 77  # ctest's skip code (SKIP_RETURN_CODE)
+from PIL import Image as PilImage, ImageChops
 
-WINDOW_TITLE = "Velloran Demo"
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def read_c_string(header, name):
+    """The string a #define in one of the demo's headers gives a name."""
+    with open(os.path.join(ROOT, "src", header)) as f:
+        found = re.search(r'^#define %s "([^"\\]*)"' % name, f.read(), re.M)
+    if not found:
+        raise RuntimeError("no #define %s in src/%s" % (name, header))
+    return found.group(1)
+
+
+WINDOW_TITLE = read_c_string("platform/i_system.h", "I_WINDOW_TITLE")
 
 # Palette index -> RGB as the window shows it (6-bit levels scaled to 8).
 COLOURS = {
@@ -37,6 +50,29 @@ COLOURS = {
     63: (0, 0, 0),        # black
 }
 WHITE, RED, GREEN, BLUE, MAGENTA, BLACK = (COLOURS[i] for i in (0, 1, 2, 4, 5, 63))
+
+# The status lines: (y, red label, x of its magenta value), top to bottom.
+# This copy of the texts is the check on what the demo draws.
+STATUS_LINES = [
+    (0, "Vertical retraces since last update: ", 296),
+    (14, "Selected bone: ", 120),
+    (28, "Connected bone to rotate: ", 208),
+    (42, "Angle between two bones: ", 200),
+]
+COUNT, BONE, SIDE, ANGLE = range(len(STATUS_LINES))
+VALUE_COLUMNS = 12         # cells read after a label: "-180.000000" is 11
+GLYPH = 8                  # the library's font: 8x8 pixels a character
+STATUS_BOTTOM = STATUS_LINES[-1][0] + GLYPH   # below this row red is bone only
+EVERYWHERE = 1 << 16       # a box edge beyond any window
+# Boxes (x0, y0, x1, y1), cut to the window: all but the update count, which
+# may change on its own, and all below the status lines.
+BELOW_COUNT = (0, GLYPH, EVERYWHERE, EVERYWHERE)
+BELOW_STATUS = (0, STATUS_BOTTOM, EVERYWHERE, EVERYWHERE)
+SHOWN = object()           # in a wait_for_status list: any value, but not left out
+
+# The help screen: its heading and the row of its blinking prompt.
+HELP_HEADING = (0, 16, "During the demo:")
+PROMPT_Y = 152
 
 # The library's mode dialog, in list order as this library offers it.
 DRIVERS = ["Autodetect", "Auto fullscreen", "Auto windowed", "X11 fullscreen",
@@ -52,17 +88,12 @@ class HarnessError(AssertionError):
     pass
 
 
+class DisplayUnavailable(HarnessError):
+    """The X server or a tool the harness drives it with is missing."""
+
+
 def in_ci():
     return os.environ.get("CI", "").lower() not in ("", "0", "false", "no")
-
-
-def skip_or_fail(why):
-    """Without the tools the tests cannot run: a skip locally, a failure in CI."""
-    if in_ci():
-        print("FAIL (CI): " + why, file=sys.stderr)
-        sys.exit(1)
-    print("SKIP: " + why, file=sys.stderr)
-    sys.exit(SKIP)
 
 
 def wait_until(predicate, what, timeout=DEADLINE, interval=0.05):
@@ -77,79 +108,91 @@ def wait_until(predicate, what, timeout=DEADLINE, interval=0.05):
         time.sleep(interval)
 
 
-class Image:
-    """A screenshot: width, height and rows of (r, g, b) tuples."""
+def save_evidence(image, label):
+    """Saves a screenshot that explains a failure into the working directory (the
+    build tree under ctest), named after the running test; returns its path."""
+    test = os.environ.get("PYTEST_CURRENT_TEST", "").split(" ")[0]   # file::case
+    script, _, case = (test or sys.argv[0]).partition("::")
+    name = "-".join(part for part in (os.path.splitext(os.path.basename(script))[0] or "e2e",
+                                      case, label) if part)
+    path = os.path.abspath("".join(c if c.isalnum() or c in "-_" else "-" for c in name)
+                           + ".png")
+    try:
+        image.save_png(path)
+    except Exception as error:  # the failure itself matters more than its picture
+        return "(could not save %s: %s)" % (path, error)
+    return path
 
-    def __init__(self, width, height, data):
-        self.width, self.height, self._data = width, height, data
+
+def fail(message, *shots):
+    """Raises HarnessError with the message and the (label, image) pairs saved
+    as pictures next to it."""
+    __tracebackhide__ = True   # pytest: the failing line is the caller's
+    saved = ["%s: %s" % (label, save_evidence(image, label)) for label, image in shots]
+    raise HarnessError(message + ("; saved " + ", ".join(saved) if saved else ""))
+
+
+class Image:
+    """A screenshot in RGB. Boxes are (x0, y0, x1, y1), x1 and y1 excluded, and
+    are cut to the image."""
+
+    def __init__(self, pil):
+        self.pil = pil.convert("RGB")
+        self.width, self.height = self.pil.size
+        self._pixels = self.pil.load()
 
     def pixel(self, x, y):
-        i = 3 * (y * self.width + x)
-        return tuple(self._data[i:i + 3])
+        return self._pixels[x, y]
+
+    def _crop(self, box):
+        if box is None:
+            return self.pil
+        x0, y0, x1, y1 = box
+        return self.pil.crop((max(0, x0), max(0, y0),
+                              min(self.width, x1), min(self.height, y1)))
+
+    def _mask(self, rgb, box):
+        """A 1-bit image of the box: set where the pixel has colour rgb."""
+        bands = [band.point(lambda v, want=want: 255 if v == want else 0)
+                 for band, want in zip(self._crop(box).split(), rgb)]
+        return ImageChops.logical_and(ImageChops.logical_and(
+            bands[0].convert("1"), bands[1].convert("1")), bands[2].convert("1"))
 
     def count(self, rgb, box=None):
-        return len(self.where(rgb, box))
+        return self._mask(rgb, box).histogram()[-1]
 
     def where(self, rgb, box=None):
-        """(x, y) of every pixel of this colour, inside box=(x0, y0, x1, y1) if given."""
-        x0, y0, x1, y1 = box or (0, 0, self.width, self.height)
-        r, g, b = rgb
-        found = []
-        d = self._data
-        for y in range(max(0, y0), min(self.height, y1)):
-            row = 3 * y * self.width
-            for x in range(max(0, x0), min(self.width, x1)):
-                i = row + 3 * x
-                if d[i] == r and d[i + 1] == g and d[i + 2] == b:
-                    found.append((x, y))
-        return found
-
-    def colours(self):
-        seen = {}
-        d = self._data
-        for i in range(0, len(d), 3):
-            rgb = (d[i], d[i + 1], d[i + 2])
-            seen[rgb] = seen.get(rgb, 0) + 1
-        return seen
+        """(x, y) of every pixel of this colour, inside box if given."""
+        x0, y0 = (max(0, box[0]), max(0, box[1])) if box else (0, 0)
+        mask = self._mask(rgb, box)
+        width = mask.size[0]
+        return [(x0 + i % width, y0 + i // width)
+                for i, on in enumerate(mask.getdata()) if on]
 
     def same_as(self, other, box=None):
-        """True if both images are alike, inside box=(x0, y0, x1, y1) if given."""
+        """True if both images are alike, inside box if given."""
         if (self.width, self.height) != (other.width, other.height):
             return False
-        if box is None:
-            return self._data == other._data
-        x0, y0, x1, y1 = box
-        x0, x1 = max(0, x0), min(self.width, x1)
-        for y in range(max(0, y0), min(self.height, y1)):
-            i, j = 3 * (y * self.width + x0), 3 * (y * self.width + x1)
-            if self._data[i:j] != other._data[i:j]:
-                return False
-        return True
+        return ImageChops.difference(self._crop(box), other._crop(box)).getbbox() is None
 
     def save_png(self, path):
-        header = b"P6 %d %d 255\n" % (self.width, self.height)
-        subprocess.run(["convert", "ppm:-", path], input=header + bytes(self._data), check=True)
+        self.pil.save(path, "PNG")
 
 
-def parse_ppm(blob):
-    """Reads a binary P6 image as convert writes it."""
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while blob[pos:pos + 1].isspace():
-            pos += 1
-        if blob[pos:pos + 1] == b"#":
-            pos = blob.index(b"\n", pos) + 1
-            continue
-        end = pos
-        while not blob[end:end + 1].isspace():
-            end += 1
-        fields.append(blob[pos:end])
-        pos = end
-    pos += 1
-    if fields[0] != b"P6" or fields[3] != b"255":
-        raise HarnessError("unexpected image format %r" % fields)
-    width, height = int(fields[1]), int(fields[2])
-    return Image(width, height, blob[pos:pos + 3 * width * height])
+def is_help_screen(image):
+    """The help screen: the black title on the top row, the magenta heading
+    below it and no red status label."""
+    x, y, heading = HELP_HEADING
+    return (image.count(BLACK, (0, 0, image.width, GLYPH)) > 40
+            and image.count(MAGENTA, (x, y, x + GLYPH * len(heading), y + GLYPH)) > 40
+            and image.count(RED, (0, 0, image.width, GLYPH)) == 0)
+
+
+def is_frame(image):
+    """A frame of the demo itself: red status labels on the top row and no
+    black help text."""
+    return (image.count(RED, (0, 0, STATUS_LINES[COUNT][2], GLYPH)) > 100
+            and image.count(BLACK) == 0)
 
 
 class Glyphs:
@@ -168,11 +211,11 @@ class Glyphs:
         colour rgb. Unknown cells read as '?'; empty cells as blanks."""
         text = []
         for c in range(columns):
-            cx = x + 8 * c
-            if cx + 8 > image.width:
+            cx = x + GLYPH * c
+            if cx + GLYPH > image.width:
                 break
-            mask = tuple(tuple(image.pixel(cx + i, y + j) == rgb for i in range(8))
-                         for j in range(8))
+            mask = tuple(tuple(image.pixel(cx + i, y + j) == rgb for i in range(GLYPH))
+                         for j in range(GLYPH))
             text.append(self.by_mask.get(mask, "?"))
         return "".join(text)
 
@@ -242,7 +285,7 @@ class Demo:
                              capture_output=True, check=True).stdout
         ppm = subprocess.run(["convert", "xwd:-", "ppm:-"], input=xwd,
                              capture_output=True, check=True).stdout
-        return parse_ppm(ppm)
+        return Image(PilImage.open(io.BytesIO(ppm)))
 
     def wait_for_screen(self, predicate, what, timeout=DEADLINE):
         """Takes screenshots until predicate(image) holds; returns that image."""
@@ -253,12 +296,13 @@ class Demo:
             return image if predicate(image) else None
         return wait_until(look, what, timeout, interval=0.1)
 
-    def wait_until_still(self, box=None, gap=0.2, what="the picture to stop changing",
+    def wait_until_still(self, box=BELOW_COUNT, gap=0.2, what="the picture to stop changing",
                          timeout=DEADLINE):
         """Waits until two screenshots `gap` seconds (about 14 frames) apart are alike
-        inside box (all of the window if None); returns the later one. Leave the
-        first status line out of box: its update count may change on its own."""
+        inside box (by default all but the update count, which may change on its
+        own); returns the later one."""
         previous = [self.screenshot()]
+
         def look():
             if not self.running():
                 raise HarnessError("the demo ended while waiting for %s" % what)
@@ -272,6 +316,52 @@ class Demo:
     def close_button(self):
         """Presses the window's close button (a WM_DELETE_WINDOW message)."""
         self.xdisplay.x([self.xdisplay.close_tool, self.window])
+
+    # -- text on the screen --------------------------------------------------
+
+    def read_text(self, image, x, y, rgb, columns):
+        """Text of `columns` characters from (x, y) in colour rgb (see Glyphs.read)."""
+        return self.xdisplay.glyphs.read(image, x, y, rgb, columns)
+
+    def status(self, image):
+        """The four status values as the frame shows them, '' where one is left
+        out: [update count, bone, side, angle]."""
+        return [self.read_text(image, x, y, MAGENTA, VALUE_COLUMNS).strip()
+                for y, _, x in STATUS_LINES]
+
+    def angle(self, image):
+        """The angle on the fourth status line as a number; fails if there is none."""
+        text = self.status(image)[ANGLE]
+        try:
+            return float(text)
+        except ValueError:
+            fail("the angle reads %r, expected a number" % text, ("frame", image))
+
+    def check_status_labels(self, image):
+        """Fails unless all four red labels read as they should."""
+        for y, label, _ in STATUS_LINES:
+            shown = self.read_text(image, 0, y, RED, len(label))
+            if shown != label:
+                fail("status line at y %d reads %r, expected %r" % (y, shown, label),
+                     ("frame", image))
+
+    def wait_for_status(self, want, what, timeout=15):
+        """Waits for a frame whose four status values match want (per value: the
+        text, None for anything, SHOWN for any value that is there); returns it."""
+        seen = []
+
+        def match(image):
+            values = self.status(image)
+            seen[:] = [values]
+            return all(w is None or w == v or (w is SHOWN and v) for w, v in zip(want, values))
+        try:
+            return self.wait_for_screen(match, what, timeout=timeout)
+        except HarnessError:
+            if not (seen and self.running()):
+                raise
+            fail("%s: the status values read %r, expected %r" % (
+                what, seen[0], ["(shown)" if w is SHOWN else w for w in want]),
+                 ("frame", self.screenshot()))
 
     # -- keys --------------------------------------------------------------
 
@@ -328,36 +418,35 @@ class Demo:
                    "a %dx%d window" % (width, height))
 
     def wait_for_help_screen(self):
-        """Waits for the help screen: the black title centred on the top row, and
-        the magenta heading "During the demo:" at y 16."""
-        return self.wait_for_screen(
-            lambda im: im.count(BLACK, (0, 0, im.width, 8)) > 40
-            and im.count(MAGENTA, (0, 16, 128, 24)) > 40
-            and im.count(RED, (0, 0, im.width, 8)) == 0,
-            "the help screen")
+        """Waits for the help screen; returns its picture."""
+        return self.wait_for_screen(is_help_screen, "the help screen")
 
     def wait_for_frame(self, timeout=DEADLINE):
-        """Waits for a frame of the demo itself: red status labels on the top row
-        and no black help title."""
-        return self.wait_for_screen(
-            lambda im: im.count(RED, (0, 0, 296, 8)) > 100 and im.count(BLACK) == 0,
-            "a frame of the demo", timeout)
+        """Waits for a frame of the demo itself; returns it."""
+        return self.wait_for_screen(is_frame, "a frame of the demo", timeout)
 
-    def start(self, driver="Auto windowed", mode="320x200"):
-        """From the dialog to the first frame: choose, leave the help screen."""
+    def open_help(self, driver="Auto windowed", mode="320x200"):
+        """From the dialog to the help screen in the chosen mode; returns its picture."""
         self.choose_mode(driver, mode)
-        width, height = (int(v) for v in mode.split("x"))
-        self.wait_for_size(width, height)
-        self.wait_for_help_screen()
+        self.wait_for_size(*(int(v) for v in mode.split("x")))
+        return self.wait_for_help_screen()
+
+    def leave_help(self, key="space"):
+        """Taps key until the first frame shows; returns that frame."""
         # The help screen empties the key buffer before it waits; keep tapping
         # until the frame shows, in case a tap landed before that.
-        def leave_help():
-            self.tap("space")
+        def leave():
+            self.tap(key)
             try:
                 return self.wait_for_frame(timeout=2.0)
             except HarnessError:
                 return None
-        return wait_until(leave_help, "the first frame after the help screen")
+        return wait_until(leave, "the first frame after the help screen")
+
+    def start(self, driver="Auto windowed", mode="320x200"):
+        """From the dialog to the first frame: choose, leave the help screen."""
+        self.open_help(driver, mode)
+        return self.leave_help()
 
     def quit(self):
         """Holds ESC until the demo ends; returns its exit status."""
@@ -369,7 +458,8 @@ class Demo:
 
 
 class XDisplay:
-    """A private Xvfb display and the tools to drive the demo on it."""
+    """A private Xvfb display and the tools to drive the demo on it. Entering
+    raises DisplayUnavailable when Xvfb or a tool is missing."""
 
     def __init__(self, demo, close_tool=None, glyph_tool=None, screen="1920x1200x24"):
         self.demo_path, self.close_tool, self.screen = demo, close_tool, screen
@@ -378,15 +468,6 @@ class XDisplay:
         self.xvfb = None
         self.demos = []
         self.env = dict(os.environ)
-
-    @classmethod
-    def from_args(cls, argv=None):
-        parser = argparse.ArgumentParser()
-        parser.add_argument("--demo", required=True)
-        parser.add_argument("--close-tool")
-        parser.add_argument("--glyph-tool")
-        args, _ = parser.parse_known_args(argv)
-        return cls(args.demo, args.close_tool, args.glyph_tool)
 
     @property
     def glyphs(self):
@@ -397,7 +478,7 @@ class XDisplay:
     def __enter__(self):
         for tool in ("Xvfb", "xdotool", "xwd", "convert"):
             if not shutil.which(tool):
-                skip_or_fail("%s is not installed" % tool)
+                raise DisplayUnavailable("%s is not installed" % tool)
         read_fd, write_fd = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.screen,
@@ -417,13 +498,13 @@ class XDisplay:
         number = reply.decode().strip() if reply.endswith(b"\n") else ""
         if not number:
             self.xvfb.kill()
-            skip_or_fail("Xvfb did not start")
+            self.xvfb.wait()
+            raise DisplayUnavailable("Xvfb did not start")
         self.env["DISPLAY"] = ":" + number
         return self
 
     def __exit__(self, *exc):
-        for demo in self.demos:
-            demo.kill()
+        self.kill_demos()
         if self.xvfb:
             self.xvfb.terminate()
             try:
@@ -451,46 +532,8 @@ class XDisplay:
         self.demos.append(demo)
         return demo
 
-
-def save_evidence(image, label):
-    """Saves a screenshot that explains a failure into the working directory (the
-    build tree under ctest), named after the test script; returns its path."""
-    script = os.path.splitext(os.path.basename(sys.argv[0]))[0] or "e2e"
-    label = "".join(c if c.isalnum() or c in "-_" else "-" for c in label)
-    path = os.path.abspath("%s-%s.png" % (script, label))
-    try:
-        image.save_png(path)
-    except Exception as error:  # the failure itself matters more than its picture
-        return "(could not save %s: %s)" % (path, error)
-    return path
-
-
-def run_tests(tests):
-    """Runs (name, function(xdisplay)) pairs, each on the same display, and exits
-    with 0 only if all pass. A failing test's demo processes are killed, after
-    a screenshot of each of their windows is saved."""
-    failed = []
-    with XDisplay.from_args() as xdisplay:
-        for name, test in tests:
-            started = time.monotonic()
-            try:
-                test(xdisplay)
-                print("PASS %s (%.1f s)" % (name, time.monotonic() - started), flush=True)
-            except Exception as error:  # report every test, then fail
-                failed.append(name)
-                print("FAIL %s: %s: %s" % (name, type(error).__name__, error), flush=True)
-                for n, demo in enumerate(xdisplay.demos):
-                    if demo.window and demo.running():
-                        try:
-                            shot = demo.screenshot()
-                        except Exception:
-                            continue
-                        print("  last screen: " + save_evidence(shot, "%s-%d-last" % (name, n)),
-                              flush=True)
-            finally:
-                for demo in xdisplay.demos:
-                    demo.kill()
-                xdisplay.demos.clear()
-    if failed:
-        print("failed: " + ", ".join(failed))
-        sys.exit(1)
+    def kill_demos(self):
+        """Ends every demo started on this display that still runs."""
+        for demo in self.demos:
+            demo.kill()
+        self.demos.clear()
