@@ -89,7 +89,7 @@ static void draw_clipped_line(BITMAP *bitmap, long long x1, long long y1, long l
         m_lo = 0;
     if (k_first > k_last || m_lo > m_hi)
         return;
-    if (b > 0) {
+    if (b > 0 && (m_lo > 0 || m_hi < b)) {
         // m(k) >= m_lo from k >= (2a m_lo - a) / 2b; m(k) <= m_hi while k < (2a m_hi + a) / 2b.
         __int128 k_enter = ceil_div(2 * a * m_lo - a, 2 * b);
         __int128 k_leave = ceil_div(2 * a * m_hi + a, 2 * b) - 1;
@@ -103,7 +103,7 @@ static void draw_clipped_line(BITMAP *bitmap, long long x1, long long y1, long l
         return;
     }
 
-    __int128 m = a > 0 ? (2 * b * k_first + a) / (2 * a) : 0;
+    __int128 m = k_first > 0 ? (2 * b * k_first + a) / (2 * a) : 0;
     long long error = (long long)(2 * b * (k_first + 1) - a - 2 * a * m);  // the library's dd, sign-folded
     long long rise = (long long)(2 * b), fall = (long long)(2 * b - 2 * a);
     long long p = p1 + p_step * (long long)k_first, q = q1 + q_step * (long long)m;
