@@ -11,14 +11,14 @@
 #include <allegro.h>              // set-up, modes, bitmaps, retrace_count
 
 #include "control/autopilot.h"    // auto_step
-#include "control/keyboard.h"     // handle_input, auto_control, SCAN_ESC
+#include "control/keyboard.h"     // handle_input, auto_control
 #include "draw/skin_draw.h"       // draw_skin, show_ribs
 #include "draw/status.h"          // draw_status
 #include "draw/view.h"            // back_buffer, draw_bones, init_view, show_bones
 #include "model/bones.h"          // init_bones
 #include "model/skin.h"           // init_skin
 #include "platform/i_exit.h"      // signals, a lost display, Xlib's notices
-#include "platform/i_system.h"    // the VGA stand-in, palette, timer, keys
+#include "platform/i_system.h"    // the VGA stand-in, palette, timer, keys, SCAN_ESC
 
 // ---------------------------------------------------------------------------
 // Globals
@@ -80,6 +80,12 @@ void setup_display(void)
     if (!back_buffer)
         fail_startup("Error setting up the double buffer\nPossibly low on memory\n\n");
 
+    init_start_state();
+}
+
+// The figure, the display flags and the view as a run begins.
+void init_start_state(void)
+{
     init_bones();
     init_skin();
     show_ribs = 1;

@@ -129,8 +129,10 @@ void bend_offset(SkinPoint *point, double r, float angle, float side)
     int whole = abs((int)angle);
     int inner = (side > 0 && angle > 0) || (side < 0 && angle < 0);
     if (whole < SHRINK_BELOW && inner) {
-        float rf = (float)r;
-        float k = (float)(1 - (1 - rf) * (1 - whole * ONE_NINETIETH));
+        // Every step of k in double: 1 - rf in float would lose the low bits
+        // of rf when it is below one half.
+        double rf = (float)r;
+        float k = (float)(1.0 - (1.0 - rf) * (1.0 - whole * ONE_NINETIETH));
         point->off_x = (float)(point->off_x * (double)k);
         point->off_y = (float)(point->off_y * (double)k);
     }

@@ -162,9 +162,7 @@ TEST(ChainEnds, StayStraightWhateverTurnsElsewhere)
     const float steps[] = {1.0f, -1.0f, 7.5f, -3.25f};
     for (int side = 0; side < 2; side++) {
         for (int index = 0; index < BONE_COUNT; index++) {
-            joint_side = side;
-            selected_index = index;
-            selected_bone = bone_at(index);
+            select_pivot(index, side);
             for (float step : steps)
                 for (int i = 0; i < 60; i++)
                     rotate_bone(step);
