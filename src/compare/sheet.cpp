@@ -25,7 +25,7 @@ const double sheet_bends[SHEET_ROWS] = {0, 60, 90, 125, 150};
 
 static const int LABEL_H = 26;         // two lines of the 8x8 font and some room
 static const int MARGIN = 10;          // between the figure and the cell's edge
-static const int MARK_RADIUS = 5;     // drawn twice, 5 and 6 pixels, to stand out from the ribs
+static const int MARK_RADIUS = 5;      // drawn twice, 5 and 6 pixels, to stand out from the ribs
 static const int COLOUR_GRID = 8;      // grey lines between the cells
 static const RGB CROSSING_RGB = {63, 36, 0, 0};  // orange, 6-bit levels
 
