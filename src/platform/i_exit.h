@@ -1,5 +1,5 @@
 // i_exit: the edges of a run that a DOS PC never had: a signal from the
-// terminal or the session, an X display that goes away under the demo, and
+// terminal or from kill, an X display that goes away under the demo, and
 // Xlib's own chatter on standard error.
 //
 // The library's handlers for SIGINT and SIGTERM shut it down from inside the
