@@ -142,13 +142,17 @@ std::vector<int> outline_order(void)
     return order;
 }
 
+// A skin point's place, axis point plus vector.
+PlanePoint skin_point_of(const SkinPoint &point)
+{
+    return PlanePoint((double)point.base_x + point.off_x, (double)point.base_y + point.off_y);
+}
+
 // The demo's skin points around the ring.
 Outline current_outline(void)
 {
     Outline outline;
-    for (int entry : outline_order()) {
-        const SkinPoint &p = skin_table[entry];
-        outline.push_back(PlanePoint((double)p.base_x + p.off_x, (double)p.base_y + p.off_y));
-    }
+    for (int entry : outline_order())
+        outline.push_back(skin_point_of(skin_table[entry]));
     return outline;
 }

@@ -80,8 +80,11 @@ std::vector<int> outline_order(void);
 // outline_head, one lap; stops after SKIN_COUNT points even if the ring has
 // not closed.
 
+PlanePoint skin_point_of(const SkinPoint &point);
+// Where the point lies on the skin: base + off, summed in double as draw_skin
+// sums them.
+
 Outline current_outline(void);
-// The skin points (base + off, summed in double as the drawing does) of the
-// skin as it stands, in outline_order.
+// skin_point_of every point of the skin as it stands, in outline_order.
 
 #endif

@@ -12,6 +12,8 @@
 #include <glm/gtc/quaternion.hpp>           // angleAxis, dot
 #include <glm/gtx/dual_quaternion.hpp>      // ddualquat, normalize, dualquat * vec3
 
+#include "compare/poses.h"                  // skin_point_of
+
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
@@ -105,7 +107,7 @@ BindPose bind_skin(const Pose &bind)
         const Bone &bone = bind.bones[b];
         Binding &binding = pose.points[i];
         binding.base = PlanePoint(point.base_x, point.base_y);
-        binding.skin = PlanePoint((double)point.base_x + point.off_x, (double)point.base_y + point.off_y);
+        binding.skin = skin_point_of(point);
         binding.count = 1;
         binding.influences[0] = {b, 1.0};
         double t = point.t;
@@ -126,7 +128,7 @@ void place_pose(Method method, const Pose &pose, const BindPose &bind, PlacedPoi
         for (int i = 0; i < SKIN_COUNT; i++) {
             const SkinPoint &p = pose.skin[i];
             placed[i].base = PlanePoint(p.base_x, p.base_y);
-            placed[i].skin = PlanePoint((double)p.base_x + p.off_x, (double)p.base_y + p.off_y);
+            placed[i].skin = skin_point_of(p);
         }
         return;
     }
