@@ -29,12 +29,18 @@ Outline method_outline(Method method, const Pose &pose, const BindPose &bind)
     return outline_of(placed, order);
 }
 
+// The area of every method's start outline.
+void start_areas(const BindPose &bind, double area[METHOD_COUNT])
+{
+    for (int m = 0; m < METHOD_COUNT; m++)
+        area[m] = outline_area(method_outline((Method)m, start_pose(), bind));
+}
+
 // Measures all poses against the start areas.
 std::vector<PoseMeasures> measure_poses(const std::vector<Pose> &poses, const BindPose &bind)
 {
     double start_area[METHOD_COUNT];
-    for (int m = 0; m < METHOD_COUNT; m++)
-        start_area[m] = outline_area(method_outline((Method)m, start_pose(), bind));
+    start_areas(bind, start_area);
     std::vector<PoseMeasures> measures(poses.size());
     for (size_t i = 0; i < poses.size(); i++)
         for (int m = 0; m < METHOD_COUNT; m++) {

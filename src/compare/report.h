@@ -30,9 +30,13 @@ struct PoseMeasures {
 Outline method_outline(Method method, const Pose &pose, const BindPose &bind);
 // The pose's outline as the method places it, in outline ring order.
 
+void start_areas(const BindPose &bind, double area[METHOD_COUNT]);
+// Each method's outline area in start_pose(), indexed by Method: what its
+// area ratios are taken against.
+
 std::vector<PoseMeasures> measure_poses(const std::vector<Pose> &poses, const BindPose &bind);
-// Crossings and area ratio of every pose for every method, in pose order.
-// The start areas are those of start_pose().
+// Crossings and area ratio of every pose for every method, in pose order,
+// against start_areas.
 
 std::string poses_csv(const std::vector<Pose> &poses, const std::vector<PoseMeasures> &measures);
 // The text of poses.csv: the header

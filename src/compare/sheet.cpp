@@ -12,7 +12,7 @@
 #include <algorithm>               // std::min, std::max
 
 #include "compare/measures.h"      // find_crossings, outline_area
-#include "compare/report.h"        // method_outline
+#include "compare/report.h"        // method_outline, start_areas
 #include "draw/skin_draw.h"        // draw_skin, show_ribs
 #include "draw/view.h"             // draw_bones, back_buffer, view, colours
 #include "platform/i_system.h"     // i_set_desktop_palette
@@ -167,8 +167,7 @@ BITMAP *draw_sheet(const std::vector<const Pose *> &rows, const BindPose &bind)
     show_ribs = 1;
     bool complete = true;
     double start_area[METHOD_COUNT];
-    for (int m = 0; m < METHOD_COUNT; m++)
-        start_area[m] = outline_area(method_outline((Method)m, start_pose(), bind));
+    start_areas(bind, start_area);
     for (size_t r = 0; r < rows.size(); r++) {
         // One view per row, so the three methods of a pose line up.
         fit_view(pose_box(*rows[r], bind));
