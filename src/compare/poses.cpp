@@ -121,13 +121,6 @@ float pose_angle(const Pose &pose, int joint)
     return pose.bones[joint].joint_angle[1];
 }
 
-// Distance from straight, the way the skin's bend measures it.
-double bend_of(float joint_angle)
-{
-    double straight = joint_angle >= 0 ? 180 : -180;
-    return straight - joint_angle;
-}
-
 // The ring's members from outline_head, one lap.
 std::vector<int> outline_order(void)
 {

@@ -71,10 +71,6 @@ std::vector<Pose> build_pose_sets(void);
 float pose_angle(const Pose &pose, int joint);
 // The joint angle at the end joint of bone `joint`, in degrees.
 
-double bend_of(float joint_angle);
-// How far a joint is from straight, in degrees, signed by the way the chain
-// turns there: 0 in line, toward +-180 folded onto itself.
-
 std::vector<int> outline_order(void);
 // skin_table indices in the order the outline ring meets them from
 // outline_head, one lap; stops after SKIN_COUNT points even if the ring has

@@ -15,6 +15,7 @@
 #include "compare/report.h"        // method_outline, start_areas
 #include "draw/skin_draw.h"        // draw_skin, show_ribs
 #include "draw/view.h"             // draw_bones, back_buffer, view, colours
+#include "model/skin.h"            // joint_bend, skin_table
 #include "platform/i_system.h"     // i_set_desktop_palette
 
 // ---------------------------------------------------------------------------
@@ -52,7 +53,7 @@ std::vector<const Pose *> pick_sheet_poses(const std::vector<Pose> &poses)
         for (const Pose &pose : poses) {
             if (pose.joint != SHEET_JOINT)
                 continue;
-            double gap = fabs(SHEET_BEND_SIGN * bend_of(pose_angle(pose, SHEET_JOINT)) - target);
+            double gap = fabs(SHEET_BEND_SIGN * joint_bend(pose_angle(pose, SHEET_JOINT)) - target);
             if (!best || gap < best_gap) {
                 best = &pose;
                 best_gap = gap;
@@ -138,7 +139,7 @@ static void draw_cell(BITMAP *cell, const Pose &pose, Method method, const BindP
 
     char line[64];
     snprintf(line, sizeof line, "%s   bend %.1f deg", method_names[method],
-             fabs(bend_of(pose_angle(pose, SHEET_JOINT))));
+             fabs(joint_bend(pose_angle(pose, SHEET_JOINT))));
     textout_ex(cell, font, line, MARGIN, 5, COLOUR_BLACK, -1);
     snprintf(line, sizeof line, "crossings %d   area %.3f", (int)crossings.size(),
              outline_area(outline) / start_area);

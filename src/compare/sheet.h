@@ -30,7 +30,7 @@ enum {
 // The rows bend the joint the way positive steps turn it (clockwise on the
 // screen), against its bend in the start pose, which is also the bind pose:
 // the way in which a pose moves furthest from the bind pose for its bend.
-static const double SHEET_BEND_SIGN = -1;     // bend_of of those poses is negative
+static const double SHEET_BEND_SIGN = -1;     // joint_bend of those poses is negative
 
 extern const double sheet_bends[SHEET_ROWS];  // 0, 60, 90, 125, 150 degrees
 

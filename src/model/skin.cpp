@@ -106,15 +106,20 @@ void place_bone_skin(Bone *bone)
         place_skin_point(point);
 }
 
+// The joint's distance from straight, with the chain's turn as its sign.
+double joint_bend(float angle)
+{
+    double straight = angle >= 0 ? 180 : -180;
+    return straight - angle;
+}
+
 // Turns the vector toward the halfway direction at the joint and shrinks it
 // on the inner side of a sharp bend.
 void bend_offset(SkinPoint *point, double r, float angle, float side)
 {
-    // The bend is how far the joint is from straight, signed by the way the
-    // chain turns; at the joint (r = 0) the vector turns by half of it, so the
-    // skins of the two bones meet in the middle.
-    double straight = angle >= 0 ? 180 : -180;
-    float turn = (float)(0.5 * (1 - r) * (straight - angle));
+    // At the joint (r = 0) the vector turns by half the bend, so the skins of
+    // the two bones meet in the middle.
+    float turn = (float)(0.5 * (1 - r) * joint_bend(angle));
     float library_angle = (float)(-turn * LIBRARY_UNITS_PER_DEGREE);
 
     MATRIX_f rotation;

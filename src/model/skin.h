@@ -65,6 +65,11 @@ void place_skin_point(SkinPoint *point);
 void place_bone_skin(Bone *bone);
 // place_skin_point on each point of the bone's list, in list order.
 
+double joint_bend(float angle);
+// How far a joint is from straight, in degrees, from its joint angle in
+// degrees: 180 - angle for angle >= 0, -180 - angle below, so 0 in line and
+// toward +-180 folded onto itself, signed by the way the chain turns there.
+
 void bend_offset(SkinPoint *point, double r, float angle, float side);
 // One joint zone's step on point->off_x/off_y: turns the vector by part of the
 // joint's bend, and shrinks it on the inner side of a bend sharper than a

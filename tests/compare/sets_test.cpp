@@ -102,7 +102,7 @@ TEST_F(PoseSets, LinearBlendCollapses)
                 if (!in_set(pose, "sweep") || pose.joint != joint || pose.step != step)
                     continue;
                 double area = (*measures)[i].methods[METHOD_LBS].area_ratio;
-                if (fabs(bend_of(pose_angle(pose, joint))) > fabs(bend_of(pose_angle(*previous, joint)))) {
+                if (fabs(joint_bend(pose_angle(pose, joint))) > fabs(joint_bend(pose_angle(*previous, joint)))) {
                     EXPECT_LT(area, last) << "sweep pose " << pose.index;
                     bending++;
                 }

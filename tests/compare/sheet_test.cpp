@@ -36,7 +36,7 @@ TEST(Sheet, EveryCellShowsItsFigureAndMarksItsCrossings)
     for (int r = 0; r < SHEET_ROWS; r++) {
         ASSERT_NE(rows[r], nullptr);
         // Sweep steps are 1.40625 degrees apart, so one lies within half of it.
-        EXPECT_NEAR(SHEET_BEND_SIGN * bend_of(pose_angle(*rows[r], SHEET_JOINT)), sheet_bends[r], 0.71)
+        EXPECT_NEAR(SHEET_BEND_SIGN * joint_bend(pose_angle(*rows[r], SHEET_JOINT)), sheet_bends[r], 0.71)
             << "row " << r;
     }
 
