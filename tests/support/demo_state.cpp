@@ -9,11 +9,9 @@
 #include "app/demo.h"
 #include "control/autopilot.h"
 #include "control/keyboard.h"
-#include "draw/skin_draw.h"
 #include "draw/view.h"
 #include "model/bones.h"
 #include "model/rotate.h"
-#include "model/skin.h"
 #include "platform/i_system.h"
 
 namespace {
