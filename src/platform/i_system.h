@@ -18,7 +18,7 @@ enum {
 // Set-1 scancodes of the keys the demo reads.
 enum {
     SCAN_ESC = 0x01,        // ends the demo
-    SCAN_1 = 0x02,          // 1..4 follow on 0x03..0x05
+    SCAN_1 = 0x02,          // 2..4 follow in order: the bone keys are read as SCAN_1 + i
     SCAN_2 = 0x03,
     SCAN_3 = 0x04,
     SCAN_4 = 0x05,
