@@ -71,9 +71,7 @@ TEST(InitBones, SelectsBoneZeroAndLeavesJointSideAlone)
     // The pivot angle the status line shows right after start-up.
     EXPECT_NEAR(selected_bone->joint_angle[joint_side], 149.03624f, ANGLE_TOLERANCE);
 
-    selected_bone = &bone_table[2];
-    selected_index = 2;
-    joint_side = 0;
+    select_pivot(2, 0);
     init_bones();  // the table is still at its start pose
     EXPECT_EQ(selected_bone, &bone_table[0]);
     EXPECT_EQ(selected_index, 0);

@@ -53,10 +53,8 @@ TEST(PolygonCheck, CatchesOneMisplacedSkinPoint)
 TEST(PolygonCheck, NeighbourScopeIgnoresOnlyACurledChain)
 {
     reset_demo_state();
-    joint_side = 1;
     for (int joint : {1, 2}) {
-        selected_index = joint;
-        selected_bone = &bone_table[joint];
+        select_pivot(joint, 1);
         while (rotate_bone(-1.0f)) {
         }
     }
@@ -88,9 +86,7 @@ TEST_P(OutlineSweep, SimpleAtEveryPoseUpToTheLimit)
 {
     reset_demo_state();
     const Sweep &s = GetParam();
-    selected_index = s.joint;
-    selected_bone = &bone_table[s.joint];
-    joint_side = 1;
+    select_pivot(s.joint, 1);
     int poses = 0;
     // 360 degrees is 256 units; the limit must refuse well within one turn.
     while (poses < 256 && rotate_bone(s.step)) {
