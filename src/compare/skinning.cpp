@@ -95,7 +95,7 @@ static void bind_neighbour(Binding *binding, int neighbour, double r)
     binding->influences[binding->count++] = {neighbour, weight};
 }
 
-// Bindings from the bind pose, zone by zone as the demo's placement tests them.
+// Bindings from the bind pose, with the demo's own zone test.
 BindPose bind_skin(const Pose &bind)
 {
     BindPose pose;
@@ -110,13 +110,12 @@ BindPose bind_skin(const Pose &bind)
         binding.skin = skin_point_of(point);
         binding.count = 1;
         binding.influences[0] = {b, 1.0};
-        double t = point.t;
-        // The zone tests and shares of place_skin_point: the start zone's r
-        // unrounded, the end zone's rounded to float, 1 - blend_end not.
-        if (t < bone.blend_start && b > 0)
-            bind_neighbour(&binding, b - 1, t / bone.blend_start);
-        if (t > 1.0 - bone.blend_end && b < BONE_COUNT - 1)
-            bind_neighbour(&binding, b + 1, (float)((1.0 - t) / bone.blend_end));
+        // A zone at a free end has no neighbour to bind to.
+        double r;
+        if (b > 0 && zone_share(point.t, &bone, 0, &r))
+            bind_neighbour(&binding, b - 1, r);
+        if (b < BONE_COUNT - 1 && zone_share(point.t, &bone, 1, &r))
+            bind_neighbour(&binding, b + 1, r);
     }
     return pose;
 }

@@ -20,7 +20,7 @@
 #include "compare/measures.h"    // PlanePoint, Outline
 #include "compare/poses.h"       // Pose
 #include "model/bones.h"         // Bone, BONE_COUNT
-#include "model/skin.h"          // SKIN_COUNT
+#include "model/skin.h"          // SKIN_COUNT, zone_share
 
 // ---------------------------------------------------------------------------
 // Constants

@@ -91,12 +91,28 @@ void place_skin_point(SkinPoint *point)
     point->off_x = (float)((double)bone->dy * bone->inv_length * point->offset);
     point->off_y = (float)(-(double)bone->dx * bone->inv_length * point->offset);
 
-    if (t < bone->blend_start)
-        bend_offset(point, t / bone->blend_start, bone->joint_angle[0], -point->offset);
+    double r;
+    if (zone_share(point->t, bone, 0, &r))
+        bend_offset(point, r, bone->joint_angle[0], -point->offset);
+    if (zone_share(point->t, bone, 1, &r))
+        bend_offset(point, r, bone->joint_angle[1], point->offset);
+}
+
+// Tests one blend zone and gives the share within it.
+int zone_share(float t, const Bone *bone, int side, double *r)
+{
+    double place = t;
+    if (side == 0 && place < bone->blend_start) {
+        *r = place / bone->blend_start;
+        return 1;
+    }
     // 1 - blend_end stays unrounded: a point right on the zone edge must
     // fall on the same side of it every time.
-    if (t > 1.0 - bone->blend_end)
-        bend_offset(point, (float)((1.0 - t) / bone->blend_end), bone->joint_angle[1], point->offset);
+    if (side == 1 && place > 1.0 - bone->blend_end) {
+        *r = (float)((1.0 - place) / bone->blend_end);
+        return 1;
+    }
+    return 0;
 }
 
 // Places every point of one bone.
