@@ -16,9 +16,9 @@
 #include <vector>                 // std::vector
 
 #include "compare/output.h"       // out_dir_problem, pending files
-#include "compare/poses.h"        // start_figure, build_pose_sets
+#include "compare/poses.h"        // start_figure, start_pose, build_pose_sets
 #include "compare/report.h"       // measure_poses, poses_csv
-#include "compare/sheet.h"        // pick_sheet_poses, draw_sheet
+#include "compare/sheet.h"        // pick_sheet_poses, draw_sheet, get_sheet_palette
 #include "compare/skinning.h"     // bind_skin
 
 // ---------------------------------------------------------------------------
