@@ -30,7 +30,7 @@ static Pose start;
 // ---------------------------------------------------------------------------
 
 // A copy of the figure as it stands.
-static Pose capture_pose(const char *set, int index, int joint, float step)
+Pose capture_pose(const char *set, int index, int joint, float step)
 {
     Pose pose;
     pose.set = set;

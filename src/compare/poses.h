@@ -57,6 +57,10 @@ void start_figure(void);
 const Pose &start_pose(void);
 // The pose start_figure left, as set "start", index 0, joint -1, step 0.
 
+Pose capture_pose(const char *set, int index, int joint, float step);
+// A copy of bone_table and skin_table as they stand, labelled with the
+// given set, index, joint and step.
+
 void restore_pose(const Pose &pose);
 // Puts the pose back into bone_table and skin_table.
 

@@ -8,10 +8,10 @@
 
 #include <math.h>                  // fabs
 #include <stdio.h>                 // snprintf
-#include <string.h>                // memcpy
 #include <algorithm>               // std::min, std::max
 
 #include "compare/measures.h"      // find_crossings, outline_area
+#include "compare/poses.h"         // capture_pose, restore_pose, pose_angle
 #include "compare/report.h"        // method_outline, start_areas
 #include "draw/skin_draw.h"        // draw_skin, show_ribs
 #include "draw/view.h"             // draw_bones, back_buffer, view, colours
@@ -155,10 +155,7 @@ BITMAP *draw_sheet(const std::vector<const Pose *> &rows, const BindPose &bind)
         return nullptr;
     clear_to_color(sheet, COLOUR_WHITE);
 
-    Bone saved_bones[BONE_COUNT];
-    SkinPoint saved_skin[SKIN_COUNT];
-    memcpy(saved_bones, bone_table, sizeof saved_bones);
-    memcpy(saved_skin, skin_table, sizeof saved_skin);
+    Pose saved = capture_pose("saved", 0, -1, 0);
     BITMAP *saved_buffer = back_buffer;
     float saved_scale = view_scale, saved_x = view_x, saved_y = view_y;
     int saved_bones_shown = show_bones, saved_ribs = show_ribs;
@@ -184,8 +181,7 @@ BITMAP *draw_sheet(const std::vector<const Pose *> &rows, const BindPose &bind)
         }
     }
 
-    memcpy(bone_table, saved_bones, sizeof bone_table);
-    memcpy(skin_table, saved_skin, sizeof skin_table);
+    restore_pose(saved);
     back_buffer = saved_buffer;
     view_scale = saved_scale;
     view_x = saved_x;
