@@ -100,7 +100,7 @@ static void draw_clipped_line(BITMAP *bitmap, long long x1, long long y1, long l
         if (k_first > k_last)
             return;
     } else if (m_lo > 0) {
-        return;
+        return;  // a level run (b = 0) along a row or column off the rectangle
     }
 
     __int128 m = k_first > 0 ? (2 * b * k_first + a) / (2 * a) : 0;
