@@ -1,5 +1,12 @@
 # Front door: `make run` builds and starts the demo, `make test` builds and
-# runs every test. Each first installs the Debian packages it lacks.
+# runs every test, `make` builds everything, `make compare` writes the
+# comparison of skinning methods into docs/compare. Each first installs the
+# Debian packages it lacks (tools/install-deps.sh names them by group).
+#
+# `make run` on a fresh tree configures a build of the demo alone; any target
+# that needs more turns the full build on once, and `make run` then keeps it.
+# A configure counts as done only when it succeeded: the stamps below are
+# written after it, so a failed one is simply run again by the next make.
 
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
@@ -7,38 +14,65 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Debian's interpreter, which has the Debian python3-* modules the tools use;
 # a python3 found first on PATH (pyenv, a virtualenv) may lack them.
 PYTHON ?= $(firstword $(wildcard /usr/bin/python3) python3)
+COMPARE_DIR ?= docs/compare
 
-.PHONY: all build run test bench screenshots deps-build deps-test deps-bench clean
+DEMO_STAMP := $(BUILD_DIR)/.configured-demo
+FULL_STAMP := $(BUILD_DIR)/.configured-full
+CONFIGURE_LOG := $(BUILD_DIR)/configure.log
+
+# Recursive makes (CMake's own Makefiles) keep quiet about directories.
+MAKEFLAGS += --no-print-directory
+
+# $(call configure,ON|OFF): a shell command that runs CMake with
+# VELLORAN_DEMO_ONLY set so, its output in a log that is shown only when it
+# fails, and then writes the matching stamp.
+configure = mkdir -p $(BUILD_DIR) && rm -f $(DEMO_STAMP) $(FULL_STAMP) \
+	&& echo "Configuring $(if $(filter ON,$(1)),the demo,everything) in $(BUILD_DIR)/" \
+	&& { cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVELLORAN_DEMO_ONLY=$(1) \
+	     >$(CONFIGURE_LOG) 2>&1 || { cat $(CONFIGURE_LOG) >&2; exit 1; }; } \
+	&& touch $(if $(filter ON,$(1)),$(DEMO_STAMP),$(FULL_STAMP))
+
+.PHONY: all build run test bench compare screenshots clean
 
 all: build
 
-deps-build:
-	@bash tools/install-deps.sh build
+# Everything: the demo, the tests, the benchmarks' programs.
+build:
+	@bash tools/install-deps.sh demo test compare
+	@[ -e $(FULL_STAMP) ] || { $(call configure,OFF); }
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-deps-test:
-	@bash tools/install-deps.sh test
+# The demo alone, unless everything is configured already. A signal ends the
+# demo with status 128 + its number; make is then ended by the same signal
+# (Ctrl+C reaches it anyway) instead of printing an "Error 130" line, so the
+# shell reports the signal as it would for the demo run by hand.
+run:
+	@bash tools/install-deps.sh demo
+	@[ -e $(FULL_STAMP) ] || [ -e $(DEMO_STAMP) ] || { $(call configure,ON); }
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target velloran-demo
+	@trap '' INT TERM HUP; ./$(BUILD_DIR)/velloran-demo; status=$$?; \
+	[ $$status -gt 128 ] || exit $$status; kill -s $$((status - 128)) $$PPID
 
-deps-bench:
-	@bash tools/install-deps.sh bench
+test: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j 2 --timeout 600
 
-$(BUILD_DIR)/CMakeCache.txt:
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+# Configures again: CMake looks for Google Benchmark only while configuring.
+bench:
+	@bash tools/install-deps.sh demo test compare plots bench
+	@$(call configure,OFF)
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+	@$(PYTHON) bench/pacing.py --build $(BUILD_DIR)
+	@$(PYTHON) bench/compare_run.py --build $(BUILD_DIR)
 
-build: deps-build $(BUILD_DIR)/CMakeCache.txt
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+# The comparison's table and contact sheet, then the plots made from the table.
+compare: build
+	@bash tools/install-deps.sh plots
+	@mkdir -p $(COMPARE_DIR)
+	@./$(BUILD_DIR)/velloran-compare $(COMPARE_DIR)
+	@$(PYTHON) tools/compare_plots.py $(COMPARE_DIR)
 
-run: build
-	./$(BUILD_DIR)/velloran-demo
-
-test: deps-test $(BUILD_DIR)/CMakeCache.txt
-	cmake --build $(BUILD_DIR) -j $(JOBS)
-	cd $(BUILD_DIR) && ctest --output-on-failure -j 2 --timeout 600
-
-bench: deps-bench build
-	$(PYTHON) bench/pacing.py --build $(BUILD_DIR)
-
-screenshots: deps-test build
-	$(PYTHON) tools/screenshots.py --build $(BUILD_DIR)
+screenshots: build
+	@$(PYTHON) tools/screenshots.py --build $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -7,6 +7,11 @@
 // is also timed alone. Sizes: 320x200, 640x480, 1920x1080 (the view scales
 // with the width, so lines get longer with the mode).
 //
+// "pass_zoomed" is the same pass with the view zoomed to 30000 pixels a unit
+// about the pivot joint, so that most of every line lies far off the bitmap;
+// the lines below the table give its cost as a multiple of a normal pass,
+// each pair measured in this one run. The aim is at most 20.
+//
 // Built on Google Benchmark when CMake finds it, else on a plain timing loop
 // with the same cases. "tick%" is the share of one 1/70 s update tick.
 
@@ -32,17 +37,31 @@
 namespace {
 
 const double TICK_US = 1e6 / 70.0;
+const float ZOOM_SCALE = 30000;      // pixels per model unit in the zoomed case
+const double ZOOM_COST_LIMIT = 20;   // most a zoomed pass may cost, in normal passes
 
 struct Size {
     int w, h;
 };
 const Size sizes[] = {{320, 200}, {640, 480}, {1920, 1080}};
 
-// The start-up figure and view for this size, a cleared back buffer and a
-// second memory bitmap standing in for the screen.
-BITMAP *prepare(int w, int h)
+// The start-up figure and view for this size, zoomed about the pivot joint
+// when `zoomed`, a cleared back buffer and a second memory bitmap standing in
+// for the screen.
+BITMAP *prepare(int w, int h, bool zoomed)
 {
     reset_demo_state(w, h);
+    if (zoomed) {
+        const Bone *bone = selected_bone;
+        double jx = bone->x, jy = bone->y;
+        if (joint_side == 1) {
+            jx += bone->dx;
+            jy += bone->dy;
+        }
+        view_scale = ZOOM_SCALE;
+        view_x = (float)(w / 2 - ZOOM_SCALE * jx);
+        view_y = (float)(h / 2 - ZOOM_SCALE * jy);
+    }
     static BITMAP *target = nullptr;
     if (target && (target->w != w || target->h != h)) {
         destroy_bitmap(target);
@@ -113,16 +132,41 @@ bool run_copy(long, BITMAP *target)
 struct Case {
     const char *name;
     bool (*run)(long, BITMAP *);
+    bool zoomed;  // the view at ZOOM_SCALE about the pivot joint
 };
 const Case cases[] = {
-    {"pass", run_pass},          // clear + update + bones + skin + status
-    {"clear", run_clear},
-    {"rotate_bone", run_rotate},
-    {"draw_bones", run_bones},
-    {"draw_skin", run_skin},
-    {"draw_status", run_status},
-    {"copy_8bit", run_copy},
+    {"pass", run_pass, false},  // clear + update + bones + skin + status
+    {"pass_zoomed", run_pass, true},
+    {"clear", run_clear, false},
+    {"rotate_bone", run_rotate, false},
+    {"draw_bones", run_bones, false},
+    {"draw_skin", run_skin, false},
+    {"draw_status", run_status, false},
+    {"copy_8bit", run_copy, false},
 };
+
+// CPU microseconds of a pass at each size, normal and zoomed; 0 until known.
+double pass_cpu[3][2];
+
+// Notes a pass's CPU time for the zoom figure.
+void note_pass(const std::string &case_name, int size_index, double cpu_us)
+{
+    if (case_name == "pass" || case_name == "pass_zoomed")
+        pass_cpu[size_index][case_name == "pass_zoomed"] = cpu_us;
+}
+
+// The zoomed pass as a multiple of a normal one, for each size measured.
+void print_zoom_figure()
+{
+    for (int i = 0; i < 3; i++) {
+        if (!(pass_cpu[i][0] > 0 && pass_cpu[i][1] > 0))
+            continue;
+        double ratio = pass_cpu[i][1] / pass_cpu[i][0];
+        printf("zoom %g, %dx%d: a zoomed pass costs %.2f normal passes (at most %g): %s\n",
+               (double)ZOOM_SCALE, sizes[i].w, sizes[i].h, ratio, ZOOM_COST_LIMIT,
+               ratio <= ZOOM_COST_LIMIT ? "ok" : "TOO SLOW");
+    }
+}
 
 }  // namespace
 
@@ -130,7 +174,7 @@ const Case cases[] = {
 
 static void bench_case(benchmark::State &state, const Case *c, Size size)
 {
-    BITMAP *target = prepare(size.w, size.h);
+    BITMAP *target = prepare(size.w, size.h, c->zoomed);
     long i = 0;
     for (auto _ : state) {
         if (!c->run(i++, target)) {
@@ -170,8 +214,33 @@ public:
             double cpu = run.GetAdjustedCPUTime() * to_us;
             printf("%-28s %12.2f %12.2f %12lld %9.3f%%\n", name.c_str(), wall, cpu,
                    (long long)run.iterations, 100.0 * cpu / TICK_US);
+            note_run(name, cpu);
         }
         fflush(stdout);
+    }
+
+    void Finalize() override
+    {
+        print_zoom_figure();
+        fflush(stdout);
+    }
+
+private:
+    // A plain run ("pass/320x200") or the median of repetitions counts.
+    static void note_run(const std::string &name, double cpu)
+    {
+        size_t slash = name.find('/');
+        std::string size_name = name.substr(slash + 1);
+        const std::string median = "_median";
+        bool aggregate = size_name.find('_') != std::string::npos;
+        if (aggregate && size_name.size() > median.size() &&
+            size_name.compare(size_name.size() - median.size(), median.size(), median) == 0)
+            size_name.resize(size_name.size() - median.size());
+        else if (aggregate)
+            return;
+        for (int i = 0; i < 3; i++)
+            if (size_name == std::to_string(sizes[i].w) + "x" + std::to_string(sizes[i].h))
+                note_pass(name.substr(0, slash), i, cpu);
     }
 };
 
@@ -207,9 +276,10 @@ int main()
 {
     init_library_for_tests();
     printf("%-28s %12s %12s %12s %10s\n", "case", "wall us", "CPU us", "iterations", "tick%");
-    for (const Size &size : sizes)
+    for (int size_index = 0; size_index < 3; size_index++)
         for (const Case &c : cases) {
-            BITMAP *target = prepare(size.w, size.h);
+            const Size &size = sizes[size_index];
+            BITMAP *target = prepare(size.w, size.h, c.zoomed);
             long i = 0, n = 64;
             double wall = 0, cpu = 0;
             // Grow the batch until it runs long enough to time.
@@ -231,7 +301,9 @@ int main()
             snprintf(name, sizeof name, "%s/%dx%d", c.name, size.w, size.h);
             printf("%-28s %12.2f %12.2f %12ld %9.3f%%\n", name, wall * 1e6 / n, cpu * 1e6 / n, n,
                    100.0 * cpu * 1e6 / n / TICK_US);
+            note_pass(c.name, size_index, cpu * 1e6 / n);
         }
+    print_zoom_figure();
     return 0;
 }
 

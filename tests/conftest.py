@@ -7,6 +7,9 @@ Xvfb display for the whole run and the demo processes a test starts on it.
     def test_other(start_demo):         # as many as needed, with options
         demo = start_demo(split_stderr=True)
 
+    def test_probed(start_demo, tool_path):   # a tool given as --tool NAME=PATH
+        demo = start_demo(extra_env={"LD_PRELOAD": tool_path("seed_probe")})
+
 Without Xvfb or its tools every test is skipped, and the run ends with
 ctest's skip code 77; under CI=true they fail instead. When a test fails, a
 screenshot of every window its demos still show is saved next to the build.
@@ -25,7 +28,8 @@ def pytest_addoption(parser):
     group.addoption("--demo", help="the built velloran-demo")
     group.addoption("--close-tool", help="the built x_close_window")
     group.addoption("--glyph-tool", help="the built font_glyphs")
-    group.addoption("--frame-tool", help="the built draw_frame")
+    group.addoption("--tool", action="append", default=[], metavar="NAME=PATH",
+                    help="another built test tool, found by tool_path(NAME)")
 
 
 @pytest.hookimpl(hookwrapper=True)
@@ -37,6 +41,7 @@ def pytest_runtest_makereport(item, call):
 
 
 def pytest_sessionfinish(session, exitstatus):
+    """A run in which every test was skipped reports so to ctest."""
     reporter = session.config.pluginmanager.get_plugin("terminalreporter")
     if reporter and exitstatus == 0 and reporter.stats.get("skipped") \
             and not reporter.stats.get("passed"):
@@ -57,6 +62,18 @@ def xdisplay(pytestconfig):
         if demo_harness.in_ci():
             pytest.fail("CI: %s" % why)
         pytest.skip(str(why))
+
+
+@pytest.fixture(scope="session")
+def tool_path(pytestconfig):
+    """tool_path(name): where the test tool given as --tool name=PATH is."""
+    tools = dict(given.split("=", 1) for given in pytestconfig.getoption("tool"))
+
+    def path(name):
+        if name not in tools:
+            pytest.fail("--tool %s=PATH is not given (tests/CMakeLists.txt gives it)" % name)
+        return tools[name]
+    return path
 
 
 @pytest.fixture

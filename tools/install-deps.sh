@@ -1,32 +1,49 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a make target needs and that are missing.
-#   install-deps.sh build   compiler, CMake, Allegro 4, GoogleTest
-#   install-deps.sh test    the above, plus the X server and tools the
-#                           end-to-end tests drive the real window with
-#   install-deps.sh bench   the above, plus Google Benchmark and the X
-#                           extensions the floor and latency programs use
+#
+#   install-deps.sh GROUP...
+#
+#   demo      compiler, CMake, Allegro 4 and the X libraries: the demo alone
+#             (make run)
+#   test      GoogleTest, Python with pytest and Pillow, the X server and the
+#             tools the end-to-end tests drive the real window with
+#   compare   the libraries of the comparison program (make, make test)
+#   plots     matplotlib, for the comparison's plots (make compare)
+#   bench     Google Benchmark, and XTest for the latency probe (make bench)
+#
+# Each make target names every group it needs. Prints the packages it is
+# about to install; apt-get's own output goes to a log that is shown only if
+# the installation fails.
 set -eu
 
-build_pkgs="cmake make g++ pkg-config liballegro4-dev libgtest-dev"
-test_pkgs="xvfb xdotool x11-apps x11-utils imagemagick python3 python3-pytest python3-pil"
-bench_pkgs="libbenchmark-dev libxext-dev libxtst-dev"
+pkgs_demo="cmake make g++ pkg-config liballegro4-dev libx11-dev libxext-dev"
+pkgs_test="libgtest-dev python3 python3-pytest python3-pil xvfb xdotool x11-apps x11-utils imagemagick"
+pkgs_compare="libboost-dev libglm-dev libloadpng4-dev"
+pkgs_plots="python3-matplotlib"
+pkgs_bench="libbenchmark-dev libxtst-dev"
 
-case "${1:-build}" in
-  build) wanted="$build_pkgs" ;;
-  test) wanted="$build_pkgs $test_pkgs" ;;
-  bench) wanted="$build_pkgs $test_pkgs $bench_pkgs" ;;
-  *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
-esac
+[ "$#" -gt 0 ] || set -- demo
+wanted=""
+for group in "$@"; do
+  case "$group" in
+    demo) wanted="$wanted $pkgs_demo" ;;
+    test) wanted="$wanted $pkgs_test" ;;
+    compare) wanted="$wanted $pkgs_compare" ;;
+    plots) wanted="$wanted $pkgs_plots" ;;
+    bench) wanted="$wanted $pkgs_bench" ;;
+    *) echo "usage: $0 demo|test|compare|plots|bench..." >&2; exit 2 ;;
+  esac
+done
 
 missing=""
 for p in $wanted; do
+  case " $missing " in *" $p "*) continue ;; esac
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing="$missing $p"
   fi
 done
 [ -z "$missing" ] && exit 0
 
-echo "Installing missing packages:$missing"
 if [ "$(id -u)" -eq 0 ]; then
   as_root=""
 elif command -v sudo >/dev/null 2>&1; then
@@ -36,7 +53,14 @@ else
   echo "Install them as root (apt-get install$missing) and run make again." >&2
   exit 1
 fi
+
+echo "Installing Debian packages:$missing"
+log="$(mktemp "${TMPDIR:-/tmp}/install-deps.XXXXXX")"
 export DEBIAN_FRONTEND=noninteractive
-$as_root apt-get update -qq
 # shellcheck disable=SC2086
-$as_root apt-get install -y -qq --no-install-recommends $missing
+if ! { $as_root apt-get update -q && $as_root apt-get install -y -q --no-install-recommends $missing; } >"$log" 2>&1; then
+  echo "apt-get failed; its last lines (full log: $log):" >&2
+  tail -n 20 "$log" >&2
+  exit 1
+fi
+rm -f "$log"

@@ -12,11 +12,10 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 
-from demo_harness import (ANGLE, BELOW_COUNT, BLACK, BLUE, BONE, EVERYWHERE, GLYPH,  # noqa: E402
-                          PROMPT_Y, HarnessError, XDisplay, fail, wait_until)
+from demo_harness import (ANGLE, BELOW_COUNT, BLUE, BONE, HarnessError,  # noqa: E402
+                          XDisplay, fail, prompt_shown, wait_until)
 
 MODE = "640x480"
-PROMPT_ROWS = (0, PROMPT_Y, EVERYWHERE, PROMPT_Y + GLYPH)
 
 
 def bend(demo, bone, keys, past):
@@ -51,8 +50,7 @@ def take(args):
         demo = xdisplay.start_demo()
         demo.open_help(mode=MODE)
         # The prompt blinks; take it while it shows.
-        shot = demo.wait_for_screen(lambda im: im.count(BLACK, PROMPT_ROWS) > 0,
-                                    "the help screen with its prompt")
+        shot = demo.wait_for_screen(prompt_shown, "the help screen with its prompt")
         path = os.path.join(args.out, "help-screen.png")
         shot.save_png(path)
         print("wrote " + path)

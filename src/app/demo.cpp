@@ -11,14 +11,15 @@
 #include <allegro.h>              // set-up, modes, bitmaps, retrace_count
 
 #include "control/autopilot.h"    // auto_step
-#include "control/keyboard.h"     // handle_input, auto_control, SCAN_ESC
+#include "control/keyboard.h"     // handle_input, auto_control
 #include "draw/skin_draw.h"       // draw_skin, show_ribs
 #include "draw/status.h"          // draw_status
 #include "draw/view.h"            // back_buffer, draw_bones, init_view, show_bones
 #include "model/bones.h"          // init_bones
 #include "model/skin.h"           // init_skin
+#include "platform/i_exit.h"      // signals, a lost display, Xlib's notices
 #include "platform/i_input.h"     // i_start_library
-#include "platform/i_system.h"    // the VGA stand-in, palette, timer, keys
+#include "platform/i_system.h"    // the VGA stand-in, palette, timer, keys, SCAN_ESC
 #include "platform/i_video.h"     // i_show_frame
 
 // ---------------------------------------------------------------------------
@@ -34,6 +35,7 @@ int last_tick = 0;
 // Gives up on start-up: back to text mode first, so the message is seen.
 static void fail_startup(const char *message)
 {
+    i_end_if_signalled();  // a signal, not the user, closed the mode dialog
     allegro_exit();
     printf("%s", message);
     exit(1);
@@ -50,7 +52,9 @@ static void fail_graphics_mode(const char *reason)
 // Everything between the process start and the help screen.
 void setup_display(void)
 {
+    i_watch_display();
     i_start_library();  // allegro_init, which also arranges for allegro_exit at process end
+    i_catch_signals();  // replaces the handlers allegro_init has just installed
     // Without a display the library would crash inside install_keyboard.
     if (!i_display_available())
         fail_graphics_mode(I_NO_DISPLAY_TEXT);
@@ -78,6 +82,12 @@ void setup_display(void)
     if (!back_buffer)
         fail_startup("Error setting up the double buffer\nPossibly low on memory\n\n");
 
+    init_start_state();
+}
+
+// The figure, the display flags and the view as a run begins.
+void init_start_state(void)
+{
     init_bones();
     init_skin();
     show_ribs = 1;

@@ -18,6 +18,12 @@ void setup_display(void);
 // the display flags and the view. On failure restores text mode, prints why
 // and exits with status 1; it never returns half done.
 
+void init_start_state(void);
+// The end of setup_display: builds the figure (init_bones, init_skin), sets
+// show_bones and show_ribs to 1 and auto_control to 0, and fits the view to
+// the mode in force (SCREEN_W, SCREEN_H). Touches neither the selection's
+// joint_side nor the key latches, which start with the program.
+
 int run_pass(void);
 // One pass of the main loop: clears back_buffer, runs one update for every
 // tick retrace_count has moved past last_tick, draws the frame with that

@@ -8,13 +8,15 @@
 
 #include "app/demo.h"       // setup_display, run_pass, last_tick
 #include "draw/intro.h"     // show_intro
+#include "platform/i_exit.h" // i_exit_status
 
 // ---------------------------------------------------------------------------
 // Functions
 // ---------------------------------------------------------------------------
 
-// Start-up, the help screen, then frames until ESC. The library's exit
-// handler, armed by allegro_init, restores the display as the process ends.
+// Start-up, the help screen, then frames until ESC, the close button or an
+// ending signal. The library's exit handler, armed by allegro_init, restores
+// the display as the process ends.
 int main(void)
 {
     setup_display();
@@ -22,6 +24,6 @@ int main(void)
     last_tick = retrace_count;
     while (run_pass()) {
     }
-    return 0;
+    return i_exit_status();
 }
 END_OF_MAIN()

@@ -2,32 +2,7 @@
 #ifndef KEYBOARD_H
 #define KEYBOARD_H
 
-#include "platform/i_system.h"  // I_SCANCODE_COUNT
-
-// ---------------------------------------------------------------------------
-// Constants
-// ---------------------------------------------------------------------------
-
-// Set-1 scancodes of the keys the demo reads.
-enum {
-    SCAN_ESC = 0x01,
-    SCAN_1 = 0x02,          // 1..4 follow on 0x03..0x05
-    SCAN_CTRL = 0x1D,
-    SCAN_LSHIFT = 0x2A,
-    SCAN_RSHIFT = 0x36,
-    SCAN_F1 = 0x3B,
-    SCAN_F2 = 0x3C,
-    SCAN_F3 = 0x3D,
-    SCAN_F4 = 0x3E,
-    SCAN_UP = 0x48,
-    SCAN_PGUP = 0x49,
-    SCAN_MINUS_PAD = 0x4A,
-    SCAN_LEFT = 0x4B,
-    SCAN_RIGHT = 0x4D,
-    SCAN_PLUS_PAD = 0x4E,
-    SCAN_DOWN = 0x50,
-    SCAN_PGDN = 0x51,
-};
+#include "platform/i_system.h"  // I_SCANCODE_COUNT, SCAN_*
 
 // ---------------------------------------------------------------------------
 // Globals

@@ -6,7 +6,8 @@
 
 #include "draw/view.h"
 
-#include <math.h>         // fabs, fmin, fmax, isfinite
+#include <math.h>         // fabs, hypot, isfinite
+#include <stdlib.h>       // llabs
 
 #include "model/bones.h"  // first_bone, selected_bone
 
@@ -17,10 +18,12 @@
 static const double FIGURE_WIDTH_SHARE = 0.05263157894736842;  // 1/19
 static const double ORIGIN_SHARE = 0.29411764705882354;        // 5/17
 
-// Pixel coordinates within this bound go to the library as they are. It keeps
-// the library's integer clipping arithmetic from overflowing; anything
-// beyond it is first cut down to this square, in double precision.
-static const double PIXEL_BOUND = 16384.0;
+// Pixel coordinates within this bound are truncated as they are and the line
+// walked exactly as the library walks it. A segment with an end beyond it (far
+// past the int range) is first cut to this distance on either side of the
+// bitmap. The cut ends lie on the segment's own line, so only their
+// truncation tilts it: by under a pixel over 2^40 pixels.
+static const double PIXEL_BOUND = 1099511627776.0;  // 2^40
 
 // ---------------------------------------------------------------------------
 // Globals
@@ -44,77 +47,127 @@ void init_view(void)
     view_y = (float)(SCREEN_H * ORIGIN_SHARE);
 }
 
-// One end of a segment being clipped: where it now lies along the segment and,
-// once a bound has moved it, which axis (0 x, 1 y; -1 none yet) and bound.
-struct ClipEnd {
-    double s;
-    int axis;
-    double bound;
-};
-
-// Cuts p + s * d, s in [0, 1], to the part inside [-PIXEL_BOUND, PIXEL_BOUND]
-// along one axis (Liang-Barsky). Returns 0 when nothing is left.
-static int clip_axis(int axis, double p, double d, ClipEnd *in, ClipEnd *out)
+// Smallest integer at or above n / d, for d > 0.
+static __int128 ceil_div(__int128 n, __int128 d)
 {
-    if (d == 0)
-        return -PIXEL_BOUND <= p && p <= PIXEL_BOUND;
-    double a = (-PIXEL_BOUND - p) / d, b = (PIXEL_BOUND - p) / d;
-    double bound_a = -PIXEL_BOUND, bound_b = PIXEL_BOUND;
-    if (a > b) {
-        double swap = a;
-        a = b;
-        b = swap;
-        bound_a = PIXEL_BOUND;
-        bound_b = -PIXEL_BOUND;
-    }
-    if (a > in->s) {
-        in->s = a;
-        in->axis = axis;
-        in->bound = bound_a;
-    }
-    if (b < out->s) {
-        out->s = b;
-        out->axis = axis;
-        out->bound = bound_b;
-    }
-    return in->s <= out->s;
+    return n >= 0 ? (n + d - 1) / d : -(-n / d);
 }
 
-// The pixel of a clipped end. On the axis whose bound moved it, the end is
-// that bound exactly: with ends near 1e30, p + s * d there is off by far more
-// than the whole bound, and a row across the screen would shrink to a dot.
-static void place_clipped_end(const ClipEnd *end, const double p[2], const double d[2], double pixel[2])
+// Draws the pixels of the library's line() from (x1, y1) to (x2, y2) that lie
+// in the bitmap's clipping rectangle, walking only that part of the line.
+//
+// The library steps one pixel at a time along the axis of the larger extent
+// (x when the two are equal), from end 1 to end 2; the other axis moves one
+// pixel when its error term is non-negative. In closed form, step k of a run of
+// length a with rise b has moved the other axis by floor((2bk + a) / (2a)),
+// which also tells where the walk first and last meets the rectangle. With
+// ends within 2^40 every product here fits in 128 bits.
+static void draw_clipped_line(BITMAP *bitmap, long long x1, long long y1, long long x2, long long y2,
+                              int colour)
 {
-    for (int k = 0; k < 2; k++) {
-        double v = end->axis == k ? end->bound : p[k] + end->s * d[k];
-        pixel[k] = fmax(-PIXEL_BOUND, fmin(PIXEL_BOUND, v));
+    long long dx = x2 - x1, dy = y2 - y1;
+    int along_x = llabs(dx) >= llabs(dy);
+    // p: the axis stepped every pixel; q: the other one.
+    long long p1 = along_x ? x1 : y1, q1 = along_x ? y1 : x1;
+    long long dp = along_x ? dx : dy, dq = along_x ? dy : dx;
+    long long p_lo = along_x ? bitmap->cl : bitmap->ct, p_hi = (along_x ? bitmap->cr : bitmap->cb) - 1;
+    long long q_lo = along_x ? bitmap->ct : bitmap->cl, q_hi = (along_x ? bitmap->cb : bitmap->cr) - 1;
+    int p_step = dp < 0 ? -1 : 1, q_step = dq < 0 ? -1 : 1;
+    __int128 a = llabs(dp), b = llabs(dq);
+
+    // Steps k (0..a) whose p lies in the rectangle.
+    __int128 k_first = p_step > 0 ? p_lo - p1 : p1 - p_hi;
+    __int128 k_last = p_step > 0 ? p_hi - p1 : p1 - p_lo;
+    if (k_first < 0)
+        k_first = 0;
+    if (k_last > a)
+        k_last = a;
+    // Moves m of the other axis whose q lies in the rectangle; m runs 0..b.
+    __int128 m_lo = q_step > 0 ? q_lo - q1 : q1 - q_hi;
+    __int128 m_hi = q_step > 0 ? q_hi - q1 : q1 - q_lo;
+    if (m_lo < 0)
+        m_lo = 0;
+    if (k_first > k_last || m_lo > m_hi)
+        return;
+    if (b > 0 && (m_lo > 0 || m_hi < b)) {
+        // m(k) >= m_lo from k >= (2a m_lo - a) / 2b; m(k) <= m_hi while k < (2a m_hi + a) / 2b.
+        __int128 k_enter = ceil_div(2 * a * m_lo - a, 2 * b);
+        __int128 k_leave = ceil_div(2 * a * m_hi + a, 2 * b) - 1;
+        if (k_enter > k_first)
+            k_first = k_enter;
+        if (k_leave < k_last)
+            k_last = k_leave;
+        if (k_first > k_last)
+            return;
+    } else if (m_lo > 0) {
+        return;  // a level run (b = 0) along a row or column off the rectangle
     }
+
+    __int128 m = k_first > 0 ? (2 * b * k_first + a) / (2 * a) : 0;
+    long long error = (long long)(2 * b * (k_first + 1) - a - 2 * a * m);  // the library's dd, sign-folded
+    long long rise = (long long)(2 * b), fall = (long long)(2 * b - 2 * a);
+    long long p = p1 + p_step * (long long)k_first, q = q1 + q_step * (long long)m;
+    for (long long steps = (long long)(k_last - k_first); steps >= 0; steps--) {
+        if (along_x)
+            putpixel(bitmap, (int)p, (int)q, colour);
+        else
+            putpixel(bitmap, (int)q, (int)p, colour);
+        if (error >= 0) {
+            q += q_step;
+            error += fall;
+        } else {
+            error += rise;
+        }
+        p += p_step;
+    }
+}
+
+// Cuts a segment with an end beyond PIXEL_BOUND to at most PIXEL_BOUND on
+// either side of the point of its line nearest to the bitmap's centre. Returns
+// 0 when none of it can reach the bitmap. The line is taken as its direction
+// and its distance from the pixel origin, both well defined however far out
+// the ends lie, so a segment from -1e300 to 1e300 still crosses the bitmap
+// where it should.
+static int cut_far_segment(const BITMAP *bitmap, double end[4])
+{
+    double dx = end[2] - end[0], dy = end[3] - end[1];
+    double length = hypot(dx, dy);
+    if (!(isfinite(end[0]) && isfinite(end[1]) && isfinite(length)) || length == 0)
+        return 0;  // not a number, or a single point far off
+    double ux = dx / length, uy = dy / length;
+    double mx = 0.5 * (bitmap->cl + bitmap->cr), my = 0.5 * (bitmap->ct + bitmap->cb);
+    double reach = (double)(bitmap->cr - bitmap->cl) + (bitmap->cb - bitmap->ct);  // beyond any pixel
+    // The line's offset from the bitmap's centre along its normal (-uy, ux).
+    double off = (mx * uy - my * ux) - (end[0] * uy - end[1] * ux);
+    if (fabs(off) > reach)
+        return 0;
+    double cx = mx - off * uy, cy = my + off * ux;  // nearest point of the line
+    double t1 = (end[0] - cx) * ux + (end[1] - cy) * uy, t2 = t1 + length;
+    if (t1 > reach || t2 < -reach)
+        return 0;
+    if (t1 < -PIXEL_BOUND) {
+        end[0] = cx - PIXEL_BOUND * ux;
+        end[1] = cy - PIXEL_BOUND * uy;
+    }
+    if (t2 > PIXEL_BOUND) {
+        end[2] = cx + PIXEL_BOUND * ux;
+        end[3] = cy + PIXEL_BOUND * uy;
+    }
+    return 1;
 }
 
 // Draws one model segment, safe against any view values.
 void draw_model_line(double x1, double y1, double x2, double y2, int colour)
 {
-    double px1 = view_x + view_scale * x1, py1 = view_y + view_scale * y1;
-    double px2 = view_x + view_scale * x2, py2 = view_y + view_scale * y2;
-    if (!(fabs(px1) <= PIXEL_BOUND && fabs(py1) <= PIXEL_BOUND &&
-          fabs(px2) <= PIXEL_BOUND && fabs(py2) <= PIXEL_BOUND)) {
-        // Far off the bitmap, or not a number at all: keep only the part of
-        // the segment that lies within the bound.
-        const double p[2] = {px1, py1}, d[2] = {px2 - px1, py2 - py1};
-        if (!(isfinite(p[0]) && isfinite(p[1]) && isfinite(d[0]) && isfinite(d[1])))
-            return;
-        ClipEnd in = {0, -1, 0}, out = {1, -1, 0};
-        if (!clip_axis(0, p[0], d[0], &in, &out) || !clip_axis(1, p[1], d[1], &in, &out))
-            return;
-        double pixel1[2], pixel2[2];
-        place_clipped_end(&in, p, d, pixel1);
-        place_clipped_end(&out, p, d, pixel2);
-        px1 = pixel1[0];
-        py1 = pixel1[1];
-        px2 = pixel2[0];
-        py2 = pixel2[1];
-    }
-    line(back_buffer, (int)px1, (int)py1, (int)px2, (int)py2, colour);
+    double end[4] = {view_x + view_scale * x1, view_y + view_scale * y1,
+                     view_x + view_scale * x2, view_y + view_scale * y2};
+    if (!(fabs(end[0]) <= PIXEL_BOUND && fabs(end[1]) <= PIXEL_BOUND &&
+          fabs(end[2]) <= PIXEL_BOUND && fabs(end[3]) <= PIXEL_BOUND) &&
+        !cut_far_segment(back_buffer, end))
+        return;
+    // Truncation toward zero, as (int) would do within the int range.
+    draw_clipped_line(back_buffer, (long long)end[0], (long long)end[1], (long long)end[2], (long long)end[3],
+                      colour);
 }
 
 // Draws the chain.

@@ -42,8 +42,14 @@ void init_view(void);
 
 void draw_model_line(double x1, double y1, double x2, double y2, int colour);
 // Draws the segment between two model points into back_buffer through the
-// view. However far off the bitmap the ends land (an extreme zoom), the
-// conversion to int stays defined and nothing is drawn outside the bitmap.
+// view: the pixels that the library's line() draws for the truncated pixel
+// ends, found without walking the part off the bitmap. The library's own int
+// arithmetic holds while the ends are less than 2^30 apart on each axis;
+// further out (to 2^40) this keeps the same walk in wider arithmetic, where
+// the library's would overflow. A segment reaching beyond 2^40 is first cut to
+// 2^40 on either side of the bitmap along its own line, and one with an end
+// that is not a finite number is left out. Nothing is ever drawn outside
+// back_buffer's clipping rectangle.
 
 void draw_bones(void);
 // One line per bone, start joint to end joint, in chain order: the selected

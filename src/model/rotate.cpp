@@ -25,19 +25,23 @@ static int step_allowed(float angle, float step)
     return (step < 0) == (angle < 0);
 }
 
-// Turns the chain beyond the pivot joint.
+// Turns the chain beyond the pivot joint, within the joint limit.
 int rotate_bone(float step)
 {
-    Bone *selected = selected_bone;
-    int side = joint_side;
-    if (!step_allowed(selected->joint_angle[side], step))
+    if (!step_allowed(selected_bone->joint_angle[joint_side], step))
         return 0;
+    turn_joint(selected_bone, joint_side, step);
+    return 1;
+}
 
-    float pivot_x = selected->x;
-    float pivot_y = selected->y;
+// Turns everything beyond one joint of a bone about that joint.
+void turn_joint(Bone *bone, int side, float step)
+{
+    float pivot_x = bone->x;
+    float pivot_y = bone->y;
     if (side == 1) {
-        pivot_x = selected->x + selected->dx;
-        pivot_y = selected->y + selected->dy;
+        pivot_x = bone->x + bone->dx;
+        pivot_y = bone->y + bone->dy;
     }
 
     // pivot matrix: p -> R (p - P) + P
@@ -48,27 +52,26 @@ int rotate_bone(float step)
     get_translation_matrix_f(&back, pivot_x, pivot_y, 0);
     matrix_mul_f(&turned, &back, &pivot);
 
-    if (!selected->link[side])
-        return 1;
+    if (!bone->link[side])
+        return;
 
     float z;
-    Bone *current = selected;
+    Bone *current = bone;
     do {
         Bone *linked = current->link[side];
         apply_matrix_f(&pivot, linked->x, linked->y, 0, &linked->x, &linked->y, &z);
         apply_matrix_f(&rotation, linked->dx, linked->dy, 0, &linked->dx, &linked->dy, &z);
-        if (current == selected) {
+        if (current == bone) {
             // Only this joint's angle changed, so only the skin of the two
             // bones that meet here bends anew; further out it moves as a piece.
-            update_joint_angle(selected, side);
-            place_bone_skin(selected);
+            update_joint_angle(bone, side);
+            place_bone_skin(bone);
             place_bone_skin(linked);
         } else {
             transform_skin(linked, &pivot, &rotation);
         }
         current = linked;
     } while (current->link[side]);
-    return 1;
 }
 
 // Carries a bone's placed skin through a rigid move.

@@ -23,7 +23,15 @@ int rotate_bone(float step);
 // pair of angles there, places the skin of the two bones at the joint anew and
 // carries the skin further out along. Returns 0, changing nothing, when the
 // joint is folded to JOINT_LIMIT or less and the step would fold it further;
-// 1 otherwise, also at a chain end, where nothing moves.
+// 1 otherwise, also at a chain end, where nothing moves. The turn itself is
+// turn_joint(selected_bone, joint_side, step).
+
+void turn_joint(Bone *bone, int side, float step);
+// Turns every bone beyond bone's side joint (0 start, 1 end) about that joint
+// by step, with no joint limit: the angle pair there is recomputed, the skin
+// of the two bones at the joint placed anew and the skin further out carried
+// along. Nothing moves when bone has no neighbour on that side. Leaves the
+// selection alone.
 
 void transform_skin(Bone *bone, MATRIX_f *point_matrix, MATRIX_f *vector_matrix);
 // Moves the bone's skin rigidly: base points by point_matrix, offset vectors

@@ -91,12 +91,28 @@ void place_skin_point(SkinPoint *point)
     point->off_x = (float)((double)bone->dy * bone->inv_length * point->offset);
     point->off_y = (float)(-(double)bone->dx * bone->inv_length * point->offset);
 
-    if (t < bone->blend_start)
-        bend_offset(point, t / bone->blend_start, bone->joint_angle[0], -point->offset);
+    double r;
+    if (zone_share(point->t, bone, 0, &r))
+        bend_offset(point, r, bone->joint_angle[0], -point->offset);
+    if (zone_share(point->t, bone, 1, &r))
+        bend_offset(point, r, bone->joint_angle[1], point->offset);
+}
+
+// Tests one blend zone and gives the share within it.
+int zone_share(float t, const Bone *bone, int side, double *r)
+{
+    double place = t;
+    if (side == 0 && place < bone->blend_start) {
+        *r = place / bone->blend_start;
+        return 1;
+    }
     // 1 - blend_end stays unrounded: a point right on the zone edge must
     // fall on the same side of it every time.
-    if (t > 1.0 - bone->blend_end)
-        bend_offset(point, (float)((1.0 - t) / bone->blend_end), bone->joint_angle[1], point->offset);
+    if (side == 1 && place > 1.0 - bone->blend_end) {
+        *r = (float)((1.0 - place) / bone->blend_end);
+        return 1;
+    }
+    return 0;
 }
 
 // Places every point of one bone.
@@ -106,15 +122,20 @@ void place_bone_skin(Bone *bone)
         place_skin_point(point);
 }
 
+// The joint's distance from straight, with the chain's turn as its sign.
+double joint_bend(float angle)
+{
+    double straight = angle >= 0 ? 180 : -180;
+    return straight - angle;
+}
+
 // Turns the vector toward the halfway direction at the joint and shrinks it
 // on the inner side of a sharp bend.
 void bend_offset(SkinPoint *point, double r, float angle, float side)
 {
-    // The bend is how far the joint is from straight, signed by the way the
-    // chain turns; at the joint (r = 0) the vector turns by half of it, so the
-    // skins of the two bones meet in the middle.
-    double straight = angle >= 0 ? 180 : -180;
-    float turn = (float)(0.5 * (1 - r) * (straight - angle));
+    // At the joint (r = 0) the vector turns by half the bend, so the skins of
+    // the two bones meet in the middle.
+    float turn = (float)(0.5 * (1 - r) * joint_bend(angle));
     float library_angle = (float)(-turn * LIBRARY_UNITS_PER_DEGREE);
 
     MATRIX_f rotation;
@@ -129,8 +150,10 @@ void bend_offset(SkinPoint *point, double r, float angle, float side)
     int whole = abs((int)angle);
     int inner = (side > 0 && angle > 0) || (side < 0 && angle < 0);
     if (whole < SHRINK_BELOW && inner) {
-        float rf = (float)r;
-        float k = (float)(1 - (1 - rf) * (1 - whole * ONE_NINETIETH));
+        // Every step of k in double: 1 - rf in float would lose the low bits
+        // of rf when it is below one half.
+        double rf = (float)r;
+        float k = (float)(1.0 - (1.0 - rf) * (1.0 - whole * ONE_NINETIETH));
         point->off_x = (float)(point->off_x * (double)k);
         point->off_y = (float)(point->off_y * (double)k);
     }

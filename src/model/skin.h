@@ -62,8 +62,20 @@ void place_skin_point(SkinPoint *point);
 // neighbours count only through the joint angles, so bring those up to date
 // first.
 
+int zone_share(float t, const Bone *bone, int side, double *r);
+// Whether place t along the bone lies in its blend zone at joint side (0
+// start, 1 end) and, if so, sets r to its zone share there: 0 at the joint, 1
+// at the zone's inner edge, as placement uses it (the start zone's r
+// unrounded, the end zone's rounded to float). A zone at a free end counts
+// too; its joint angle of 180 bends nothing. Returns 0, r untouched, outside.
+
 void place_bone_skin(Bone *bone);
 // place_skin_point on each point of the bone's list, in list order.
+
+double joint_bend(float angle);
+// How far a joint is from straight, in degrees, from its joint angle in
+// degrees: 180 - angle for angle >= 0, -180 - angle below, so 0 in line and
+// toward +-180 folded onto itself, signed by the way the chain turns there.
 
 void bend_offset(SkinPoint *point, double r, float angle, float side);
 // One joint zone's step on point->off_x/off_y: turns the vector by part of the

@@ -25,32 +25,35 @@ struct KeyAlias {
 // Globals
 // ---------------------------------------------------------------------------
 
+// volatile: the library's input thread sets it while the main loop reads it,
+// so every read must go to memory.
 volatile int i_close_requested = 0;
 
 // The keys the demo reads. On a PC keyboard the grey arrows, PageUp and
 // PageDown share their scancodes with keypad 8, 2, 4, 6, 9 and 3, and both
-// Ctrl keys share 0x1D; the library tells them apart, so each gets both codes.
+// Ctrl keys share SCAN_CTRL; the library tells them apart, so each gets both
+// codes.
 static const KeyAlias scancode_keys[] = {
-    {0x01, {KEY_ESC, 0}},
-    {0x02, {KEY_1, 0}},
-    {0x03, {KEY_2, 0}},
-    {0x04, {KEY_3, 0}},
-    {0x05, {KEY_4, 0}},
-    {0x1D, {KEY_LCONTROL, KEY_RCONTROL}},
-    {0x2A, {KEY_LSHIFT, 0}},
-    {0x36, {KEY_RSHIFT, 0}},
-    {0x3B, {KEY_F1, 0}},
-    {0x3C, {KEY_F2, 0}},
-    {0x3D, {KEY_F3, 0}},
-    {0x3E, {KEY_F4, 0}},
-    {0x48, {KEY_UP, KEY_8_PAD}},
-    {0x49, {KEY_PGUP, KEY_9_PAD}},
-    {0x4A, {KEY_MINUS_PAD, 0}},
-    {0x4B, {KEY_LEFT, KEY_4_PAD}},
-    {0x4D, {KEY_RIGHT, KEY_6_PAD}},
-    {0x4E, {KEY_PLUS_PAD, 0}},
-    {0x50, {KEY_DOWN, KEY_2_PAD}},
-    {0x51, {KEY_PGDN, KEY_3_PAD}},
+    {SCAN_ESC, {KEY_ESC, 0}},
+    {SCAN_1, {KEY_1, 0}},
+    {SCAN_2, {KEY_2, 0}},
+    {SCAN_3, {KEY_3, 0}},
+    {SCAN_4, {KEY_4, 0}},
+    {SCAN_CTRL, {KEY_LCONTROL, KEY_RCONTROL}},
+    {SCAN_LSHIFT, {KEY_LSHIFT, 0}},
+    {SCAN_RSHIFT, {KEY_RSHIFT, 0}},
+    {SCAN_F1, {KEY_F1, 0}},
+    {SCAN_F2, {KEY_F2, 0}},
+    {SCAN_F3, {KEY_F3, 0}},
+    {SCAN_F4, {KEY_F4, 0}},
+    {SCAN_UP, {KEY_UP, KEY_8_PAD}},
+    {SCAN_PGUP, {KEY_PGUP, KEY_9_PAD}},
+    {SCAN_MINUS_PAD, {KEY_MINUS_PAD, 0}},
+    {SCAN_LEFT, {KEY_LEFT, KEY_4_PAD}},
+    {SCAN_RIGHT, {KEY_RIGHT, KEY_6_PAD}},
+    {SCAN_PLUS_PAD, {KEY_PLUS_PAD, 0}},
+    {SCAN_DOWN, {KEY_DOWN, KEY_2_PAD}},
+    {SCAN_PGDN, {KEY_PGDN, KEY_3_PAD}},
 };
 
 enum { KEY_ALIAS_COUNT = sizeof scancode_keys / sizeof scancode_keys[0] };
@@ -62,7 +65,7 @@ enum { KEY_ALIAS_COUNT = sizeof scancode_keys / sizeof scancode_keys[0] };
 // Reads one set-1 scancode from the library's key array.
 int i_key_down(int scancode)
 {
-    if (scancode == I_SCAN_ESC && i_close_requested)
+    if (scancode == SCAN_ESC && i_close_requested)
         return 1;
     for (int a = 0; a < KEY_ALIAS_COUNT; a++) {
         const KeyAlias *alias = &scancode_keys[a];
@@ -98,8 +101,8 @@ END_OF_STATIC_FUNCTION(on_close_button)
 void i_prepare_window(void)
 {
     set_window_title(I_WINDOW_TITLE);
-    LOCK_VARIABLE(i_close_requested);
-    LOCK_FUNCTION(on_close_button);
+    LOCK_VARIABLE(i_close_requested);  // the close handler writes it: keep it from being paged out
+    LOCK_FUNCTION(on_close_button);    // the handler's code too, as the library asks of every handler
     set_close_button_callback(on_close_button);
 }
 
@@ -114,7 +117,7 @@ END_OF_STATIC_FUNCTION(on_timer_tick)
 // Installs the 70 Hz timer.
 void i_start_timer(void)
 {
-    LOCK_FUNCTION(on_timer_tick);
+    LOCK_FUNCTION(on_timer_tick);  // a timer handler is locked like any other (a no-op off DOS)
     install_int_ex(on_timer_tick, BPS_TO_TIMER(70));
 }
 

@@ -81,11 +81,8 @@ class FrameTool:
 
 
 @pytest.fixture
-def tool(pytestconfig, tmp_path):
-    path = pytestconfig.getoption("frame_tool")
-    if not path:
-        pytest.fail("--frame-tool is not given: run the end-to-end tests through ctest")
-    return FrameTool(path, str(tmp_path))
+def tool(tool_path, tmp_path):
+    return FrameTool(tool_path("draw_frame"), str(tmp_path))
 
 
 def shows(demo, tool, keys, shot):

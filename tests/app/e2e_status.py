@@ -4,10 +4,8 @@ window with the library's own 8x8 font."""
 import time
 
 from demo_harness import (ANGLE, BELOW_COUNT, BELOW_STATUS, BLACK, BONE, COUNT, GREEN,
-                          HELP_HEADING, MAGENTA, PROMPT_Y, SHOWN, SIDE, WINDOW_TITLE,
-                          EVERYWHERE, GLYPH, fail, is_help_screen)
-
-PROMPT_ROWS = (0, PROMPT_Y, EVERYWHERE, PROMPT_Y + GLYPH)
+                          HELP_HEADING, MAGENTA, SHOWN, SIDE, WINDOW_TITLE, fail,
+                          is_help_screen, prompt_shown)
 
 
 def test_help_screen_waits(demo):
@@ -33,7 +31,7 @@ def test_help_screen_waits(demo):
         shot = demo.screenshot()
         if not is_help_screen(shot):
             fail("the help screen went away without a key", ("shot", shot))
-        prompt_states.add(shot.count(BLACK, PROMPT_ROWS) > 0)
+        prompt_states.add(prompt_shown(shot))
     if prompt_states != {True, False}:
         fail("in three seconds the prompt was never %s"
              % ("hidden" if True in prompt_states else "shown"), ("shot", shot))

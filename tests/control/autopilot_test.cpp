@@ -24,7 +24,6 @@ namespace {
 
 const unsigned SEED = 20240611;
 const double NUDGE_SCALE = 1.8626451483635952e-11;  // 0.04 / (2^31 + 1)
-const double DEGREES_PER_UNIT = 1.40625;
 
 // The values random() will give after srandom(seed); reseeds afterwards so the
 // demo draws the very same ones.
@@ -53,25 +52,6 @@ bool figure_unchanged(const Bone (&bones)[BONE_COUNT], const SkinPoint (&skin)[S
 float inner_joint(int k)
 {
     return bone_table[k].joint_angle[1];
-}
-
-void select_bone(int index)
-{
-    selected_index = index;
-    selected_bone = bone_at(index);
-}
-
-// Bends the joint on the given side of the given bone to about `degrees`.
-void bend_joint_to(int bone, int side, double degrees)
-{
-    select_bone(bone);
-    joint_side = side;
-    double delta = degrees - bone_at(bone)->joint_angle[side];
-    while (delta > 180)
-        delta -= 360;
-    while (delta <= -180)
-        delta += 360;
-    rotate_bone((float)(delta / DEGREES_PER_UNIT));
 }
 
 // Runs one main-loop pass that owes `ticks` updates.

@@ -19,7 +19,6 @@
 
 namespace {
 
-const double DEGREES_PER_UNIT = 1.40625;  // 256 library units to the turn
 // Joint angles come from atan2 on float vectors: good to about 1e-5 degrees,
 // far finer than the smallest turn (0.05 units, 0.07 degrees).
 const double TURN_TOLERANCE = 2e-4;
@@ -72,32 +71,11 @@ void expect_unchanged(const Snapshot &before, const Snapshot &after)
     EXPECT_EQ(memcmp(after.latch, before.latch, sizeof after.latch), 0);
 }
 
-// Angle at the pivot that the rotation keys act on.
-float pivot_angle()
-{
-    return selected_bone->joint_angle[joint_side];
-}
-
 // The view after one key added (sign * multiple) steps to a float, as the
 // demo stores it: single precision, rounded once.
 float moved(float value, float step, int multiple)
 {
     return (float)((double)value + (double)(float)(multiple * (double)step));
-}
-
-// Bends the joint on the given side of the given bone to about `degrees` with
-// one rotation, and leaves that bone selected.
-void bend_joint_to(int bone, int side, double degrees)
-{
-    selected_index = bone;
-    selected_bone = bone_at(bone);
-    joint_side = side;
-    double delta = degrees - pivot_angle();
-    while (delta > 180)
-        delta -= 360;
-    while (delta <= -180)
-        delta += 360;
-    rotate_bone((float)(delta / DEGREES_PER_UNIT));
 }
 
 // ---------------------------------------------------------------------------
@@ -354,9 +332,7 @@ TEST(HandleInput, LowestHeldNumberSelectsAndJointSideStays)
         for (int side = 0; side < 2; side++) {
             SCOPED_TRACE(testing::Message() << "expect bone " << row.selected << ", side " << side);
             reset_demo_state();
-            joint_side = side;
-            selected_index = 2;  // away from both start and most expectations
-            selected_bone = bone_at(2);
+            select_pivot(2, side);  // away from both start and most expectations
             Snapshot before = take_snapshot();
             {
                 HeldKeys held{row.codes};

@@ -38,9 +38,7 @@ TEST(DrawStatus, ReadsLabelsAndValuesAtTheirPlaces)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         reset_demo_state();
-        selected_bone = &bone_table[row.selected];
-        selected_index = row.selected;
-        joint_side = row.side;
+        select_pivot(row.selected, row.side);
         auto_control = row.automatic;
         // A blue ground shows that text is transparent: blanks and the gaps
         // between glyphs leave what was drawn before.

@@ -1,6 +1,10 @@
-// The view: its start values, the mapping to pixels, and the bone lines.
+// The view: its start values, the mapping to pixels, lines pixel for pixel
+// as the library draws them however far their ends reach, and the bone lines.
 
 #include <gtest/gtest.h>
+#include <math.h>
+
+#include <random>
 
 #include "draw/view.h"
 #include "model/bones.h"
@@ -14,12 +18,6 @@ struct PixelEnds {
 
 // The joints of the figure as it starts, in chain order.
 const double START_JOINTS[BONE_COUNT + 1][2] = {{0, 0}, {3, 3}, {7, 4}, {9, 3}, {10, 1}};
-
-void select_bone(int index)
-{
-    selected_bone = &bone_table[index];
-    selected_index = index;
-}
 
 // The chain as the library draws it from the given end pixels, the bone at
 // `selected` green.
@@ -134,6 +132,7 @@ TEST_F(SmallSurface, PixelCoordinatesTruncateTowardZero)
 
 // Pixel coordinates far beyond the int range, from an extreme zoom or origin:
 // the part of the segment over the surface is still drawn, and nothing else.
+// A segment with an end that is not a finite number is left out.
 TEST_F(SmallSurface, ExtremeViewsDrawTheVisiblePartOfTheSegment)
 {
     struct Row {
@@ -155,6 +154,14 @@ TEST_F(SmallSurface, ExtremeViewsDrawTheVisiblePartOfTheSegment)
         {"origin past int range, across", 1, -3e9f, 4, 0, 0, 6e9, 0, true, {-200, 4, 300, 4}},
         {"origin past int range, away", 1, 3e9f, 4, 0, 0, 1, 0, false, {}},
         {"column 2e20 tall", 1, 7, -1e20f, 0, 0, 0, 2e20, true, {7, -200, 7, 300}},
+        {"1e300 both ways", 1, 0, 0, -1e300, -1e300, 1e300, 1e300, true, {-200, -200, 300, 300}},
+        {"just past the int range", 1, 0, 0, -2147483649.0, 3, 2147483648.0, 27, true, {-200, 15, 300, 15}},
+        {"2^62 steep", 1, 0, 0, 3, -4.6e18, 98, 4.6e18, true, {50, -200, 50, 300}},
+        {"not a number", 1, 0, 0, NAN, 5, 50, 5, false, {}},
+        {"scale not a number", NAN, 10, 10, 0, 0, 1, 1, false, {}},
+        {"origin not a number", 1, NAN, 10, 0, 0, 1, 1, false, {}},
+        {"infinite end", 1, 0, 0, 50, 5, INFINITY, 5, false, {}},
+        {"infinite scale", INFINITY, 10, 10, 0, 0, 1, 1, false, {}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -166,6 +173,89 @@ TEST_F(SmallSurface, ExtremeViewsDrawTheVisiblePartOfTheSegment)
             line(expected, row.ends.x1, row.ends.y1, row.ends.x2, row.ends.y2, COLOUR_MAGENTA);
         EXPECT_EQ(bitmap_difference(back_buffer, expected), "");
         EXPECT_EQ(pixels_outside(), 0);
+    }
+}
+
+// Ends in whole pixels (a view of scale 1 at the origin): the surface gets
+// exactly the pixels that the library's line() gives for the same ends.
+TEST_F(SmallSurface, LinesArePixelForPixelTheLibrarys)
+{
+    struct Row {
+        const char *name;
+        int x1, y1, x2, y2;
+    };
+    // W = 100, H = 30.
+    const Row rows[] = {
+        {"one pixel", 4, 5, 4, 5},
+        {"one pixel off the surface", -1, 5, -1, 5},
+        {"row across and beyond", -50, 7, 180, 7},
+        {"column across and beyond", 9, -40, 9, 90},
+        {"diagonal", 0, 0, 29, 29},
+        {"tie at every other step, forward", 0, 0, 40, 20},
+        {"tie at every other step, backward", 40, 20, 0, 0},
+        {"steep, ties", 3, 0, 5, 29},
+        {"steep, ties, backward", 5, 29, 3, 0},
+        {"equal extents, down to the left", 60, 2, 40, 22},
+        {"through the top left corner pixel only", -5, 5, 5, -5},
+        {"misses the top left corner", -6, 5, 5, -6},
+        {"through the bottom right corner", 95, 34, 104, 25},
+        {"enters from above, leaves through the side", 80, -40, 120, 40},
+        {"far left to far right, shallow", -100000, -3, 100000, 33},
+        {"far up to far down, steep", 37, -100000, 62, 100000},
+        {"far end passes just above", -1000000, -1000, 1000000, 999},
+        {"far end on the surface's row", 50, 15, 4000000, 16},
+        {"both ends far, crossing", -3000000, 2000000, 3000000, -1999990},
+        {"both ends far, crossing, backward", 3000000, -1999990, -3000000, 2000000},
+    };
+    set_view(1, 0, 0);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        clear_bitmap(frame);
+        clear_bitmap(expected);
+        draw_model_line(row.x1, row.y1, row.x2, row.y2, COLOUR_BLUE);
+        line(expected, row.x1, row.y1, row.x2, row.y2, COLOUR_BLUE);
+        EXPECT_EQ(bitmap_difference(back_buffer, expected), "");
+        EXPECT_EQ(pixels_outside(), 0);
+    }
+}
+
+// Random lines through a point on or near the surface, with ends out to a
+// reach that the library can still walk quickly; each also drawn backward.
+TEST_F(SmallSurface, RandomLinesArePixelForPixelTheLibrarys)
+{
+    struct Band {
+        double reach;
+        int count;
+    };
+    const Band bands[] = {{150, 3000}, {20000, 1000}, {400000, 150}};
+    std::mt19937 random(20261222);
+    std::uniform_real_distribution<double> across(-20, W + 20), down(-20, H + 20), turn(0, 2 * M_PI);
+    set_view(1, 0, 0);
+    for (const Band &band : bands) {
+        std::uniform_real_distribution<double> distance(0, band.reach);
+        int mismatched = 0;
+        for (int i = 0; i < band.count; i++) {
+            double cx = across(random), cy = down(random), a = turn(random);
+            double d1 = distance(random), d2 = distance(random);
+            int x1 = (int)(cx + d1 * cos(a)), y1 = (int)(cy + d1 * sin(a));
+            int x2 = (int)(cx - d2 * cos(a)), y2 = (int)(cy - d2 * sin(a));
+            for (int reversed = 0; reversed < 2; reversed++) {
+                clear_bitmap(frame);
+                clear_bitmap(expected);
+                if (reversed) {
+                    std::swap(x1, x2);
+                    std::swap(y1, y2);
+                }
+                draw_model_line(x1, y1, x2, y2, COLOUR_BLUE);
+                line(expected, x1, y1, x2, y2, COLOUR_BLUE);
+                std::string difference = bitmap_difference(back_buffer, expected);
+                if ((!difference.empty() || pixels_outside() != 0) && mismatched++ < 5)
+                    ADD_FAILURE() << "reach " << band.reach << ": (" << x1 << "," << y1 << ")-(" << x2
+                                  << "," << y2 << ") " << difference << ", " << pixels_outside()
+                                  << " pixels outside";
+            }
+        }
+        EXPECT_EQ(mismatched, 0) << "reach " << band.reach;
     }
 }
 
@@ -239,6 +329,32 @@ TEST_F(DrawBones, ZeroScaleDrawsEveryBoneOnTheOriginPixel)
         if (row.x >= 0)
             putpixel(expected, row.x, row.y, row.colour);
         EXPECT_EQ(bitmap_difference(back_buffer, expected), "");
+    }
+}
+
+// Zoomed in about a joint, the bones reach far off the bitmap and are still
+// the library's lines for their truncated ends.
+TEST_F(DrawBones, DeepZoomAboutAJointDrawsTheLibrarysLines)
+{
+    const float scales[] = {5300, 30000, 120000};
+    for (float scale : scales) {
+        for (int joint = 1; joint < BONE_COUNT; joint++) {
+            SCOPED_TRACE("scale " + std::to_string(scale) + " about joint " + std::to_string(joint));
+            clear_bitmap(back_buffer);
+            clear_bitmap(expected);
+            view_scale = scale;
+            view_x = (float)(160.3 - scale * START_JOINTS[joint][0]);
+            view_y = (float)(100.6 - scale * START_JOINTS[joint][1]);
+            draw_bones();
+            PixelEnds ends[BONE_COUNT];
+            for (int i = 0; i < BONE_COUNT; i++)
+                ends[i] = {(int)(view_x + (double)scale * START_JOINTS[i][0]),
+                           (int)(view_y + (double)scale * START_JOINTS[i][1]),
+                           (int)(view_x + (double)scale * START_JOINTS[i + 1][0]),
+                           (int)(view_y + (double)scale * START_JOINTS[i + 1][1])};
+            draw_expected_chain(expected, ends, 0);
+            EXPECT_EQ(bitmap_difference(back_buffer, expected), "");
+        }
     }
 }
 

@@ -71,9 +71,7 @@ TEST(InitBones, SelectsBoneZeroAndLeavesJointSideAlone)
     // The pivot angle the status line shows right after start-up.
     EXPECT_NEAR(selected_bone->joint_angle[joint_side], 149.03624f, ANGLE_TOLERANCE);
 
-    selected_bone = &bone_table[2];
-    selected_index = 2;
-    joint_side = 0;
+    select_pivot(2, 0);
     init_bones();  // the table is still at its start pose
     EXPECT_EQ(selected_bone, &bone_table[0]);
     EXPECT_EQ(selected_index, 0);
@@ -162,9 +160,7 @@ TEST(ChainEnds, StayStraightWhateverTurnsElsewhere)
     const float steps[] = {1.0f, -1.0f, 7.5f, -3.25f};
     for (int side = 0; side < 2; side++) {
         for (int index = 0; index < BONE_COUNT; index++) {
-            joint_side = side;
-            selected_index = index;
-            selected_bone = bone_at(index);
+            select_pivot(index, side);
             for (float step : steps)
                 for (int i = 0; i < 60; i++)
                     rotate_bone(step);

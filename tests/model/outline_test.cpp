@@ -1,6 +1,7 @@
 // The skin outline stays a simple polygon while one joint bends alone, and
 // never folds between neighbouring bones under the autopilot, whose chain may
-// curl onto itself.
+// curl onto itself. The measures themselves are tested with the comparison
+// program that owns them.
 
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -11,38 +12,9 @@
 #include "model/rotate.h"
 #include "model/skin.h"
 #include "support/demo_state.h"
-#include "support/polygon.h"
+#include "support/outline_check.h"
 
 namespace {
-
-struct PolygonCase {
-    const char *name;
-    std::vector<PlanePoint> ring;
-    bool simple;
-};
-
-const PolygonCase polygon_cases[] = {
-    {"triangle", {{0, 0}, {1, 0}, {0, 1}}, true},
-    {"square", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, true},
-    {"concave_l", {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, true},
-    {"bow_tie", {{0, 0}, {1, 1}, {1, 0}, {0, 1}}, false},
-    // Corner (2,0) lies on the edge (0,0)-(4,0) without crossing it.
-    {"corner_on_edge", {{0, 0}, {4, 0}, {4, 4}, {2, 0}, {0, 4}}, false},
-    // Two corners in one place: a pinched figure eight.
-    {"pinched", {{0, 0}, {2, 1}, {4, 0}, {4, 2}, {2, 1}, {0, 2}}, false},
-    // Doubling back along the previous edge.
-    {"fold_back", {{0, 0}, {4, 0}, {3, 0}, {3, 3}}, false},
-    {"repeated_corner", {{0, 0}, {1, 0}, {1, 0}, {0, 1}}, false},
-    {"too_few", {{0, 0}, {1, 0}}, false},
-};
-
-TEST(PolygonCheck, TellsSimpleFromFolded)
-{
-    for (const PolygonCase &c : polygon_cases) {
-        std::string fault = polygon_fault(c.ring);
-        EXPECT_EQ(fault.empty(), c.simple) << c.name << ": " << fault;
-    }
-}
 
 // One skin point pulled out of place in the start pose must show up, also
 // when only neighbouring bones are compared.
@@ -81,10 +53,8 @@ TEST(PolygonCheck, CatchesOneMisplacedSkinPoint)
 TEST(PolygonCheck, NeighbourScopeIgnoresOnlyACurledChain)
 {
     reset_demo_state();
-    joint_side = 1;
     for (int joint : {1, 2}) {
-        selected_index = joint;
-        selected_bone = &bone_table[joint];
+        select_pivot(joint, 1);
         while (rotate_bone(-1.0f)) {
         }
     }
@@ -116,9 +86,7 @@ TEST_P(OutlineSweep, SimpleAtEveryPoseUpToTheLimit)
 {
     reset_demo_state();
     const Sweep &s = GetParam();
-    selected_index = s.joint;
-    selected_bone = &bone_table[s.joint];
-    joint_side = 1;
+    select_pivot(s.joint, 1);
     int poses = 0;
     // 360 degrees is 256 units; the limit must refuse well within one turn.
     while (poses < 256 && rotate_bone(s.step)) {

@@ -15,7 +15,6 @@
 namespace {
 
 const double PI = 3.14159265358979323846;
-const double DEGREES_PER_UNIT = 1.40625;
 
 // Every bone and skin field, for bit-exact before/after comparison.
 struct Snapshot {
@@ -45,33 +44,12 @@ struct Snapshot {
     }
 };
 
-void select(int index, int side)
-{
-    selected_index = index;
-    selected_bone = &bone_table[index];
-    joint_side = side;
-}
-
-float pivot_angle()
-{
-    return selected_bone->joint_angle[joint_side];
-}
-
 // (x, y) turned by step library units about (px, py), from +x toward +y.
 void turned(double step, double px, double py, double x, double y, double *ox, double *oy)
 {
     double a = step * PI / 128, c = cos(a), s = sin(a);
     *ox = px + (x - px) * c - (y - py) * s;
     *oy = py + (x - px) * s + (y - py) * c;
-}
-
-double wrap_degrees(double a)
-{
-    while (a <= -180)
-        a += 360;
-    while (a > 180)
-        a -= 360;
-    return a;
 }
 
 // Largest difference between a bone's placed skin and a fresh placement.
@@ -131,7 +109,7 @@ TEST_P(Turn, MovesOnlyTheFarSideAboutThePivot)
 {
     reset_demo_state();
     const TurnCase &c = GetParam();
-    select(c.bone, c.side);
+    select_pivot(c.bone, c.side);
     Snapshot before;
     const Bone &sel = before.bones[c.bone];
     float px = c.side ? sel.x + sel.dx : sel.x;
@@ -202,10 +180,10 @@ INSTANTIATE_TEST_SUITE_P(EveryInnerPivot, Turn, ::testing::ValuesIn(turn_cases),
 TEST(RotateBone, FarSkinStaysRigidThroughManyTurns)
 {
     reset_demo_state();
-    select(0, 1);
+    select_pivot(0, 1);
     for (int i = 0; i < 40; i++)
         ASSERT_EQ(rotate_bone(1.7f), 1);
-    select(3, 0);
+    select_pivot(3, 0);
     for (int i = 0; i < 40; i++)
         ASSERT_EQ(rotate_bone(-1.3f), 1);
     // Bone 3 was carried through the first 40 turns, bone 0 through the last.
@@ -264,7 +242,7 @@ TEST(JointLimit, ChainEndsNeverMoveNorRefuse)
         for (float step : {1.0f, -1.0f, 0.0f, 40.0f}) {
             SCOPED_TRACE("bone " + std::to_string(end.bone) + " step " + std::to_string(step));
             reset_demo_state();
-            select(end.bone, end.side);
+            select_pivot(end.bone, end.side);
             Snapshot before;
             EXPECT_EQ(rotate_bone(step), 1);
             EXPECT_TRUE(before.unchanged());
@@ -296,7 +274,7 @@ TEST(JointLimit, ZeroStep)
         for (int bone = 0; bone < BONE_COUNT; bone++) {
             for (int side = 0; side < 2; side++) {
                 SCOPED_TRACE("bone " + std::to_string(bone) + " side " + std::to_string(side));
-                select(bone, side);
+                select_pivot(bone, side);
                 int expected = 1;
                 if (bone == 0 && side == 1)
                     expected = c.from_bone0;
@@ -352,7 +330,7 @@ TEST(JointLimit, ExactlyZeroAngleTakesOnlyPositiveSteps)
         // Bone 1 laid back along bone 0, keeping its length.
         bone_table[1].dx = bone_table[1].dy = -(float)sqrt(17.0 / 2);
         update_joint_angle(&bone_table[0], 1);
-        select(side == 1 ? 0 : 1, side);
+        select_pivot(side == 1 ? 0 : 1, side);
         ASSERT_EQ(pivot_angle(), 0.0f);
         ASSERT_EQ(signbit(pivot_angle()), side == 0);
 

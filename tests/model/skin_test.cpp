@@ -1,8 +1,12 @@
-// Placement of skin points at the start pose and in sharp bends, the shrink
-// thresholds of one zone step, and the lists and outline ring.
+// Placement of skin points at the start pose and in sharp bends, to the last
+// bit in a few poses, the shrink thresholds of one zone step, and the lists
+// and outline ring.
 
 #include <gtest/gtest.h>
 #include <math.h>
+#include <stdlib.h>
+
+#include <vector>
 
 #include "model/bones.h"
 #include "model/skin.h"
@@ -122,6 +126,105 @@ TEST_P(BendOffset, TurnsThenShrinksInnerSideOfSharpBends)
 }
 
 INSTANTIATE_TEST_SUITE_P(Thresholds, BendOffset, ::testing::ValuesIn(zone_steps),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Placement to the last bit
+// ---------------------------------------------------------------------------
+
+// A placed point as the rounding rules give it: every intermediate in double,
+// rounded to float only where a value is stored, the end zone's r, the shrink's
+// r, the turn, the library angle and k.
+struct Placed {
+    float base_x, base_y, off_x, off_y;
+};
+
+// One zone step: the turn from r_turn, the shrink from r_shrink.
+void bend_by_the_rules(Placed *p, double r_turn, float r_shrink, float angle, float side)
+{
+    double straight = angle >= 0 ? 180.0 : -180.0;
+    float turn = (float)(0.5 * (1.0 - r_turn) * (straight - (double)angle));
+    float library_angle = (float)(-(double)turn * 0.7111111111111111);
+    MATRIX_f rotation;
+    float x, y, z;
+    get_z_rotate_matrix_f(&rotation, library_angle);
+    apply_matrix_f(&rotation, p->off_x, p->off_y, 0, &x, &y, &z);
+    p->off_x = x;
+    p->off_y = y;
+    int n = abs((int)angle);
+    if (n <= 89 && ((side > 0 && angle > 0) || (side < 0 && angle < 0))) {
+        float k = (float)(1.0 - (1.0 - (double)r_shrink) * (1.0 - n * 0.011111111111111112));
+        p->off_x = (float)((double)p->off_x * (double)k);
+        p->off_y = (float)((double)p->off_y * (double)k);
+    }
+}
+
+Placed place_by_the_rules(const SkinPoint &point, const Bone &b)
+{
+    double t = point.t, offset = point.offset;
+    Placed p;
+    p.base_x = (float)((double)b.x + (double)b.dx * t);
+    p.base_y = (float)((double)b.y + (double)b.dy * t);
+    p.off_x = (float)((double)b.dy * (double)b.inv_length * offset);
+    p.off_y = (float)(-(double)b.dx * (double)b.inv_length * offset);
+    if (t < (double)b.blend_start) {
+        double r = t / (double)b.blend_start;
+        bend_by_the_rules(&p, r, (float)r, b.joint_angle[0], (float)-offset);
+    }
+    if (t > 1.0 - (double)b.blend_end) {
+        float r = (float)((1.0 - t) / (double)b.blend_end);
+        bend_by_the_rules(&p, r, r, b.joint_angle[1], (float)offset);
+    }
+    return p;
+}
+
+struct Bend {
+    int bone, side;
+    double degrees;
+};
+
+// A pose: bends made one after another from the start pose.
+struct Pose {
+    const char *name;
+    std::vector<Bend> bends;
+};
+
+// The sharp poses put inner-side points at small r in both zones of a joint,
+// where a float 1 - r would lose bits.
+const Pose poses[] = {
+    {"start", {}},
+    {"open_bends", {{0, 1, 120}, {1, 1, -100}, {2, 1, 165}}},
+    {"sharp_first_joint", {{0, 1, -51.7}}},
+    {"sharp_middle_and_last", {{1, 1, 35.3}, {2, 1, -42.7}}},
+    {"all_sharp", {{0, 1, 44.3}, {1, 1, -30.7}, {2, 1, 11.3}}},
+};
+
+class SkinBitExact : public ::testing::TestWithParam<Pose> {
+};
+
+TEST_P(SkinBitExact, EveryPointAsTheRoundingRulesPlaceIt)
+{
+    reset_demo_state();
+    for (const Bend &bend : GetParam().bends)
+        ASSERT_EQ(bend_joint_to(bend.bone, bend.side, bend.degrees), 1);
+    // rotate_bone carries the outer bones' skin rigidly; placement is what
+    // is checked here, so every bone is placed afresh.
+    if (!GetParam().bends.empty())
+        for (int bone = 0; bone < BONE_COUNT; bone++)
+            place_bone_skin(&bone_table[bone]);
+    for (int i = 0; i < SKIN_COUNT; i++) {
+        const SkinPoint &point = skin_table[i];
+        Placed want = place_by_the_rules(point, *point.bone);
+        SCOPED_TRACE("bone " + std::to_string(i / SKIN_PER_BONE) + " point " +
+                     std::to_string(i % SKIN_PER_BONE));
+        EXPECT_EQ(point.base_x, want.base_x);
+        EXPECT_EQ(point.base_y, want.base_y);
+        EXPECT_EQ(point.off_x, want.off_x);
+        EXPECT_EQ(point.off_y, want.off_y);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Poses, SkinBitExact, ::testing::ValuesIn(poses),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SkinLists, OutlineRingInItsOrder)

@@ -11,7 +11,7 @@
 #include "model/rotate.h"
 #include "model/skin.h"
 #include "support/demo_state.h"
-#include "support/polygon.h"
+#include "support/outline_check.h"
 
 namespace {
 

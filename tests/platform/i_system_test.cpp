@@ -10,7 +10,8 @@
 
 namespace {
 
-// Every scancode the demo reads and the library keys that stand for it.
+// Every scancode the demo reads and the library keys that stand for it, in
+// the test's own hex: the independent check of the platform's names.
 struct Binding {
     int scancode;
     std::set<int> codes;
@@ -38,6 +39,8 @@ const Binding BINDINGS[] = {
     {0x50, {KEY_DOWN, KEY_2_PAD}},
     {0x51, {KEY_PGDN, KEY_3_PAD}},
 };
+
+const int ESC = BINDINGS[0].scancode;
 
 const Binding *binding_of(int scancode)
 {
@@ -110,16 +113,16 @@ TEST(KeyDown, CloseButtonReadsAsEscOnly)
     for (int scancode = 0; scancode < I_SCANCODE_COUNT; scancode++)
         EXPECT_FALSE(i_key_down(scancode)) << "nothing held, " << hex(scancode);
     i_close_requested = 1;
-    EXPECT_TRUE(i_key_down(I_SCAN_ESC));
+    EXPECT_TRUE(i_key_down(ESC));
     for (int scancode = 0; scancode < I_SCANCODE_COUNT; scancode++)
-        if (scancode != I_SCAN_ESC)
+        if (scancode != ESC)
             EXPECT_FALSE(i_key_down(scancode)) << hex(scancode);
     {
         // Held and released again: the close request still holds it.
         HeldKeys esc{{KEY_ESC}};
-        EXPECT_TRUE(i_key_down(I_SCAN_ESC));
+        EXPECT_TRUE(i_key_down(ESC));
     }
-    EXPECT_TRUE(i_key_down(I_SCAN_ESC));
+    EXPECT_TRUE(i_key_down(ESC));
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ SHOWN = object()           # in a wait_for_status list: any value, but not left 
 
 # The help screen: its heading and the row of its blinking prompt.
 HELP_HEADING = (0, 16, "During the demo:")
-PROMPT_Y = 152
+PROMPT_ROWS = (0, 152, EVERYWHERE, 152 + GLYPH)
 
 # The library's mode dialog, in list order as this library offers it.
 DRIVERS = ["Autodetect", "Auto fullscreen", "Auto windowed", "X11 fullscreen",
@@ -188,6 +188,11 @@ def is_help_screen(image):
             and image.count(RED, (0, 0, image.width, GLYPH)) == 0)
 
 
+def prompt_shown(image):
+    """Whether the help screen's blinking prompt is in its black phase."""
+    return image.count(BLACK, PROMPT_ROWS) > 0
+
+
 def is_frame(image):
     """A frame of the demo itself: red status labels on the top row and no
     black help text."""
@@ -252,6 +257,18 @@ class Demo:
         """Standard error alone, for a demo started with split_stderr."""
         return self._err.decode(errors="replace")
 
+    def check_running(self, what):
+        """Fails, with how the demo ended and what it printed, unless it runs."""
+        if self.running():
+            return
+        try:
+            self.wait_exit(timeout=5)
+        except HarnessError:
+            pass
+        raise HarnessError("the demo ended (exit status %s; negative: a signal) while "
+                           "waiting for %s; it printed %r %r" % (
+                               self.proc.returncode, what, self.output(), self.error_output()))
+
     def kill(self):
         if self.running():
             self.proc.kill()
@@ -261,9 +278,7 @@ class Demo:
 
     def find_window(self, timeout=DEADLINE):
         def look():
-            if not self.running():
-                raise HarnessError("the demo ended before its window appeared: %s"
-                                   % self.proc.communicate()[0].decode(errors="replace"))
+            self.check_running("its window")
             r = self.xdisplay.x(["xdotool", "search", "--pid", str(self.proc.pid),
                                 "--name", "^%s$" % WINDOW_TITLE], check=False)
             ids = r.stdout.split()
@@ -281,8 +296,12 @@ class Demo:
 
     def screenshot(self):
         """The window's current content."""
-        xwd = subprocess.run(["xwd", "-silent", "-id", self.window], env=self.xdisplay.env,
-                             capture_output=True, check=True).stdout
+        r = subprocess.run(["xwd", "-silent", "-id", self.window], env=self.xdisplay.env,
+                           capture_output=True)
+        if r.returncode != 0:
+            self.check_running("a screenshot")
+            raise HarnessError("xwd failed: %s" % r.stderr.decode(errors="replace").strip())
+        xwd = r.stdout
         ppm = subprocess.run(["convert", "xwd:-", "ppm:-"], input=xwd,
                              capture_output=True, check=True).stdout
         return Image(PilImage.open(io.BytesIO(ppm)))
@@ -290,8 +309,7 @@ class Demo:
     def wait_for_screen(self, predicate, what, timeout=DEADLINE):
         """Takes screenshots until predicate(image) holds; returns that image."""
         def look():
-            if not self.running():
-                raise HarnessError("the demo ended while waiting for %s" % what)
+            self.check_running(what)
             image = self.screenshot()
             return image if predicate(image) else None
         return wait_until(look, what, timeout, interval=0.1)
@@ -304,8 +322,7 @@ class Demo:
         previous = [self.screenshot()]
 
         def look():
-            if not self.running():
-                raise HarnessError("the demo ended while waiting for %s" % what)
+            self.check_running(what)
             time.sleep(gap)
             image = self.screenshot()
             still = image.same_as(previous[0], box)
@@ -414,8 +431,12 @@ class Demo:
         self.tap("Escape")
 
     def wait_for_size(self, width, height):
-        wait_until(lambda: self.running() and self.geometry() == (width, height),
-                   "a %dx%d window" % (width, height))
+        what = "a %dx%d window" % (width, height)
+
+        def sized():
+            self.check_running(what)
+            return self.geometry() == (width, height)
+        wait_until(sized, what)
 
     def wait_for_help_screen(self):
         """Waits for the help screen; returns its picture."""

@@ -6,23 +6,32 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "app/demo.h"
 #include "control/autopilot.h"
 #include "control/keyboard.h"
-#include "draw/skin_draw.h"
 #include "draw/view.h"
 #include "model/bones.h"
-#include "model/skin.h"
+#include "model/rotate.h"
 #include "platform/i_system.h"
 
 namespace {
 
-// The bone table as the program starts with it, copied before any test runs.
-// bone_table is constant-initialised, so it is complete before this copy.
-struct PristineBones {
+// The state the program starts with before start-up runs (the bone table,
+// the pivot side, the latches and the automatic speeds), copied before any
+// test runs. They are constant-initialised, so complete before this copy.
+struct Pristine {
     Bone bones[BONE_COUNT];
-    PristineBones() { memcpy(bones, bone_table, sizeof bones); }
+    int side;
+    int latch[I_SCANCODE_COUNT];
+    float speed[BONE_COUNT];
+    Pristine() : side(joint_side)
+    {
+        memcpy(bones, bone_table, sizeof bones);
+        memcpy(latch, key_latch, sizeof latch);
+        memcpy(speed, auto_speed, sizeof speed);
+    }
 };
-const PristineBones pristine;
+const Pristine pristine;
 
 bool library_started = false;
 
@@ -51,17 +60,17 @@ void reset_demo_state(int screen_w, int screen_h)
 {
     init_library_for_tests();
     memcpy(bone_table, pristine.bones, sizeof bone_table);
-    joint_side = 1;
-    init_bones();
-    init_skin();
-    memset(key_latch, 0, sizeof key_latch);
-    memset(auto_speed, 0, sizeof auto_speed);
-    show_bones = 1;
-    show_ribs = 1;
-    auto_control = 0;
-    view_scale = (float)(screen_w * 0.05263157894736842);
-    view_x = (float)(screen_w * 0.29411764705882354);
-    view_y = (float)(screen_h * 0.29411764705882354);
+    joint_side = pristine.side;
+    memcpy(key_latch, pristine.latch, sizeof key_latch);
+    memcpy(auto_speed, pristine.speed, sizeof auto_speed);
+    // Start-up's own end, seeing a mode of the given size.
+    GFX_DRIVER sized{};
+    sized.w = screen_w;
+    sized.h = screen_h;
+    GFX_DRIVER *saved_driver = gfx_driver;
+    gfx_driver = &sized;
+    init_start_state();
+    gfx_driver = saved_driver;
     for (int i = 0; i < KEY_MAX; i++)
         key[i] = 0;
     i_close_requested = 0;
@@ -72,6 +81,38 @@ void reset_demo_state(int screen_w, int screen_h)
     if (!back_buffer)
         back_buffer = create_bitmap(screen_w, screen_h);
     clear_bitmap(back_buffer);
+}
+
+void select_bone(int index)
+{
+    selected_index = index;
+    selected_bone = bone_at(index);
+}
+
+void select_pivot(int index, int side)
+{
+    select_bone(index);
+    joint_side = side;
+}
+
+float pivot_angle()
+{
+    return selected_bone->joint_angle[joint_side];
+}
+
+double wrap_degrees(double degrees)
+{
+    while (degrees <= -180)
+        degrees += 360;
+    while (degrees > 180)
+        degrees -= 360;
+    return degrees;
+}
+
+int bend_joint_to(int index, int side, double degrees)
+{
+    select_pivot(index, side);
+    return rotate_bone((float)(wrap_degrees(degrees - pivot_angle()) / DEGREES_PER_UNIT));
 }
 
 FakeScreen::FakeScreen(int w, int h)

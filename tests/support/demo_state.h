@@ -12,12 +12,35 @@
 // matrices work; no window, keyboard or timer). Safe to call repeatedly.
 void init_library_for_tests();
 
-// Everything as setup_display leaves it for a 320x200 mode: the bone table
-// with its start positions, init_bones, init_skin, joint_side 1, all latches
-// and automatic speeds 0, show_bones and show_ribs 1, auto_control 0, the
-// view for the given screen size, no key held in the library's key array and
-// no close request. back_buffer is (re)made at the given size and cleared.
+// Everything as setup_display leaves it for a mode of the given size: the
+// bone table, joint_side, the latches and the automatic speeds as the program
+// starts with them, then start-up's own init_start_state for that size; no
+// key held in the library's key array and no close request. back_buffer is
+// (re)made at the given size and cleared.
 void reset_demo_state(int screen_w = 320, int screen_h = 200);
+
+// Degrees in one of the library's angle units, 256 to the full turn: the
+// tests' own figure, against which the demo's turns are checked.
+const double DEGREES_PER_UNIT = 1.40625;
+
+// Selects the bone at place `index` (0..3) as the rotation keys see it;
+// joint_side stays as it is.
+void select_bone(int index);
+
+// Selects the bone at place `index` and its joint `side` (0 start, 1 end) as
+// the pivot.
+void select_pivot(int index, int side);
+
+// The angle at the pivot the rotation keys act on.
+float pivot_angle();
+
+// The same angle in degrees within (-180, 180].
+double wrap_degrees(double degrees);
+
+// Bends joint `side` of the bone at `index` to about `degrees` with one
+// rotate_bone step, the short way round, and leaves that bone and side
+// selected. Returns rotate_bone's result (0: the joint limit refused).
+int bend_joint_to(int index, int side, double degrees);
 
 // A screen without a display: a zeroed graphics driver whose only method is a
 // vsync that counts its calls, and a memory bitmap as `screen`.

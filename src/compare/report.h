@@ -1,0 +1,47 @@
+// report: the measures of every pose and method, and poses.csv.
+#ifndef REPORT_H
+#define REPORT_H
+
+#include <string>                // std::string
+#include <vector>                // std::vector
+
+#include "compare/poses.h"       // Pose
+#include "compare/skinning.h"    // BindPose, METHOD_COUNT
+
+// ---------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------
+
+// One method's outline in one pose, measured.
+struct Measure {
+    int crossings;      // pairs of non-adjacent outline edges that meet
+    double area_ratio;  // outline area over the method's area in the start pose
+};
+
+// Every method's measures of one pose, indexed by Method.
+struct PoseMeasures {
+    Measure methods[METHOD_COUNT];
+};
+
+// ---------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------
+
+Outline method_outline(Method method, const Pose &pose, const BindPose &bind);
+// The pose's outline as the method places it, in outline ring order.
+
+void start_areas(const BindPose &bind, double area[METHOD_COUNT]);
+// Each method's outline area in start_pose(), indexed by Method: what its
+// area ratios are taken against.
+
+std::vector<PoseMeasures> measure_poses(const std::vector<Pose> &poses, const BindPose &bind);
+// Crossings and area ratio of every pose for every method, in pose order,
+// against start_areas.
+
+std::string poses_csv(const std::vector<Pose> &poses, const std::vector<PoseMeasures> &measures);
+// The text of poses.csv: the header
+//   set,pose,angle0,angle1,angle2,method,crossings,area_ratio
+// then one row per pose and method, poses in order, methods demo, lbs, dqs;
+// angles in degrees and area ratios with 6 decimals.
+
+#endif

@@ -1,0 +1,117 @@
+// skinning: the three ways the comparison places the skin of a pose.
+//
+//   demo  the demo's own placement, as the model left it in the pose
+//   lbs   linear blend skinning: sum of w_i T_i p over the point's bones
+//   dqs   dual-quaternion skinning: the blend of the bones' rigid moves as
+//         unit dual quaternions, applied to p
+//
+// lbs and dqs bind to the start pose with the skin as the demo places it
+// there, so all three agree in that pose. A point in one of its bone's blend
+// zones is bound to the neighbour across that joint with weight
+// 0.5 x (1 - r), r as the demo's zone uses it (0 at the joint, 1 at the
+// zone's inner edge); its own bone takes the rest. A zone at a free end binds
+// nothing, and a point in both zones of its bone is bound to both
+// neighbours.
+#ifndef SKINNING_H
+#define SKINNING_H
+
+#include <vector>                // std::vector
+
+#include "compare/measures.h"    // PlanePoint, Outline
+#include "compare/poses.h"       // Pose
+#include "model/bones.h"         // Bone, BONE_COUNT
+#include "model/skin.h"          // SKIN_COUNT, zone_share
+
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+enum Method {
+    METHOD_DEMO,
+    METHOD_LBS,
+    METHOD_DQS,
+    METHOD_COUNT,
+};
+
+enum {
+    MAX_INFLUENCES = 3,  // own bone and the neighbours across both its joints
+};
+
+extern const char *const method_names[METHOD_COUNT];  // "demo", "lbs", "dqs"
+
+// ---------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------
+
+// Where a bone stands: its start joint and the unit vector along it.
+struct Frame {
+    double x, y;
+    double ux, uy;
+};
+
+// A turn about the origin followed by a move: p -> R p + (tx, ty), with R
+// the turn whose cosine and sine are c and s (from +x toward +y).
+struct RigidMove {
+    double c, s;
+    double tx, ty;
+};
+
+// One bone's share of a point.
+struct Influence {
+    int bone;       // index into the move table
+    double weight;
+};
+
+// A skin point as it was bound: its axis point and skin point in the bind
+// pose, and the bones it follows, own bone first.
+struct Binding {
+    PlanePoint base, skin;
+    int count;
+    Influence influences[MAX_INFLUENCES];
+};
+
+// The bind pose: the start frames of the bones and every skin point's
+// binding, in skin_table order.
+struct BindPose {
+    Frame frames[BONE_COUNT];
+    Binding points[SKIN_COUNT];
+};
+
+// A skin point as one method places it: its axis point and its skin point.
+struct PlacedPoint {
+    PlanePoint base, skin;
+};
+
+// ---------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------
+
+Frame frame_of(const Bone &bone);
+// The bone's start joint and direction, from its float fields in double.
+
+RigidMove move_between(const Frame &bind, const Frame &now);
+// The rigid move taking a bone from where it stood in the bind pose to where
+// it stands now: the current frame times the inverse of the bind frame.
+
+PlanePoint apply_move(const RigidMove &move, const PlanePoint &p);
+// R p + t.
+
+PlanePoint blend_linear(const PlanePoint &p, const Influence *influences, int count, const RigidMove *moves);
+// Linear blend skinning: the weighted sum of the point's rigid images.
+
+PlanePoint blend_dual_quaternion(const PlanePoint &p, const Influence *influences, int count,
+                                 const RigidMove *moves);
+// Dual-quaternion skinning: each move as a unit dual quaternion (GLM), signs
+// aligned to the first influence's, weighted sum normalised, then applied.
+
+BindPose bind_skin(const Pose &bind);
+// Frames and bindings from the bind pose, with the demo's zones and r.
+
+void place_pose(Method method, const Pose &pose, const BindPose &bind, PlacedPoint placed[SKIN_COUNT]);
+// Every skin point of the pose as the method places it, in skin_table order.
+// For demo the pose's own base and base + off.
+
+Outline outline_of(const PlacedPoint placed[SKIN_COUNT], const std::vector<int> &order);
+// The placed skin points in ring order (see outline_order).
+
+#endif

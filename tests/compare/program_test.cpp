@@ -1,0 +1,151 @@
+// The comparison program as a whole: the same bytes on every run, and a
+// clean refusal of an output folder it cannot use.
+
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct ProgramRun {
+    int status;          // exit status, or -1 when it did not exit normally
+    std::string errors;  // what it printed on stderr
+};
+
+// Runs the program with the given argument string (already shell-quoted).
+ProgramRun run_program(const std::string &arguments)
+{
+    char error_path[] = "/tmp/compare-stderr-XXXXXX";
+    int fd = mkstemp(error_path);
+    close(fd);
+    std::string command = std::string("'") + COMPARE_PROGRAM + "' " + arguments + " >/dev/null 2>'" + error_path + "'";
+    int raw = system(command.c_str());
+    std::ifstream in(error_path);
+    std::stringstream text;
+    text << in.rdbuf();
+    unlink(error_path);
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text.str()};
+}
+
+std::string make_folder()
+{
+    char path[] = "/tmp/compare-out-XXXXXX";
+    return mkdtemp(path);
+}
+
+std::set<std::string> files_in(const std::string &folder)
+{
+    std::set<std::string> names;
+    if (DIR *dir = opendir(folder.c_str())) {
+        while (dirent *entry = readdir(dir))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.insert(entry->d_name);
+        closedir(dir);
+    }
+    return names;
+}
+
+std::string contents(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void remove_folder(const std::string &folder)
+{
+    for (const std::string &name : files_in(folder))
+        unlink((folder + "/" + name).c_str());
+    rmdir(folder.c_str());
+}
+
+TEST(Program, TwoRunsWriteTheSameFiles)
+{
+    std::string first = make_folder(), second = make_folder();
+    ASSERT_EQ(run_program("'" + first + "'").status, 0);
+    ASSERT_EQ(run_program("'" + second + "'").status, 0);
+    const std::set<std::string> expected = {"poses.csv", "sheet.png"};
+    EXPECT_EQ(files_in(first), expected);
+    EXPECT_EQ(files_in(second), expected);
+
+    std::string table = contents(first + "/poses.csv");
+    EXPECT_EQ(table.rfind("set,pose,angle0,angle1,angle2,method,crossings,area_ratio\n", 0), 0u);
+    EXPECT_NE(table.find("\nsweep,0,149.036240,139.398712,143.130096,lbs,0,1.000000\n"), std::string::npos);
+    EXPECT_TRUE(table == contents(second + "/poses.csv")) << "poses.csv differs between runs";
+    EXPECT_TRUE(contents(first + "/sheet.png") == contents(second + "/sheet.png"));
+    // A PNG, as the library's addon writes it.
+    EXPECT_EQ(contents(first + "/sheet.png").substr(1, 3), "PNG");
+    remove_folder(first);
+    remove_folder(second);
+}
+
+TEST(Program, RefusesAnOutputFolderItCannotUse)
+{
+    std::string parent = make_folder();
+    std::string file = parent + "/plain-file";
+    std::ofstream(file) << "not a folder\n";
+    std::string locked = parent + "/locked";
+    mkdir(locked.c_str(), 0555);
+    // Root may write anywhere the mode forbids; /proc takes no new files
+    // from anyone.
+    std::string unwritable = geteuid() == 0 ? "/proc" : locked;
+
+    struct BadFolder {
+        const char *name;
+        std::string folder;
+    };
+    const BadFolder cases[] = {
+        {"missing", parent + "/no-such-folder"},
+        {"not_a_folder", file},
+        {"unwritable", unwritable},
+    };
+    for (const BadFolder &c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramRun run = run_program("'" + c.folder + "'");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors.rfind("velloran-compare: ", 0), 0u) << run.errors;
+        EXPECT_NE(run.errors.find(c.folder), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "not one line: " << run.errors;
+        for (const std::string &name : files_in(c.folder))
+            EXPECT_TRUE(name.rfind("poses.csv", 0) != 0 && name.rfind("sheet.png", 0) != 0) << name;
+    }
+    EXPECT_EQ(files_in(parent), (std::set<std::string>{"plain-file", "locked"}));
+    rmdir(locked.c_str());
+    remove_folder(parent);
+}
+
+// A file that cannot be put in place: what was written under a temporary
+// name goes again.
+TEST(Program, LeavesNoTemporaryFileWhenARenameFails)
+{
+    std::string folder = make_folder();
+    std::string blocker = folder + "/sheet.png";
+    mkdir(blocker.c_str(), 0755);
+    ProgramRun run = run_program("'" + folder + "'");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("sheet.png"), std::string::npos) << run.errors;
+    for (const std::string &name : files_in(folder))
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    rmdir(blocker.c_str());
+    remove_folder(folder);
+}
+
+TEST(Program, WantsExactlyOneFolder)
+{
+    for (const char *arguments : {"", "/tmp /tmp"}) {
+        ProgramRun run = run_program(arguments);
+        EXPECT_EQ(run.status, 2) << "arguments: " << arguments;
+        EXPECT_EQ(run.errors, "usage: velloran-compare OUT_DIR\n");
+    }
+}
+
+}  // namespace

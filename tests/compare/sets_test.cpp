@@ -1,0 +1,153 @@
+// The measures over the program's own pose sets: the crossing count agrees
+// with Boost's simplicity, the demo never folds within the limit, and linear
+// blend skinning shows its collapse.
+
+#include <gtest/gtest.h>
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "compare/measures.h"
+#include "compare/poses.h"
+#include "compare/report.h"
+#include "compare/skinning.h"
+#include "model/rotate.h"
+#include "support/demo_state.h"
+
+namespace {
+
+struct PoseSets : public ::testing::Test {
+    static void SetUpTestSuite()
+    {
+        reset_demo_state();
+        start_figure();
+        bind = new BindPose(bind_skin(start_pose()));
+        poses = new std::vector<Pose>(build_pose_sets());
+        measures = new std::vector<PoseMeasures>(measure_poses(*poses, *bind));
+    }
+    static void TearDownTestSuite()
+    {
+        delete bind;
+        delete poses;
+        delete measures;
+    }
+    static BindPose *bind;
+    static std::vector<Pose> *poses;
+    static std::vector<PoseMeasures> *measures;
+};
+
+BindPose *PoseSets::bind;
+std::vector<Pose> *PoseSets::poses;
+std::vector<PoseMeasures> *PoseSets::measures;
+
+bool in_set(const Pose &pose, const char *set)
+{
+    return strcmp(pose.set, set) == 0;
+}
+
+TEST_F(PoseSets, SetsHoldTheirPoses)
+{
+    int counts[3] = {0, 0, 0};
+    for (const Pose &pose : *poses)
+        counts[in_set(pose, "sweep") ? 0 : in_set(pose, "stress") ? 1 : 2]++;
+    // The start pose, then each joint both ways until the limit: well over
+    // 20 steps per run and fewer than a full turn.
+    EXPECT_GT(counts[0], 1 + 6 * 20);
+    EXPECT_LT(counts[0], 1 + 6 * 256);
+    EXPECT_GT(counts[1], 6 * 10);
+    EXPECT_EQ(counts[2], AUTO_STEPS / AUTO_EVERY);
+    for (const Pose &pose : *poses) {
+        if (!in_set(pose, "stress"))
+            continue;
+        float angle = pose_angle(pose, pose.joint);
+        EXPECT_LE(fabs(angle), JOINT_LIMIT + 1) << "stress pose " << pose.index;
+        EXPECT_GE(fabs(angle), STRESS_END_ANGLE) << "stress pose " << pose.index;
+    }
+}
+
+TEST_F(PoseSets, NoCrossingExactlyWhenBoostFindsTheOutlineSimple)
+{
+    int crossed = 0;
+    for (const Pose &pose : *poses)
+        for (int m = 0; m < METHOD_COUNT; m++) {
+            Outline outline = method_outline((Method)m, pose, *bind);
+            bool none = count_crossings(outline) == 0;
+            crossed += !none;
+            ASSERT_EQ(none, outline_is_simple(outline)) << pose.set << " " << pose.index << " " << method_names[m];
+        }
+    EXPECT_GT(crossed, 0);  // both answers occur
+}
+
+TEST_F(PoseSets, DemoNeverCrossesWithinTheLimit)
+{
+    for (size_t i = 0; i < poses->size(); i++)
+        if (in_set((*poses)[i], "sweep"))
+            EXPECT_EQ((*measures)[i].methods[METHOD_DEMO].crossings, 0) << "sweep pose " << (*poses)[i].index;
+}
+
+// Along each sweep, every step that bends the joint further costs linear
+// blending area, and a good part of it by the limit; past the limit it folds.
+// (Turned against its start bend, a joint first straightens: those steps
+// are not counted.)
+TEST_F(PoseSets, LinearBlendCollapses)
+{
+    for (int joint = 0; joint < INNER_JOINTS; joint++)
+        for (float step : {SWEEP_STEP, -SWEEP_STEP}) {
+            SCOPED_TRACE("joint " + std::to_string(joint) + (step > 0 ? " turned +" : " turned -"));
+            const Pose *previous = &start_pose();
+            double last = 1;
+            int bending = 0;
+            for (size_t i = 0; i < poses->size(); i++) {
+                const Pose &pose = (*poses)[i];
+                if (!in_set(pose, "sweep") || pose.joint != joint || pose.step != step)
+                    continue;
+                double area = (*measures)[i].methods[METHOD_LBS].area_ratio;
+                if (fabs(joint_bend(pose_angle(pose, joint))) > fabs(joint_bend(pose_angle(*previous, joint)))) {
+                    EXPECT_LT(area, last) << "sweep pose " << pose.index;
+                    bending++;
+                }
+                previous = &pose;
+                last = area;
+            }
+            EXPECT_GT(bending, 20);
+            EXPECT_LT(last, 0.96) << "at the limit";
+        }
+
+    bool crossed[INNER_JOINTS] = {false, false, false};
+    for (size_t i = 0; i < poses->size(); i++)
+        if (in_set((*poses)[i], "stress") && (*measures)[i].methods[METHOD_LBS].crossings > 0)
+            crossed[(*poses)[i].joint] = true;
+    for (int joint = 0; joint < INNER_JOINTS; joint++)
+        EXPECT_TRUE(crossed[joint]) << "joint " << joint;
+}
+
+// Under automatic control each joint stays within the limit unless a step
+// overshoots it; with every joint within it, a crossing of the demo's
+// outline can only be the chain curling onto itself: edges of bones two or
+// more places apart.
+TEST_F(PoseSets, AutomaticPosesCrossOnlyWhereTheChainCurlsOrOvershoots)
+{
+    std::vector<int> order = outline_order();
+    int curled = 0;
+    for (size_t i = 0; i < poses->size(); i++) {
+        const Pose &pose = (*poses)[i];
+        if (!in_set(pose, "auto"))
+            continue;
+        bool overshot = false;
+        for (int joint = 0; joint < INNER_JOINTS; joint++)
+            overshot |= abs((int)pose_angle(pose, joint)) <= JOINT_LIMIT;
+        std::vector<Crossing> crossings = find_crossings(method_outline(METHOD_DEMO, pose, *bind));
+        curled += !overshot && !crossings.empty();
+        if (overshot)
+            continue;
+        size_t n = order.size();
+        for (const Crossing &c : crossings)
+            for (size_t p : {c.edge_a, (c.edge_a + 1) % n})
+                for (size_t q : {c.edge_b, (c.edge_b + 1) % n})
+                    EXPECT_GT(abs(order[p] / SKIN_PER_BONE - order[q] / SKIN_PER_BONE), 1)
+                        << "auto pose " << pose.index;
+    }
+    EXPECT_GT(curled, 0);  // the set does hold curled poses
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+// The contact sheet: the rows it picks, what each cell shows, and the demo's
+// drawing state left as it was.
+
+#include <gtest/gtest.h>
+#include <math.h>
+
+#include "compare/measures.h"
+#include "compare/poses.h"
+#include "compare/report.h"
+#include "compare/sheet.h"
+#include "compare/skinning.h"
+#include "draw/skin_draw.h"
+#include "draw/view.h"
+#include "support/demo_state.h"
+
+namespace {
+
+// Pixels of a colour inside one cell of the sheet.
+int count_in_cell(BITMAP *sheet, int row, int column, int colour)
+{
+    int found = 0;
+    for (int y = row * SHEET_CELL_H; y < (row + 1) * SHEET_CELL_H; y++)
+        for (int x = column * SHEET_CELL_W; x < (column + 1) * SHEET_CELL_W; x++)
+            found += getpixel(sheet, x, y) == colour;
+    return found;
+}
+
+TEST(Sheet, EveryCellShowsItsFigureAndMarksItsCrossings)
+{
+    reset_demo_state();
+    start_figure();
+    BindPose bind = bind_skin(start_pose());
+    std::vector<Pose> poses = build_pose_sets();
+    std::vector<const Pose *> rows = pick_sheet_poses(poses);
+    ASSERT_EQ(rows.size(), (size_t)SHEET_ROWS);
+    for (int r = 0; r < SHEET_ROWS; r++) {
+        ASSERT_NE(rows[r], nullptr);
+        // Sweep steps are 1.40625 degrees apart, so one lies within half of it.
+        EXPECT_NEAR(SHEET_BEND_SIGN * joint_bend(pose_angle(*rows[r], SHEET_JOINT)), sheet_bends[r], 0.71)
+            << "row " << r;
+    }
+
+    BITMAP *buffer = back_buffer;
+    float scale = view_scale;
+    Outline before = current_outline();
+    BITMAP *sheet = draw_sheet(rows, bind);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->w, METHOD_COUNT * SHEET_CELL_W);
+    EXPECT_EQ(sheet->h, SHEET_ROWS * SHEET_CELL_H);
+    EXPECT_EQ(back_buffer, buffer);
+    EXPECT_EQ(view_scale, scale);
+    Outline after = current_outline();
+    for (size_t i = 0; i < before.size(); i++)
+        ASSERT_TRUE(before[i].x() == after[i].x() && before[i].y() == after[i].y()) << "skin point " << i;
+
+    int marked = 0;
+    for (int r = 0; r < SHEET_ROWS; r++)
+        for (int m = 0; m < METHOD_COUNT; m++) {
+            SCOPED_TRACE("row " + std::to_string(r) + " " + method_names[m]);
+            EXPECT_GT(count_in_cell(sheet, r, m, COLOUR_MAGENTA), 200);  // the outline
+            EXPECT_GT(count_in_cell(sheet, r, m, COLOUR_BLUE), 200);     // the ribs
+            EXPECT_GT(count_in_cell(sheet, r, m, COLOUR_GREEN), 0);      // the selected bone
+            EXPECT_GT(count_in_cell(sheet, r, m, COLOUR_BLACK), 0);      // the label
+            int crossings = count_crossings(method_outline((Method)m, *rows[r], bind));
+            EXPECT_EQ(count_in_cell(sheet, r, m, COLOUR_CROSSING) > 0, crossings > 0) << crossings;
+            marked += crossings > 0;
+        }
+    EXPECT_GT(marked, 0);  // the 150-degree row crosses
+    destroy_bitmap(sheet);
+
+    PALETTE palette;
+    get_sheet_palette(palette);
+    EXPECT_EQ(palette[COLOUR_MAGENTA].r, 63);
+    EXPECT_EQ(palette[COLOUR_MAGENTA].b, 63);
+    // The marks' colour is none of those the demo draws with.
+    const RGB mark = palette[COLOUR_CROSSING];
+    for (int colour : {COLOUR_WHITE, COLOUR_RED, COLOUR_GREEN, COLOUR_BLUE, COLOUR_MAGENTA, COLOUR_BLACK}) {
+        const RGB demo = palette[colour];
+        EXPECT_FALSE(mark.r == demo.r && mark.g == demo.g && mark.b == demo.b) << "colour " << colour;
+    }
+}
+
+}  // namespace
