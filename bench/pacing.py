@@ -397,20 +397,14 @@ def stop(proc):
 
 # -- conditions ---------------------------------------------------------------
 
-def enter_condition(demo, condition):
+def switch_condition(demo, condition, on):
+    """Puts the demo into the condition (on) or back out of it."""
     if condition.held:
-        demo.key_down(condition.held)
+        (demo.key_down if on else demo.key_up)(condition.held)
     if condition.toggle:
         demo.tap(condition.toggle)
-        demo.wait_for_status(condition.status_on, "%s on" % condition.name)
-
-
-def leave_condition(demo, condition):
-    if condition.held:
-        demo.key_up(condition.held)
-    if condition.toggle:
-        demo.tap(condition.toggle)
-        demo.wait_for_status(condition.status_off, "%s off" % condition.name)
+        demo.wait_for_status(condition.status_on if on else condition.status_off,
+                             "%s %s" % (condition.name, "on" if on else "off"))
 
 
 # -- measuring ----------------------------------------------------------------
@@ -475,11 +469,11 @@ def measure_case(case, run, args, paths, workdir):
             running = Running(demo, demo_log, base, base_log, floor, displays)
             for condition in args.conditions:
                 print("  %s ..." % condition.name, flush=True)
-                enter_condition(demo, condition)
+                switch_condition(demo, condition, True)
                 try:
                     watches.append(watch(case, condition, run, args.seconds, running))
                 finally:
-                    leave_condition(demo, condition)
+                    switch_condition(demo, condition, False)
             latency = None
             if args.presses:
                 print("  latency, %d presses ..." % args.presses, flush=True)
