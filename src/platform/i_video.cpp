@@ -170,6 +170,7 @@ static void lock_display(void)
         XLOCK();
 }
 
+// Gives the library's X lock back.
 static void unlock_display(void)
 {
     if (_xwin.display)

@@ -60,8 +60,8 @@ void i_show_frame(BITMAP *frame);
 // sent nothing) and then blits those rectangles to the screen and sends them
 // to the X server at once, so the window goes from the old frame to the new
 // one in one go. Last, it hands the X events that have come in to the
-// library, so that the updates of the next pass see the keys as they are. frame is a memory bitmap of the screen's size. Where
-// the screen is not a linear 8-bit bitmap of that size it blits the whole
-// frame, as before.
+// library, so that the updates of the next pass see the keys as they are.
+// frame is a memory bitmap of the screen's size. Where the screen is not a
+// linear 8-bit bitmap of that size it blits the whole frame.
 
 #endif
