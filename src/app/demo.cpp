@@ -96,6 +96,15 @@ void init_start_state(void)
     init_view();
 }
 
+// The frame's figure and status lines over a cleared back buffer.
+void draw_frame(int updates)
+{
+    if (show_bones)
+        draw_bones();
+    draw_skin();
+    draw_status(updates);
+}
+
 // Updates owed since the last pass, then one drawn frame.
 int run_pass(void)
 {
@@ -111,10 +120,7 @@ int run_pass(void)
         if (i_key_down(SCAN_ESC))
             return 0;
     }
-    if (show_bones)
-        draw_bones();
-    draw_skin();
-    draw_status(updates);
+    draw_frame(updates);
     i_show_frame(back_buffer);  // the retrace wait, then what changed
     return 1;
 }

@@ -24,6 +24,11 @@ void init_start_state(void);
 // the mode in force (SCREEN_W, SCREEN_H). Touches neither the selection's
 // joint_side nor the key latches, which start with the program.
 
+void draw_frame(int updates);
+// Draws one frame into back_buffer, which the caller has cleared: the bones
+// while show_bones is set, the skin, and the status lines with updates as
+// the frame's update count.
+
 int run_pass(void);
 // One pass of the main loop: clears back_buffer, runs one update for every
 // tick retrace_count has moved past last_tick, draws the frame with that

@@ -19,17 +19,16 @@
 // Includes
 // ---------------------------------------------------------------------------
 
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
+#include <stdio.h>   // printf, the PGM file
+#include <stdlib.h>  // atoi
+#include <string.h>  // strcmp, strchr, memcmp
 
 #include <allegro.h>  // key, BITMAP
 
+#include "app/demo.h"            // draw_frame
 #include "control/keyboard.h"    // handle_input
-#include "draw/skin_draw.h"      // draw_skin
-#include "draw/status.h"         // draw_status
-#include "draw/view.h"           // back_buffer, draw_bones, show_bones
-#include "model/bones.h"         // bone_table
+#include "draw/view.h"           // back_buffer
+#include "model/bones.h"         // bone_table, selected_bone, joint_side
 #include "support/demo_state.h"  // reset_demo_state
 
 // ---------------------------------------------------------------------------
@@ -62,10 +61,14 @@ const KeyName KEY_NAMES[] = {
     {"F3", KEY_F3, false},  {"Next", KEY_PGDN, true},    {"Prior", KEY_PGUP, true},
 };
 
+bool trace_asked = false;  // --trace given
+bool trace = false;        // printing the angles of the turn under way
+
 // ---------------------------------------------------------------------------
 // Functions
 // ---------------------------------------------------------------------------
 
+// The key with this X keysym name, or null.
 const KeyName *key_named(const char *name)
 {
     for (const KeyName &k : KEY_NAMES)
@@ -73,9 +76,6 @@ const KeyName *key_named(const char *name)
             return &k;
     return nullptr;
 }
-
-bool trace_asked = false;  // --trace given
-bool trace = false;        // printing the angles of the turn under way
 
 // One update with the key held, printing the turning joint's angle if asked.
 void update_held(int updates)
@@ -128,6 +128,7 @@ bool write_pgm(const char *path)
 
 }  // namespace
 
+// Replays the keys named on the command line, then draws and writes the frame.
 int main(int argc, char **argv)
 {
     if (argc > 1 && strcmp(argv[1], "--trace") == 0) {
@@ -166,10 +167,7 @@ int main(int argc, char **argv)
         }
     }
     clear_bitmap(back_buffer);
-    if (show_bones)
-        draw_bones();
-    draw_skin();
-    draw_status(count);
+    draw_frame(count);
     if (!write_pgm(argv[4])) {
         fprintf(stderr, "draw_frame: cannot write %s\n", argv[4]);
         return 1;
