@@ -9,7 +9,8 @@
  *               count and what it sent to the screen
  *   blit        copies to `screen` during a pass are what it sent: their
  *               number and pixels (a pass that changed nothing sends none)
- *   textout_ex  text drawn at (296, 0) off-screen is the pass's update count
+ *   textout_ex  text drawn off-screen where the demo's status line draws
+ *               its update count (draw/status.h) is the pass's update count
  *   vsync       counted
  *   gfx_mode_select
  *               runs the real dialog; when FRAME_PROBE_MODE=WxH is set, its
@@ -31,18 +32,17 @@
  *                                    calls seen so far
  */
 #define _GNU_SOURCE
-#include <allegro.h>
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-#include <time.h>
-#include <unistd.h>
+#include <allegro.h>  /* the functions watched, screen, retrace_count */
+#include <dlfcn.h>    /* dlsym(RTLD_NEXT), to reach the library's own functions */
+#include <fcntl.h>    /* open */
+#include <stdio.h>    /* snprintf, sscanf */
+#include <stdlib.h>   /* getenv, strtol, abort */
+#include <time.h>     /* clock_gettime */
+#include <unistd.h>   /* write, getpid */
+
+#include "draw/status.h"  /* STATUS_COUNT_X, STATUS_COUNT_Y */
 
 enum {
-    COUNT_X = 296,       /* where the status line draws the update count */
-    COUNT_Y = 0,
     MAX_PENDING = 4096,  /* frames held between two writes: ~58 s at 70 fps */
 };
 
@@ -174,7 +174,7 @@ void textout_ex(BITMAP *bmp, const FONT *f, const char *str, int x, int y, int c
         real_textout = (textout_fn)real("textout_ex");
     real_textout(bmp, f, str, x, y, color, bg);
     textout_calls++;
-    if (x == COUNT_X && y == COUNT_Y && bmp != screen) {
+    if (x == STATUS_COUNT_X && y == STATUS_COUNT_Y && bmp != screen) {
         char *end;
         long value = strtol(str, &end, 10);
         if (end != str)

@@ -21,7 +21,7 @@ the share of them that ran exactly one update, what each pass sent to the
 screen, and peak resident memory (VmHWM). The demo's and the baseline's
 passes are read by frame_probe.so (LD_PRELOAD): a pass starts where the
 program clears its frame, and the update count is the text the status line
-draws at (296, 0).
+draws where src/draw/status.h puts it.
 
 Then the key-to-screen latency of the demo: bench/key_latency presses F1
 with XTest and reads the window until the digit F1 flips shows, --presses

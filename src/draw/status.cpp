@@ -20,7 +20,6 @@
 // Each value starts right after its label: 8 pixels per label character.
 enum {
     LINE_SPACING = 14,
-    COUNT_X = 8 * 37,
     BONE_X = 8 * 15,
     SIDE_X = 8 * 26,
     ANGLE_X = 8 * 25,
@@ -50,7 +49,8 @@ static void draw_status_line(int line, const char *label, int value_x, int show_
 void draw_status(int updates)
 {
     sprintf(status_text, "%d", updates);
-    draw_status_line(0, "Vertical retraces since last update: ", COUNT_X, 1);
+    draw_status_line(STATUS_COUNT_Y / LINE_SPACING, "Vertical retraces since last update: ",
+                     STATUS_COUNT_X, 1);
     sprintf(status_text, "%d", selected_index + 1);
     draw_status_line(1, "Selected bone: ", BONE_X, !auto_control);
     sprintf(status_text, "%d", joint_side);
