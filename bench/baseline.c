@@ -15,6 +15,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "platform/i_system.h"  /* I_TICKS_PER_SECOND, the demo's timer rate */
+
 static void on_tick(void)
 {
 }
@@ -37,7 +39,7 @@ int main(int argc, char **argv)
     /* Keeps the timer thread waking at 70 Hz, as in the demo. */
     if (own_timer) {
         LOCK_FUNCTION(on_tick);
-        install_int_ex(on_tick, BPS_TO_TIMER(70));
+        install_int_ex(on_tick, BPS_TO_TIMER(I_TICKS_PER_SECOND));
     }
     set_color_depth(8);
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, width, height, 0, 0) != 0) {
@@ -54,7 +56,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    int end = retrace_count + (int)(seconds * 70);
+    int end = retrace_count + (int)(seconds * I_TICKS_PER_SECOND);
     while (!key[KEY_ESC] && (seconds <= 0 || retrace_count - end < 0)) {
         clear_bitmap(frame);
         vsync();

@@ -54,7 +54,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
 import demo_harness as harness  # noqa: E402
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
-TICK_HZ = 1193182 / 17045          # the library's 70 Hz retrace_count
+TICK_HZ = 1193181 / 17045          # retrace_count's rate: TIMERS_PER_SECOND / BPS_TO_TIMER(70)
 TICK_MS = 1000 / TICK_HZ
 SETTLE = 1.0                       # seconds between a change of state and a watch
 SCREEN = "1920x1200x24"            # every display: room for the largest window

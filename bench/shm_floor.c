@@ -21,7 +21,9 @@
 #include <sys/shm.h>
 #include <time.h>
 
-enum { FRAMES_PER_SECOND = 70 };
+#include "platform/i_system.h"  /* I_TICKS_PER_SECOND: the floor keeps the demo's pace */
+
+enum { FRAMES_PER_SECOND = I_TICKS_PER_SECOND };
 
 static volatile sig_atomic_t stop_asked;
 

@@ -118,7 +118,7 @@ END_OF_STATIC_FUNCTION(on_timer_tick)
 void i_start_timer(void)
 {
     LOCK_FUNCTION(on_timer_tick);  // a timer handler is locked like any other (a no-op off DOS)
-    install_int_ex(on_timer_tick, BPS_TO_TIMER(70));
+    install_int_ex(on_timer_tick, BPS_TO_TIMER(I_TICKS_PER_SECOND));
 }
 
 // Opens the 320x200 8-bit window.

@@ -13,6 +13,7 @@
 
 enum {
     I_SCANCODE_COUNT = 128,  // set-1 scancodes 0x00..0x7F
+    I_TICKS_PER_SECOND = 70, // retrace_count's rate in the library, and the demo's timer's
 };
 
 // Set-1 scancodes of the keys the demo reads.
