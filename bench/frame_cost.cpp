@@ -15,20 +15,22 @@
 // Built on Google Benchmark when CMake finds it, else on a plain timing loop
 // with the same cases. "tick%" is the share of one 1/70 s update tick.
 
-#include <stdio.h>
-#include <time.h>
+#include <stdio.h>  // printf, the table
+#include <time.h>   // clock_gettime, for the plain timing loop
 
 #include <string>
 #include <vector>
 
-#include <allegro.h>
+#include <allegro.h>  // BITMAP, clear_bitmap
 
-#include "draw/skin_draw.h"
-#include "draw/status.h"
-#include "draw/view.h"
-#include "model/bones.h"
-#include "model/rotate.h"
-#include "support/demo_state.h"
+#include "app/demo.h"            // draw_frame, a pass's drawing
+#include "draw/skin_draw.h"      // draw_skin, timed alone
+#include "draw/status.h"         // draw_status, timed alone
+#include "draw/view.h"           // back_buffer, draw_bones, the view
+#include "model/bones.h"         // selected_bone, joint_side
+#include "model/rotate.h"        // rotate_bone
+#include "platform/i_system.h"   // I_TICKS_PER_SECOND
+#include "support/demo_state.h"  // reset_demo_state
 
 #ifdef HAVE_GOOGLE_BENCHMARK
 #include <benchmark/benchmark.h>
@@ -36,7 +38,7 @@
 
 namespace {
 
-const double TICK_US = 1e6 / 70.0;
+const double TICK_US = 1e6 / I_TICKS_PER_SECOND;
 const float ZOOM_SCALE = 30000;      // pixels per model unit in the zoomed case
 const double ZOOM_COST_LIMIT = 20;   // most a zoomed pass may cost, in normal passes
 
@@ -85,9 +87,7 @@ bool run_pass(long i, BITMAP *)
     clear_bitmap(back_buffer);
     if (!turn(i))
         return false;
-    draw_bones();
-    draw_skin();
-    draw_status(1);
+    draw_frame(1);  // the bones are shown after start-up
     return true;
 }
 
