@@ -70,6 +70,7 @@ static int in_pass;      /* nonzero once the first pass has started */
 static Frame current;    /* the pass under way */
 static unsigned long pass_count, blit_calls, textout_calls, vsync_calls;
 
+/* CLOCK_MONOTONIC seconds. */
 static double now(void)
 {
     struct timespec ts;
@@ -77,6 +78,7 @@ static double now(void)
     return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
+/* The library's own function of this name; the program stops without it. */
 static void *real(const char *name)
 {
     void *fn = dlsym(RTLD_NEXT, name);
@@ -87,12 +89,14 @@ static void *real(const char *name)
     return fn;
 }
 
+/* Appends to the output file; a failed write stops all later ones. */
 static void put(const char *text, int length)
 {
     if (out_fd >= 0 && length > 0 && write(out_fd, text, (size_t)length) < 0)
         out_fd = -1;
 }
 
+/* Writes the passes held so far and the call counts. */
 static void flush_frames(void)
 {
     char line[128];
@@ -106,6 +110,7 @@ static void flush_frames(void)
                        pass_count, blit_calls, textout_calls, vsync_calls));
 }
 
+/* Opens the output file as the program loads. */
 __attribute__((constructor)) static void probe_start(void)
 {
     const char *path = getenv("FRAME_PROBE_OUT");
@@ -117,6 +122,7 @@ __attribute__((constructor)) static void probe_start(void)
     last_flush = now();
 }
 
+/* Writes what is left as the program ends. */
 __attribute__((destructor)) static void probe_end(void)
 {
     flush_frames();
@@ -141,6 +147,7 @@ static void start_pass(void)
     }
 }
 
+/* A clear of the frame starts a pass. */
 void clear_bitmap(BITMAP *bitmap)
 {
     static clear_fn real_clear;
@@ -153,6 +160,7 @@ void clear_bitmap(BITMAP *bitmap)
     real_clear(bitmap);
 }
 
+/* A blit to the screen adds to what the pass sent. */
 void blit(BITMAP *source, BITMAP *dest, int source_x, int source_y,
           int dest_x, int dest_y, int width, int height)
 {
@@ -167,6 +175,7 @@ void blit(BITMAP *source, BITMAP *dest, int source_x, int source_y,
     }
 }
 
+/* The update count, read where the status line draws it. */
 void textout_ex(BITMAP *bmp, const FONT *f, const char *str, int x, int y, int color, int bg)
 {
     static textout_fn real_textout;
@@ -182,6 +191,7 @@ void textout_ex(BITMAP *bmp, const FONT *f, const char *str, int x, int y, int c
     }
 }
 
+/* Counted. */
 void vsync(void)
 {
     static vsync_fn real_vsync;
@@ -191,6 +201,7 @@ void vsync(void)
     vsync_calls++;
 }
 
+/* The dialog's answer, replaced when FRAME_PROBE_MODE asks. */
 int gfx_mode_select(int *card, int *w, int *h)
 {
     static mode_select_fn real_select;

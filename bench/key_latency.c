@@ -12,18 +12,19 @@
  * fall at every point of the demo's 70 Hz tick). Prints one line per press,
  * "latency <seconds>", or "timeout" when the box has not changed after 2 s.
  */
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-#include <time.h>
+#include <X11/Xlib.h>              /* XGetImage, the window's pixels */
+#include <X11/Xutil.h>             /* XGetPixel, XDestroyImage */
+#include <X11/extensions/XTest.h>  /* XTestFakeKeyEvent */
+#include <stdio.h>                 /* one line per press */
+#include <stdlib.h>                /* strtoul, atoi, malloc, rand */
+#include <string.h>                /* memcmp of two readings */
+#include <time.h>                  /* clock_gettime, nanosleep */
 
 #define POLL_GAP 0.0002    /* seconds between two reads of the box */
 #define GIVE_UP 2.0        /* seconds after which a press counts as lost */
 #define HOLD_AFTER 0.05    /* seconds the key stays down once seen */
 
+/* CLOCK_MONOTONIC seconds. */
 static double now(void)
 {
     struct timespec t;
@@ -31,6 +32,7 @@ static double now(void)
     return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
+/* Sleeps this many seconds. */
 static void pause_for(double seconds)
 {
     struct timespec t;
@@ -54,6 +56,7 @@ static void read_box(Display *display, Window window, int x, int y, int w, int h
     XDestroyImage(image);
 }
 
+/* The presses, one after another, each timed until the box changes. */
 int main(int argc, char **argv)
 {
     if (argc != 8) {

@@ -10,16 +10,16 @@
  * Nothing is drawn: the image stays white. Ends after SECONDS (default:
  * never) or on SIGTERM and prints "frames <n> seconds <s>".
  */
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
-#include <signal.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
-#include <time.h>
+#include <X11/Xlib.h>              /* the window */
+#include <X11/Xutil.h>             /* XImage */
+#include <X11/extensions/XShm.h>   /* XShmCreateImage, XShmPutImage */
+#include <signal.h>                /* SIGTERM ends it */
+#include <stdio.h>                 /* the count printed */
+#include <stdlib.h>                /* atoi, atof */
+#include <string.h>                /* memset: the white image */
+#include <sys/ipc.h>               /* IPC_PRIVATE */
+#include <sys/shm.h>               /* the shared segment */
+#include <time.h>                  /* clock_nanosleep, the fixed schedule */
 
 #include "platform/i_system.h"  /* I_TICKS_PER_SECOND: the floor keeps the demo's pace */
 
@@ -27,12 +27,14 @@ enum { FRAMES_PER_SECOND = I_TICKS_PER_SECOND };
 
 static volatile sig_atomic_t stop_asked;
 
+/* SIGTERM: the loop ends after the frame under way. */
 static void on_term(int signal_number)
 {
     (void)signal_number;
     stop_asked = 1;
 }
 
+/* CLOCK_MONOTONIC seconds since start. */
 static double seconds_since(const struct timespec *start)
 {
     struct timespec t;
@@ -40,6 +42,7 @@ static double seconds_since(const struct timespec *start)
     return (t.tv_sec - start->tv_sec) + (t.tv_nsec - start->tv_nsec) * 1e-9;
 }
 
+/* The window, the shared image, then whole frames on schedule until told to stop. */
 int main(int argc, char **argv)
 {
     if (argc < 3) {
