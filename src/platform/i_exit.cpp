@@ -12,11 +12,10 @@
 #include <string.h>                  // strcmp
 #include <time.h>                    // nanosleep
 #include <unistd.h>                  // write, _exit
-#include <allegro.h>                 // simulate_keypress, KEY_ESC
 #include <X11/Xlib.h>                // XSetIOErrorHandler
 #include <X11/extensions/Xext.h>     // XSetExtensionErrorHandler
 
-#include "platform/i_system.h"       // i_close_requested
+#include "platform/i_system.h"       // i_close_requested, i_press_esc
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -27,7 +26,6 @@ static const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
 enum {
     ENDING_SIGNAL_COUNT = sizeof ending_signals / sizeof ending_signals[0],
-    ESC_KEYPRESS = (KEY_ESC << 8) | 27,   // as simulate_keypress takes it
     ESC_REPEAT_NS = 20 * 1000 * 1000,     // gap between two ESC keypresses: 20 ms
 };
 
@@ -101,7 +99,7 @@ static void *relay_signal(void *unused)
     }
     const struct timespec gap = {0, ESC_REPEAT_NS};
     for (;;) {
-        simulate_keypress(ESC_KEYPRESS);
+        i_press_esc();
         nanosleep(&gap, NULL);
     }
     return NULL;

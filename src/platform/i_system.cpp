@@ -87,13 +87,20 @@ int i_display_available(void)
     return 1;
 }
 
+// An ESC keypress in the form simulate_keypress takes: scancode high, ASCII low.
+void i_press_esc(void)
+{
+    simulate_keypress((KEY_ESC << 8) | 27);
+}
+END_OF_FUNCTION(i_press_esc)
+
 // Runs on the library's input thread when the close button is pressed. The
 // ESC in the key buffer ends a wait for a key (the mode dialog cancels, the
 // help screen goes on to the main loop, which then sees ESC held).
 static void on_close_button(void)
 {
     i_close_requested = 1;
-    simulate_keypress((KEY_ESC << 8) | 27);
+    i_press_esc();
 }
 END_OF_STATIC_FUNCTION(on_close_button)
 
@@ -103,6 +110,7 @@ void i_prepare_window(void)
     set_window_title(I_WINDOW_TITLE);
     LOCK_VARIABLE(i_close_requested);  // the close handler writes it: keep it from being paged out
     LOCK_FUNCTION(on_close_button);    // the handler's code too, as the library asks of every handler
+    LOCK_FUNCTION(i_press_esc);        // and what it calls
     set_close_button_callback(on_close_button);
 }
 

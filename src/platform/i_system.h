@@ -69,6 +69,11 @@ int i_display_available(void);
 // Nonzero when an X display can be opened. The library crashes inside
 // install_keyboard without one, so start-up asks first.
 
+void i_press_esc(void);
+// Puts an ESC keypress into the library's key buffer, as a press of the key
+// would, so that a wait for a key ends. The close button's handler and the
+// relay of an ending signal call it.
+
 void i_prepare_window(void);
 // Gives the window its title and a close-button handler. Call after
 // allegro_init and after install_keyboard (the handler feeds the key buffer).
