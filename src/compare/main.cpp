@@ -17,7 +17,7 @@
 #include <string>                 // std::string
 #include <vector>                 // std::vector
 
-#include "compare/output.h"       // out_dir_problem, pending files
+#include "compare/output.h"       // out_dir_problem, the temporaries, pending files
 #include "compare/poses.h"        // start_figure, start_pose, build_pose_sets
 #include "compare/report.h"       // measure_poses, poses_csv
 #include "compare/sheet.h"        // pick_sheet_poses, draw_sheet, get_sheet_palette
@@ -59,6 +59,7 @@ static int fail(const std::string &message)
 // Builds the poses, measures them, draws the sheet and writes the files.
 int main(int argc, char **argv)
 {
+    remove_temporaries_on_signal();
     if (argc == 2 && strcmp(argv[1], "--help") == 0) {
         printf("%s%s", USAGE, HELP);
         for (int method = 0; method < METHOD_COUNT; method++)
@@ -84,6 +85,7 @@ int main(int argc, char **argv)
     std::string problem = out_dir_problem(dir);
     if (!problem.empty())
         return fail(problem);
+    remove_stale_temporaries(dir);
 
     // No platform driver: memory bitmaps, the font and the matrices are all
     // this needs.
