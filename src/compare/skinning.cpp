@@ -12,7 +12,8 @@
 #include <glm/gtc/quaternion.hpp>           // angleAxis, dot
 #include <glm/gtx/dual_quaternion.hpp>      // ddualquat, normalize, dualquat * vec3
 
-#include "compare/poses.h"                  // skin_point_of
+#include "compare/measures.h"               // outline_area
+#include "compare/poses.h"                  // skin_point_of, outline_order
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -116,6 +117,11 @@ BindPose bind_skin(const Pose &bind)
             bind_neighbour(&binding, b - 1, r);
         if (b < BONE_COUNT - 1 && zone_share(point.t, &bone, 1, &r))
             bind_neighbour(&binding, b + 1, r);
+    }
+    for (int m = 0; m < METHOD_COUNT; m++) {
+        PlacedPoint placed[SKIN_COUNT];
+        place_pose((Method)m, bind, pose, placed);
+        pose.start_area[m] = outline_area(outline_of(placed, outline_order()));
     }
     return pose;
 }

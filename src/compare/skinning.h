@@ -70,11 +70,12 @@ struct Binding {
     Influence influences[MAX_INFLUENCES];
 };
 
-// The bind pose: the start frames of the bones and every skin point's
-// binding, in skin_table order.
+// The bind pose: the start frames of the bones, every skin point's binding,
+// in skin_table order, and what every method's area is measured against.
 struct BindPose {
     Frame frames[BONE_COUNT];
     Binding points[SKIN_COUNT];
+    double start_area[METHOD_COUNT];  // each method's outline area in the bind pose, by Method
 };
 
 // A skin point as one method places it: its axis point and its skin point.
@@ -105,7 +106,8 @@ PlanePoint blend_dual_quaternion(const PlanePoint &p, const Influence *influence
 // aligned to the first influence's, weighted sum normalised, then applied.
 
 BindPose bind_skin(const Pose &bind);
-// Frames and bindings from the bind pose, with the demo's zones and r.
+// Frames and bindings from the bind pose, with the demo's zones and r, then
+// each method's outline area in that pose.
 
 void place_pose(Method method, const Pose &pose, const BindPose &bind, PlacedPoint placed[SKIN_COUNT]);
 // Every skin point of the pose as the method places it, in skin_table order.

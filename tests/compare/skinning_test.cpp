@@ -5,7 +5,7 @@
 #include <math.h>
 
 #include "compare/poses.h"
-#include "compare/report.h"
+#include "compare/placement.h"
 #include "compare/skinning.h"
 #include "support/demo_state.h"
 
@@ -21,7 +21,9 @@ TEST(Skinning, AllMethodsGiveTheDemoOutlineInTheStartPose)
     Outline demo = current_outline();
     ASSERT_EQ(demo.size(), (size_t)SKIN_COUNT);
     for (int m = 0; m < METHOD_COUNT; m++) {
-        Outline outline = method_outline((Method)m, start_pose(), bind);
+        Placement placement;
+        place_and_measure((Method)m, start_pose(), bind, &placement);
+        const Outline &outline = placement.outline;
         ASSERT_EQ(outline.size(), demo.size()) << method_names[m];
         for (size_t i = 0; i < demo.size(); i++) {
             EXPECT_NEAR(outline[i].x(), demo[i].x(), 1e-6) << method_names[m] << " corner " << i;
