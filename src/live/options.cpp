@@ -9,19 +9,21 @@
 #include <stdio.h>    // snprintf
 #include <string.h>   // strcmp, strncmp
 
+#include "compare/skinning.h"  // method_names, METHOD_COUNT
+
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
 
 static const char SIZE_OPTION[] = "--size";
-static const int MAX_SIZE_DIGITS = 5;  // beyond any window; the library judges the rest
+static const int MAX_SIZE_DIGITS = 6;  // past LIVE_MAX_SIDE, short of int's range
+
+static const char HELP_PANES[] =
+    "One figure, skinned by every method of the comparison side by side and\n"
+    "measured as it moves: each pane counts the crossings of its outline and\n"
+    "gives its area over the start pose's. The panes:";
 
 static const char HELP_BODY[] =
-    "\n"
-    "One figure, skinned four ways side by side and measured as it moves:\n"
-    "the demo's own skinning, linear blend (lbs), dual quaternions (dqs) and\n"
-    "optimized centres of rotation (cor). Each pane counts the crossings of\n"
-    "its outline and its area over the start pose's.\n"
     "\n"
     "Options:\n"
     "  --size WxH   the window's size, at least 640x480 (default 1280x720)\n"
@@ -81,6 +83,13 @@ static bool parse_size(const char *text, int *width, int *height, std::string *e
         *error = line;
         return false;
     }
+    if (w > LIVE_MAX_SIDE || h > LIVE_MAX_SIDE) {
+        char line[96];
+        snprintf(line, sizeof line, "size %dx%d is larger than X windows go (%d on either side)", w, h,
+                 (int)LIVE_MAX_SIDE);
+        *error = line;
+        return false;
+    }
     *width = w;
     *height = h;
     return true;
@@ -120,8 +129,11 @@ OptionsResult parse_live_options(int argc, const char *const *argv, LiveOptions 
     return OPTIONS_RUN;
 }
 
-// Usage, then the rest of the help.
+// Usage, the panes, then the rest of the help.
 std::string live_help_text(void)
 {
-    return std::string(LIVE_USAGE) + "\n" + HELP_BODY;
+    std::string text = std::string(LIVE_USAGE) + "\n\n" + HELP_PANES;
+    for (int m = 0; m < METHOD_COUNT; m++)
+        text += std::string(m ? ", " : " ") + method_names[m];
+    return text + ".\n" + HELP_BODY;
 }

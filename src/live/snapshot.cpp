@@ -45,7 +45,7 @@ bool save_snapshot(const std::string &dir, BITMAP *frame, const RGB *palette, in
                    std::string *error)
 {
     std::vector<PendingFile> pending;
-    if (!write_pending_png(dir, snapshot_name(0), frame, palette, &pending, error))
+    if (!write_pending_png(dir, snapshot_name(*next), frame, palette, &pending, error))
         return false;
     const std::string &temporary = pending.front().temporary;
     for (int number = *next; number <= SNAPSHOT_LAST; number++) {

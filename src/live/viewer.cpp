@@ -36,6 +36,9 @@ static const int COLOUR_PANE_FRAME = 8;   // grey, between the panes
 // The fourth pane's name until the comparison has a fourth method.
 static const char EMPTY_PANE_NAME[] = "cor";
 static const int EMPTY_PANE_LABEL_Y = 5;  // where draw_placement puts a label's first line
+// The start figure fills this share of the room fit_view gives it, so that
+// bending it leaves it in its pane: about the demo's own 19 units across.
+static const double START_SHARE = 0.5;
 
 // ---------------------------------------------------------------------------
 // Records
@@ -108,6 +111,19 @@ static void pane_rect(int p, int width, int height, int *x, int *y, int *w, int 
     *y = LIVE_STATUS_H + (p / LIVE_COLUMNS) * *h;
 }
 
+// The fitted view made smaller about the middle of the figure's room, which
+// fit_view leaves below the label and inside the margin.
+static FigureView with_room_to_bend(const FigureView &fitted, int w, int h)
+{
+    double middle_x = CELL_MARGIN + (w - 2 * CELL_MARGIN) / 2.0;
+    double middle_y = CELL_LABEL_H + CELL_MARGIN + (h - CELL_LABEL_H - 2 * CELL_MARGIN) / 2.0;
+    FigureView view;
+    view.scale = (float)(fitted.scale * START_SHARE);
+    view.x = (float)(middle_x - (middle_x - fitted.x) * START_SHARE);
+    view.y = (float)(middle_y - (middle_y - fitted.y) * START_SHARE);
+    return view;
+}
+
 // The figure, its placements in the start pose and the view that fits them.
 void init_viewer(void)
 {
@@ -130,7 +146,7 @@ void init_viewer(void)
     }
     for (int m = 0; m < METHOD_COUNT; m++)
         place_and_measure((Method)m, start.pose, bind, &live_placements[m]);
-    start.view = fit_view(live_placements, METHOD_COUNT, w, h);
+    start.view = with_room_to_bend(fit_view(live_placements, METHOD_COUNT, w, h), w, h);
     reset_viewer();
 }
 
