@@ -33,9 +33,6 @@
 // ---------------------------------------------------------------------------
 
 static const int COLOUR_PANE_FRAME = 8;   // grey, between the panes
-// The fourth pane's name until the comparison has a fourth method.
-static const char EMPTY_PANE_NAME[] = "cor";
-static const int EMPTY_PANE_LABEL_Y = 5;  // where draw_placement puts a label's first line
 // The start figure fills this share of the room fit_view gives it, so that
 // bending it leaves it in its pane: about the demo's own 19 units across.
 static const double START_SHARE = 0.5;
@@ -217,10 +214,8 @@ void draw_live_frame(void)
     draw_live_status();
     for (int p = 0; p < LIVE_PANES; p++) {
         BITMAP *pane = panes[p];
-        if (p < METHOD_COUNT)
+        if (p < METHOD_COUNT)  // a grid with room to spare leaves the rest empty
             draw_placement(pane, live_placements[p], view, nullptr);
-        else
-            textout_ex(pane, font, EMPTY_PANE_NAME, CELL_MARGIN, EMPTY_PANE_LABEL_Y, COLOUR_BLACK, -1);
         rect(pane, 0, 0, pane->w - 1, pane->h - 1, COLOUR_PANE_FRAME);
     }
 }

@@ -39,6 +39,8 @@ enum {
     LIVE_PANES = LIVE_COLUMNS * LIVE_ROWS,
 };
 
+static_assert((int)METHOD_COUNT <= (int)LIVE_PANES, "a pane for every method of the comparison");
+
 // ---------------------------------------------------------------------------
 // Globals
 // ---------------------------------------------------------------------------
