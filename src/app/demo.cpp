@@ -42,15 +42,15 @@ static void fail_startup(const char *message)
 }
 
 // Gives up on start-up with the reason on the line after the heading.
-static void fail_graphics_mode(const char *reason)
+void fail_graphics_mode(const char *reason)
 {
     char message[ALLEGRO_ERROR_SIZE + 64];
     snprintf(message, sizeof message, "Error setting graphics mode\n%s\n\n", reason);
     fail_startup(message);
 }
 
-// Everything between the process start and the help screen.
-void setup_display(void)
+// The library, its handlers and the platform layer, before any window.
+void start_platform(void)
 {
     i_watch_display();
     i_start_library();  // allegro_init, which also arranges for allegro_exit at process end
@@ -63,6 +63,12 @@ void setup_display(void)
     install_timer();
     i_start_timer();
     i_prepare_window();
+}
+
+// Everything between the process start and the help screen.
+void setup_display(void)
+{
+    start_platform();
 
     i_set_vga_mode();  // the dialog's mode; it goes on without one
     i_set_desktop_palette();
