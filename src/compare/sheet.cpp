@@ -71,8 +71,8 @@ void end_sheet_drawing(const SheetFlags &saved)
 // The bend, and whether the bare turn took the pose past the limit.
 void sheet_label(const Pose &pose, char *text, size_t size)
 {
-    snprintf(text, size, "bend %.1f deg%s", fabs(joint_bend(pose_angle(pose, SHEET_JOINT))),
-             pose_past_limit(pose) ? "   past the limit" : "");
+    snprintf(text, size, "bend %.1f deg%s", joint_bend(pose_angle(pose, SHEET_JOINT)),
+             pose_past_limit(pose) ? ", past the limit" : "");
 }
 
 // One cell per method, side by side.
