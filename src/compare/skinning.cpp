@@ -6,10 +6,10 @@
 
 #include "compare/skinning.h"
 
-#include <math.h>                           // atan2, hypot, cos, sin
+#include <math.h>                           // sqrt
 
 #define GLM_ENABLE_EXPERIMENTAL             // the dual quaternions live in GLM's extensions
-#include <glm/gtc/quaternion.hpp>           // angleAxis, dot
+#include <glm/gtc/quaternion.hpp>           // dquat, dot
 #include <glm/gtx/dual_quaternion.hpp>      // ddualquat, normalize, dualquat * vec3
 
 #include "compare/poses.h"                  // skin_point_of
@@ -29,7 +29,10 @@ static const double NEIGHBOUR_SHARE_AT_JOINT = 0.5;  // the neighbour's weight a
 // Start joint and unit direction of a bone.
 Frame frame_of(const Bone &bone)
 {
-    double length = hypot((double)bone.dx, (double)bone.dy);
+    // sqrt alone, which every C library rounds alike: hypot, atan2, sin and
+    // cos differ in their last bits between libraries (and with glibc between
+    // machines with and without FMA), and so would every placed point.
+    double length = sqrt((double)bone.dx * bone.dx + (double)bone.dy * bone.dy);
     return {bone.x, bone.y, bone.dx / length, bone.dy / length};
 }
 
@@ -66,7 +69,20 @@ PlanePoint blend_linear(const PlanePoint &p, const Influence *influences, int co
 // the move.
 static glm::ddualquat dual_quaternion_of(const RigidMove &move)
 {
-    glm::dquat turn = glm::angleAxis(atan2(move.s, move.c), glm::dvec3(0, 0, 1));
+    // The cosine and sine of half the turn, from its own by square roots
+    // (see frame_of), each from the formula that keeps its precision: the
+    // cosine's while the turn is under a quarter, the sine's beyond.
+    double half_cos, half_sin;
+    if (move.c >= 0) {
+        half_cos = sqrt((1 + move.c) / 2);
+        half_sin = move.s / (2 * half_cos);
+    } else {
+        half_sin = sqrt((1 - move.c) / 2);
+        if (move.s < 0)
+            half_sin = -half_sin;
+        half_cos = move.s / (2 * half_sin);
+    }
+    glm::dquat turn(half_cos, 0, 0, half_sin);
     return glm::ddualquat(turn, glm::dvec3(move.tx, move.ty, 0));
 }
 

@@ -1,0 +1,423 @@
+// web_page: what the page's script calls, and the platform the demo's code
+// runs on in the browser. The script (page.js) calls these exports once per
+// 70 Hz update and once per drawn frame; they run the demo's own controls,
+// place the figure by every method (web_model) and draw each method's pane
+// with the demo's own draw_bones and draw_skin into one 8-bit frame, which
+// the script shows through the library's desktop palette, with the crossing
+// marks and the texts over it.
+//
+//   +--------------------- status line ----------------------+
+//   | demo  crossings 0  area 1.000 | lbs   crossings 0  ...    |
+//   |          figure               |          figure           |
+//   +-------------------------------+---------------------------+
+//   | dqs   ...                     | cor   ...                 |
+//   +-------------------------------+---------------------------+
+
+// ---------------------------------------------------------------------------
+// Includes
+// ---------------------------------------------------------------------------
+
+#include <math.h>                  // fabs, fmin, fmax, atan2, hypot, M_PI
+#include <stdio.h>                 // snprintf
+#include <stdlib.h>                // malloc, srandom
+#include <string.h>                // memset, strcmp
+
+#include <allegro.h>               // BITMAP, GFX_VTABLE, RGB
+#include <emscripten.h>            // EMSCRIPTEN_KEEPALIVE
+
+#include "control/autopilot.h"     // auto_step
+#include "control/keyboard.h"      // handle_input, auto_control
+#include "draw/skin_draw.h"        // draw_skin, show_ribs
+#include "draw/view.h"             // draw_bones, back_buffer, view, show_bones, colours
+#include "model/bones.h"           // selection, joint angles
+#include "model/skin.h"            // skin_table
+#include "platform/i_system.h"     // i_key_down, SCAN_*, I_TICKS_PER_SECOND
+#include "web/web_model.h"         // web_start, web_reset, web_place, web_frames
+
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+enum {
+    PAGE_W = 1280,          // the frame, as the live viewer's default window
+    PAGE_H = 720,
+    STATUS_H = 16,          // the status line above the panes
+    PANE_COLUMNS = 2,
+    PANE_MARGIN = 12,       // around the fitted figure within a pane
+    LABEL_H = 18,           // the label line at a pane's top
+    TEXT_LIMIT = 160,
+    MARK_RADIUS = 4,        // pixels, as on the sheet
+    GRAB_RADIUS = 14,       // pixels from a joint within which a press takes it
+    DRAG_STEPS_PER_UPDATE = 16,
+    COLOUR_TEXT = COLOUR_BLACK,
+};
+
+// A dragged joint follows the pointer in turns of at most this many library
+// units (the keyboard's largest step), each through the joint limit.
+static const float DRAG_STEP = 1.0f;
+static const double UNITS_PER_RADIAN = 128 / M_PI;  // 256 library units to a turn
+
+static const RGB desktop_palette_levels[16] =
+#include "desktop_palette.inc"
+
+static const RGB CROSSING_LEVELS = {63, 36, 0, 0};  // orange, 6-bit levels, as on the sheet
+
+// Browser key names (KeyboardEvent.code) of the demo's keys. Either Ctrl
+// reads as Ctrl, and the keypad keys with arrows on them as the arrows, as
+// the demo reads the PC keyboard.
+struct BrowserKey {
+    const char *code;
+    int scancode;
+};
+static const BrowserKey browser_keys[] = {
+    {"Escape", SCAN_ESC},
+    {"Digit1", SCAN_1}, {"Digit2", SCAN_2}, {"Digit3", SCAN_3}, {"Digit4", SCAN_4},
+    {"ControlLeft", SCAN_CTRL}, {"ControlRight", SCAN_CTRL},
+    {"ShiftLeft", SCAN_LSHIFT}, {"ShiftRight", SCAN_RSHIFT},
+    {"F1", SCAN_F1}, {"F2", SCAN_F2}, {"F3", SCAN_F3}, {"F4", SCAN_F4},
+    {"ArrowUp", SCAN_UP}, {"Numpad8", SCAN_UP},
+    {"ArrowDown", SCAN_DOWN}, {"Numpad2", SCAN_DOWN},
+    {"ArrowLeft", SCAN_LEFT}, {"Numpad4", SCAN_LEFT},
+    {"ArrowRight", SCAN_RIGHT}, {"Numpad6", SCAN_RIGHT},
+    {"PageUp", SCAN_PGUP}, {"Numpad9", SCAN_PGUP},
+    {"PageDown", SCAN_PGDN}, {"Numpad3", SCAN_PGDN},
+    {"NumpadAdd", SCAN_PLUS_PAD}, {"NumpadSubtract", SCAN_MINUS_PAD},
+};
+enum { BROWSER_KEY_COUNT = sizeof browser_keys / sizeof browser_keys[0] };
+
+// ---------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------
+
+// A crossing mark: its centre in the frame.
+struct Mark {
+    int x, y;
+};
+
+// ---------------------------------------------------------------------------
+// Globals
+// ---------------------------------------------------------------------------
+
+static unsigned char frame_pixels[PAGE_W * PAGE_H];   // palette indices
+static unsigned char palette_rgb[256 * 3];            // 8-bit levels of each index
+static BITMAP *panes[METHOD_COUNT];                   // views into frame_pixels
+static int held[BROWSER_KEY_COUNT];                   // nonzero: that browser key is down
+static Mark marks[METHOD_COUNT * SKIN_COUNT * SKIN_COUNT];
+static int mark_count;
+static char status_text[TEXT_LIMIT];
+static char label_texts[METHOD_COUNT][TEXT_LIMIT];
+
+// The drag in progress: the joint taken, the joint it turns about, and where
+// the pointer is, in model units.
+static struct {
+    int active;
+    int joint, pivot;       // 0..BONE_COUNT: joint k is bone k's start, BONE_COUNT the last bone's end
+    double to_x, to_y;
+} drag;
+
+// ---------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------
+
+// The demo's keyboard reads the page's keys through the platform layer.
+int i_key_down(int scancode)
+{
+    for (int k = 0; k < BROWSER_KEY_COUNT; k++)
+        if (browser_keys[k].scancode == scancode && held[k])
+            return 1;
+    return 0;
+}
+
+// A memory bitmap's pixel, for the demo's line drawing; it clips first.
+static void put_frame_pixel(BITMAP *bitmap, int x, int y, int colour)
+{
+    bitmap->line[y][x] = (unsigned char)colour;
+}
+
+static GFX_VTABLE frame_vtable;
+
+// A bitmap over the frame's rectangle at (x, y), w by h.
+static BITMAP *frame_view(int x, int y, int w, int h)
+{
+    BITMAP *bitmap = (BITMAP *)malloc(sizeof(BITMAP) + h * sizeof(unsigned char *));
+    memset(bitmap, 0, sizeof(BITMAP));
+    bitmap->w = w;
+    bitmap->h = h;
+    bitmap->clip = 1;
+    bitmap->cr = w;
+    bitmap->cb = h;
+    bitmap->vtable = &frame_vtable;
+    for (int row = 0; row < h; row++)
+        bitmap->line[row] = frame_pixels + (y + row) * PAGE_W + x;
+    return bitmap;
+}
+
+// Where pane m lies in the frame.
+static void pane_rect(int m, int *x, int *y, int *w, int *h)
+{
+    int rows = (METHOD_COUNT + PANE_COLUMNS - 1) / PANE_COLUMNS;
+    *w = PAGE_W / PANE_COLUMNS;
+    *h = (PAGE_H - STATUS_H) / rows;
+    *x = (m % PANE_COLUMNS) * *w;
+    *y = STATUS_H + (m / PANE_COLUMNS) * *h;
+}
+
+// Fits the view to a pane below its label around the start pose as every
+// method places it.
+static void fit_view(int w, int h)
+{
+    web_place();
+    double min_x = 1e300, min_y = 1e300, max_x = -1e300, max_y = -1e300;
+    for (const MethodFrame &frame : web_frames)
+        for (const PlacedPoint &p : frame.placed)
+            for (const PlanePoint &q : {p.base, p.skin}) {
+                min_x = fmin(min_x, q.x()), max_x = fmax(max_x, q.x());
+                min_y = fmin(min_y, q.y()), max_y = fmax(max_y, q.y());
+            }
+    double room_w = w - 2 * PANE_MARGIN, room_h = h - LABEL_H - 2 * PANE_MARGIN;
+    double scale = fmin(room_w / (max_x - min_x), room_h / (max_y - min_y));
+    view_scale = (float)scale;
+    view_x = (float)(PANE_MARGIN + (room_w - scale * (max_x - min_x)) / 2 - scale * min_x);
+    view_y = (float)(LABEL_H + PANE_MARGIN + (room_h - scale * (max_y - min_y)) / 2 - scale * min_y);
+}
+
+// Everything as at start: figure, controls, view and toggles.
+static void start_state(void)
+{
+    web_reset();
+    show_bones = 1;
+    show_ribs = 1;
+    int x, y, w, h;
+    pane_rect(0, &x, &y, &w, &h);
+    fit_view(w, h);
+}
+
+// Puts a method's placement into the skin table, as axis points and vectors,
+// for draw_skin.
+static void load_placement(const PlacedPoint placed[SKIN_COUNT])
+{
+    for (int i = 0; i < SKIN_COUNT; i++) {
+        SkinPoint &p = skin_table[i];
+        p.base_x = (float)placed[i].base.x();
+        p.base_y = (float)placed[i].base.y();
+        p.off_x = (float)(placed[i].skin.x() - placed[i].base.x());
+        p.off_y = (float)(placed[i].skin.y() - placed[i].base.y());
+    }
+}
+
+// Where joint k lies in the model (see drag).
+static void joint_at(int k, double *x, double *y)
+{
+    if (k < BONE_COUNT) {
+        *x = bone_table[k].x, *y = bone_table[k].y;
+    } else {
+        const Bone &last = bone_table[BONE_COUNT - 1];
+        *x = (double)last.x + last.dx, *y = (double)last.y + last.dy;
+    }
+}
+
+// Frame pixel to model units, through the pane the pixel lies in; 0 outside
+// every pane.
+static int model_point(int px, int py, double *mx, double *my)
+{
+    for (int m = 0; m < METHOD_COUNT; m++) {
+        int x, y, w, h;
+        pane_rect(m, &x, &y, &w, &h);
+        if (px >= x && px < x + w && py >= y && py < y + h) {
+            *mx = (px - x - view_x) / view_scale;
+            *my = (py - y - view_y) / view_scale;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// Turns the dragged joint toward the pointer, a step at a time: the pivot
+// joint's turn as the keys make it, refused at the joint limit as they are.
+static void follow_drag(void)
+{
+    // A joint next to the first one turns about its outer neighbour; every
+    // other joint about its inner one, so that a joint swings the part of the
+    // chain beyond its pivot.
+    int bone = drag.pivot < drag.joint ? drag.pivot - 1 : drag.pivot;
+    selected_index = bone;
+    selected_bone = bone_at(bone);
+    joint_side = drag.pivot < drag.joint ? 1 : 0;
+    for (int i = 0; i < DRAG_STEPS_PER_UPDATE; i++) {
+        double px, py, jx, jy;
+        joint_at(drag.pivot, &px, &py);
+        joint_at(drag.joint, &jx, &jy);
+        double turn = atan2((jx - px) * (drag.to_y - py) - (jy - py) * (drag.to_x - px),
+                            (jx - px) * (drag.to_x - px) + (jy - py) * (drag.to_y - py)) * UNITS_PER_RADIAN;
+        if (fabs(turn) < DRAG_STEP / 2)
+            break;
+        float step = turn > 0 ? DRAG_STEP : -DRAG_STEP;
+        if (!web_turn(step))
+            break;
+    }
+}
+
+extern "C" {
+
+// Builds the figure, the frame's panes and the palette; the start state.
+EMSCRIPTEN_KEEPALIVE void web_init(void)
+{
+    frame_vtable.color_depth = 8;
+    frame_vtable.putpixel = put_frame_pixel;
+    for (int m = 0; m < METHOD_COUNT; m++) {
+        int x, y, w, h;
+        pane_rect(m, &x, &y, &w, &h);
+        panes[m] = frame_view(x, y, w, h);
+    }
+    for (int i = 0; i < 256; i++) {
+        const RGB &c = desktop_palette_levels[i % 16];
+        // 6-bit levels to 8 bits as the library's palette conversion does.
+        palette_rgb[3 * i] = (unsigned char)(c.r * 255 / 63);
+        palette_rgb[3 * i + 1] = (unsigned char)(c.g * 255 / 63);
+        palette_rgb[3 * i + 2] = (unsigned char)(c.b * 255 / 63);
+    }
+    web_start();
+    start_state();
+}
+
+// The browser key's index among the demo's keys, or -1.
+EMSCRIPTEN_KEEPALIVE int web_key_index(const char *code)
+{
+    for (int k = 0; k < BROWSER_KEY_COUNT; k++)
+        if (strcmp(browser_keys[k].code, code) == 0)
+            return k;
+    return -1;
+}
+
+// A browser key of the demo's pressed (down nonzero) or released.
+EMSCRIPTEN_KEEPALIVE void web_set_key(int index, int down)
+{
+    if (index >= 0 && index < BROWSER_KEY_COUNT)
+        held[index] = down != 0;
+}
+
+// Every key released, as when the page loses the keyboard.
+EMSCRIPTEN_KEEPALIVE void web_release_keys(void)
+{
+    memset(held, 0, sizeof held);
+}
+
+// One update of the demo: its keys, then the automatic step while on.
+EMSCRIPTEN_KEEPALIVE void web_update(void)
+{
+    handle_input();
+    if (drag.active)
+        follow_drag();
+    if (auto_control)
+        auto_step();
+}
+
+// A press at frame pixel (px, py): takes the joint of a bone nearest to it
+// within GRAB_RADIUS pixels, if any, for web_drag_to. Returns 1 if it did.
+EMSCRIPTEN_KEEPALIVE int web_grab(int px, int py)
+{
+    double mx, my;
+    drag.active = 0;
+    if (!model_point(px, py, &mx, &my))
+        return 0;
+    double best = GRAB_RADIUS / fabs(view_scale);
+    for (int k = 0; k <= BONE_COUNT; k++) {
+        double jx, jy;
+        joint_at(k, &jx, &jy);
+        double d = hypot(jx - mx, jy - my);
+        if (d <= best) {
+            best = d;
+            drag.joint = k;
+            drag.pivot = k <= 1 ? k + 1 : k - 1;
+            drag.active = 1;
+        }
+    }
+    drag.to_x = mx, drag.to_y = my;
+    return drag.active;
+}
+
+// The pointer moved to frame pixel (px, py) while a joint is taken; the
+// updates turn the joint toward it.
+EMSCRIPTEN_KEEPALIVE void web_drag_to(int px, int py)
+{
+    double mx, my;
+    if (drag.active && model_point(px, py, &mx, &my))
+        drag.to_x = mx, drag.to_y = my;
+}
+
+// The pointer let go.
+EMSCRIPTEN_KEEPALIVE void web_release(void)
+{
+    drag.active = 0;
+}
+
+// L: the joint limit off and on.
+EMSCRIPTEN_KEEPALIVE void web_toggle_limit(void)
+{
+    limit_on = !limit_on;
+}
+
+// R: the start state again.
+EMSCRIPTEN_KEEPALIVE void web_restart(void)
+{
+    start_state();
+}
+
+// Seeds the automatic control, as the demo does from its tick counter.
+EMSCRIPTEN_KEEPALIVE void web_seed(unsigned int seed)
+{
+    srandom(seed);
+}
+
+// Places the figure by every method, measures it and draws the frame.
+EMSCRIPTEN_KEEPALIVE void web_draw(int updates)
+{
+    (void)updates;
+    Pose pose = capture_pose("live", 0, -1, 0);
+    web_place();
+    memset(frame_pixels, COLOUR_WHITE, sizeof frame_pixels);
+    mark_count = 0;
+    for (int m = 0; m < METHOD_COUNT; m++) {
+        const MethodFrame &frame = web_frames[m];
+        load_placement(frame.placed);
+        back_buffer = panes[m];
+        if (show_bones)
+            draw_bones();
+        draw_skin();
+        int x, y, w, h;
+        pane_rect(m, &x, &y, &w, &h);
+        for (const Crossing &c : frame.crossings)
+            marks[mark_count++] = {x + (int)(view_x + view_scale * c.at.x()), y + (int)(view_y + view_scale * c.at.y())};
+        snprintf(label_texts[m], TEXT_LIMIT, "%s   crossings %d   area %.3f", method_names[m],
+                 (int)frame.crossings.size(), frame.area_ratio);
+    }
+    restore_pose(pose);
+    float angle = selected_bone->joint_angle[joint_side];
+    snprintf(status_text, TEXT_LIMIT, "bone %d   joint %d   angle %.2f   bend %.2f   auto %s%s",
+             selected_index + 1, joint_side, angle, joint_bend(angle), auto_control ? "on" : "off",
+             limit_on ? "" : "   limit off");
+}
+
+EMSCRIPTEN_KEEPALIVE unsigned char *web_pixels(void) { return frame_pixels; }
+EMSCRIPTEN_KEEPALIVE unsigned char *web_palette(void) { return palette_rgb; }
+EMSCRIPTEN_KEEPALIVE int web_frame_width(void) { return PAGE_W; }
+EMSCRIPTEN_KEEPALIVE int web_frame_height(void) { return PAGE_H; }
+EMSCRIPTEN_KEEPALIVE int web_ticks_per_second(void) { return I_TICKS_PER_SECOND; }
+EMSCRIPTEN_KEEPALIVE int web_method_count(void) { return METHOD_COUNT; }
+EMSCRIPTEN_KEEPALIVE const char *web_method_name(int m) { return method_names[m]; }
+EMSCRIPTEN_KEEPALIVE const char *web_status_text(void) { return status_text; }
+EMSCRIPTEN_KEEPALIVE const char *web_label_text(int m) { return label_texts[m]; }
+EMSCRIPTEN_KEEPALIVE int web_pane_x(int m) { int x, y, w, h; pane_rect(m, &x, &y, &w, &h); return x; }
+EMSCRIPTEN_KEEPALIVE int web_pane_y(int m) { int x, y, w, h; pane_rect(m, &x, &y, &w, &h); return y; }
+EMSCRIPTEN_KEEPALIVE int web_pane_w(int m) { int x, y, w, h; pane_rect(m, &x, &y, &w, &h); return w; }
+EMSCRIPTEN_KEEPALIVE int web_pane_h(int m) { int x, y, w, h; pane_rect(m, &x, &y, &w, &h); return h; }
+EMSCRIPTEN_KEEPALIVE int web_mark_count(void) { return mark_count; }
+EMSCRIPTEN_KEEPALIVE int web_mark_x(int i) { return marks[i].x; }
+EMSCRIPTEN_KEEPALIVE int web_mark_y(int i) { return marks[i].y; }
+EMSCRIPTEN_KEEPALIVE int web_mark_radius(void) { return MARK_RADIUS; }
+EMSCRIPTEN_KEEPALIVE int web_text_colour(void) { return COLOUR_TEXT; }
+EMSCRIPTEN_KEEPALIVE int web_mark_red(void) { return CROSSING_LEVELS.r * 255 / 63; }
+EMSCRIPTEN_KEEPALIVE int web_mark_green(void) { return CROSSING_LEVELS.g * 255 / 63; }
+EMSCRIPTEN_KEEPALIVE int web_mark_blue(void) { return CROSSING_LEVELS.b * 255 / 63; }
+
+}  // extern "C"

@@ -1,0 +1,108 @@
+// placement_trace: a fixed script of turns, automatic steps, selections and
+// resets, after each of which every method places the figure; prints one
+// line per step and method with a hash of every bit of the placed points and
+// the measures. Built natively (tests/web/CMakeLists.txt, against the
+// library Debian ships) and as WebAssembly (src/web/CMakeLists.txt, against
+// the library's source); test_bit_identity.py compares the two outputs.
+//
+//   placement_trace [STEPS]
+
+// ---------------------------------------------------------------------------
+// Includes
+// ---------------------------------------------------------------------------
+
+#include <stdint.h>                // uint64_t, uint32_t
+#include <stdio.h>                 // printf
+#include <stdlib.h>                // atoi, srandom
+#include <string.h>                // memcpy
+
+#include "control/autopilot.h"     // auto_step
+#include "model/bones.h"           // selection, bone_table, bone_at
+#include "web/web_model.h"         // web_start, web_reset, web_turn, web_place, web_frames, limit_on
+
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+enum {
+    DEFAULT_STEPS = 4000,
+    TRACE_SEED = 1,  // the automatic control's seed
+};
+
+// The keyboard's four step sizes (library units), both ways.
+static const float TURN_STEPS[] = {0.05f, 0.1f, 0.5f, 1.0f, -0.05f, -0.1f, -0.5f, -1.0f};
+
+// ---------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------
+
+// The script's own generator (xorshift), the same in both builds.
+static uint32_t next_choice(void)
+{
+    static uint32_t x = 2463534242u;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+// FNV-1a over a value's bytes.
+static void hash_bytes(uint64_t *h, const void *data, size_t size)
+{
+    const unsigned char *bytes = (const unsigned char *)data;
+    for (size_t i = 0; i < size; i++) {
+        *h ^= bytes[i];
+        *h *= 1099511628211ull;
+    }
+}
+
+// One line per method: the step, the method, the hash of its placed points
+// and crossings, the crossing count and the area ratio's bits.
+static void print_frames(int step)
+{
+    for (int m = 0; m < METHOD_COUNT; m++) {
+        const MethodFrame &frame = web_frames[m];
+        uint64_t h = 14695981039346656037ull;
+        for (const PlacedPoint &p : frame.placed) {
+            double v[4] = {p.base.x(), p.base.y(), p.skin.x(), p.skin.y()};
+            hash_bytes(&h, v, sizeof v);
+        }
+        for (const Crossing &c : frame.crossings) {
+            double v[2] = {c.at.x(), c.at.y()};
+            hash_bytes(&h, v, sizeof v);
+        }
+        uint64_t area;
+        memcpy(&area, &frame.area_ratio, sizeof area);
+        printf("%d %s %016llx %d %016llx\n", step, method_names[m], (unsigned long long)h,
+               (int)frame.crossings.size(), (unsigned long long)area);
+    }
+}
+
+int main(int argc, char **argv)
+{
+    int steps = argc > 1 ? atoi(argv[1]) : DEFAULT_STEPS;
+    web_start();
+    srandom(TRACE_SEED);
+    web_place();
+    print_frames(0);
+    for (int step = 1; step <= steps; step++) {
+        uint32_t choice = next_choice() % 1000;
+        if (choice < 450) {
+            web_turn(TURN_STEPS[next_choice() % 8]);
+        } else if (choice < 850) {
+            auto_step();
+        } else if (choice < 930) {
+            selected_index = (int)(next_choice() % BONE_COUNT);
+            selected_bone = bone_at(selected_index);
+        } else if (choice < 975) {
+            joint_side = 1 - joint_side;
+        } else if (choice < 995) {
+            limit_on = !limit_on;
+        } else {
+            web_reset();
+        }
+        web_place();
+        print_frames(step);
+    }
+    return 0;
+}
