@@ -43,7 +43,7 @@
       bytes.set([palette[3 * i], palette[3 * i + 1], palette[3 * i + 2], 255], 4 * i);
     const cssColour = (i) => "rgb(" + palette[3 * i] + "," + palette[3 * i + 1] + "," + palette[3 * i + 2] + ")";
     const textColour = cssColour(M._web_text_colour());
-    const markColour = "rgb(" + M._web_mark_red() + "," + M._web_mark_green() + "," + M._web_mark_blue() + ")";
+    const markColour = cssColour(M._web_mark_colour());
     const methods = [];
     for (let m = 0; m < M._web_method_count(); m++)
       methods.push({ x: M._web_pane_x(m), y: M._web_pane_y(m), w: M._web_pane_w(m), h: M._web_pane_h(m) });
@@ -180,7 +180,7 @@
         for (const index of releaseAfterUpdate) M._web_set_key(index, 0);
         releaseAfterUpdate.clear();
       }
-      M._web_draw(updates);
+      M._web_draw();
       show();
       window.velloranFrames++;
       requestAnimationFrame(frame);
@@ -192,19 +192,22 @@
       for (let i = 0; i < pixels.length; i++) imageWords[i] = words[pixels[i]];
       ctx.putImageData(image, 0, 0);
       ctx.strokeStyle = markColour;
-      ctx.lineWidth = 2;
+      ctx.lineWidth = 2;  // the two circles, of the radius and one more
       const radius = M._web_mark_radius();
       for (let i = 0; i < M._web_mark_count(); i++) {
         ctx.beginPath();
         ctx.arc(M._web_mark_x(i) + 0.5, M._web_mark_y(i) + 0.5, radius + 0.5, 0, 2 * Math.PI);
         ctx.stroke();
       }
+      // The texts in place of the library's 8x8 font, at its places.
       ctx.fillStyle = textColour;
-      ctx.font = "13px monospace";
+      ctx.font = "11px monospace";
       ctx.textBaseline = "top";
       ctx.fillText(M.UTF8ToString(M._web_status_text()), 4, 2);
+      const lines = M._web_label_lines(), labelX = M._web_label_x();
       methods.forEach(function (pane, m) {
-        ctx.fillText(M.UTF8ToString(M._web_label_text(m)), pane.x + 6, pane.y + 4);
+        for (let line = 0; line < lines; line++)
+          ctx.fillText(M.UTF8ToString(M._web_label_text(m, line)), pane.x + labelX, pane.y + M._web_label_y(line));
         ctx.strokeStyle = "#888";
         ctx.lineWidth = 1;
         ctx.strokeRect(pane.x + 0.5, pane.y + 0.5, pane.w - 1, pane.h - 1);

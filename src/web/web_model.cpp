@@ -8,8 +8,7 @@
 
 #include <string.h>               // memset
 
-#include "compare/poses.h"        // start_figure, start_pose, restore_pose, outline_order
-#include "compare/report.h"       // start_areas
+#include "compare/poses.h"        // start_figure, start_pose, restore_pose, capture_pose
 #include "control/autopilot.h"    // auto_speed
 #include "control/keyboard.h"     // key_latch, auto_control
 #include "model/rotate.h"         // rotate_bone, turn_joint
@@ -18,12 +17,10 @@
 // Globals
 // ---------------------------------------------------------------------------
 
-MethodFrame web_frames[METHOD_COUNT];
+Placement web_placements[METHOD_COUNT];
 int limit_on = 1;
 
-static BindPose bind;                        // the start pose, as lbs, dqs and cor bind to it
-static double start_area[METHOD_COUNT];      // what area ratios are taken against
-static std::vector<int> ring;                // skin_table indices in outline order
+static BindPose bind;  // the start pose, as lbs, dqs and cor bind to it
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -34,8 +31,6 @@ void web_start(void)
 {
     start_figure();
     bind = bind_skin(start_pose());
-    start_areas(bind, start_area);
-    ring = outline_order();
     web_reset();
 }
 
@@ -65,11 +60,6 @@ int web_turn(float step)
 void web_place(void)
 {
     Pose pose = capture_pose("live", 0, -1, 0);
-    for (int m = 0; m < METHOD_COUNT; m++) {
-        MethodFrame &frame = web_frames[m];
-        place_pose((Method)m, pose, bind, frame.placed);
-        Outline outline = outline_of(frame.placed, ring);
-        frame.crossings = find_crossings(outline);
-        frame.area_ratio = outline_area(outline) / start_area[m];
-    }
+    for (int m = 0; m < METHOD_COUNT; m++)
+        place_and_measure((Method)m, pose, bind, &web_placements[m]);
 }

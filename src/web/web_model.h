@@ -8,28 +8,14 @@
 #ifndef WEB_MODEL_H
 #define WEB_MODEL_H
 
-#include <vector>                // std::vector
-
-#include "compare/measures.h"    // Crossing
-#include "compare/skinning.h"    // Method, METHOD_COUNT, PlacedPoint
-#include "model/skin.h"          // SKIN_COUNT
-
-// ---------------------------------------------------------------------------
-// Records
-// ---------------------------------------------------------------------------
-
-// One method's placement of the pose as it stands, and what it measures.
-struct MethodFrame {
-    PlacedPoint placed[SKIN_COUNT];   // in skin_table order
-    std::vector<Crossing> crossings;  // of its outline, in ring order
-    double area_ratio;                // outline area over the method's start-pose area
-};
+#include "compare/placement.h"   // Placement
+#include "compare/skinning.h"    // METHOD_COUNT
 
 // ---------------------------------------------------------------------------
 // Globals
 // ---------------------------------------------------------------------------
 
-extern MethodFrame web_frames[METHOD_COUNT];  // filled by web_place
+extern Placement web_placements[METHOD_COUNT];  // by Method; filled by web_place
 extern int limit_on;                          // nonzero: turns go through the joint limit
 
 // ---------------------------------------------------------------------------
@@ -51,7 +37,7 @@ int web_turn(float step);
 // may refuse it (result 0), otherwise through the bare turn_joint (result 1).
 
 void web_place(void);
-// Places the figure as it stands by every method into web_frames, and
-// measures each outline.
+// Places the figure as it stands by every method into web_placements, once
+// each, and measures each outline.
 
 #endif

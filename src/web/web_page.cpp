@@ -32,7 +32,8 @@
 #include "model/bones.h"           // selection, joint angles
 #include "model/skin.h"            // skin_table
 #include "platform/i_system.h"     // i_key_down, SCAN_*, I_TICKS_PER_SECOND
-#include "web/web_model.h"         // web_start, web_reset, web_place, web_frames
+#include "compare/placement.h"     // fit_view, draw_placement_figure, label_placement, mark_position
+#include "web/web_model.h"         // web_start, web_reset, web_place, web_placements
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -43,10 +44,7 @@ enum {
     PAGE_H = 720,
     STATUS_H = 16,          // the status line above the panes
     PANE_COLUMNS = 2,
-    PANE_MARGIN = 12,       // around the fitted figure within a pane
-    LABEL_H = 18,           // the label line at a pane's top
     TEXT_LIMIT = 160,
-    MARK_RADIUS = 4,        // pixels, as on the sheet
     GRAB_RADIUS = 14,       // pixels from a joint within which a press takes it
     DRAG_STEPS_PER_UPDATE = 16,
     COLOUR_TEXT = COLOUR_BLACK,
@@ -59,8 +57,6 @@ static const double UNITS_PER_RADIAN = 128 / M_PI;  // 256 library units to a tu
 
 static const RGB desktop_palette_levels[16] =
 #include "desktop_palette.inc"
-
-static const RGB CROSSING_LEVELS = {63, 36, 0, 0};  // orange, 6-bit levels, as on the sheet
 
 // Browser key names (KeyboardEvent.code) of the demo's keys. Either Ctrl
 // reads as Ctrl, and the keypad keys with arrows on them as the arrows, as
@@ -105,7 +101,7 @@ static int held[BROWSER_KEY_COUNT];                   // nonzero: that browser k
 static Mark marks[METHOD_COUNT * SKIN_COUNT * SKIN_COUNT];
 static int mark_count;
 static char status_text[TEXT_LIMIT];
-static char label_texts[METHOD_COUNT][TEXT_LIMIT];
+static char label_texts[METHOD_COUNT][CELL_LABEL_LINES][CELL_LABEL_SIZE];
 
 // The drag in progress: the joint taken, the joint it turns about, and where
 // the pointer is, in model units.
@@ -162,47 +158,19 @@ static void pane_rect(int m, int *x, int *y, int *w, int *h)
     *y = STATUS_H + (m / PANE_COLUMNS) * *h;
 }
 
-// Fits the view to a pane below its label around the start pose as every
-// method places it.
-static void fit_view(int w, int h)
-{
-    web_place();
-    double min_x = 1e300, min_y = 1e300, max_x = -1e300, max_y = -1e300;
-    for (const MethodFrame &frame : web_frames)
-        for (const PlacedPoint &p : frame.placed)
-            for (const PlanePoint &q : {p.base, p.skin}) {
-                min_x = fmin(min_x, q.x()), max_x = fmax(max_x, q.x());
-                min_y = fmin(min_y, q.y()), max_y = fmax(max_y, q.y());
-            }
-    double room_w = w - 2 * PANE_MARGIN, room_h = h - LABEL_H - 2 * PANE_MARGIN;
-    double scale = fmin(room_w / (max_x - min_x), room_h / (max_y - min_y));
-    view_scale = (float)scale;
-    view_x = (float)(PANE_MARGIN + (room_w - scale * (max_x - min_x)) / 2 - scale * min_x);
-    view_y = (float)(LABEL_H + PANE_MARGIN + (room_h - scale * (max_y - min_y)) / 2 - scale * min_y);
-}
-
 // Everything as at start: figure, controls, view and toggles.
 static void start_state(void)
 {
     web_reset();
     show_bones = 1;
     show_ribs = 1;
+    web_place();
     int x, y, w, h;
     pane_rect(0, &x, &y, &w, &h);
-    fit_view(w, h);
-}
-
-// Puts a method's placement into the skin table, as axis points and vectors,
-// for draw_skin.
-static void load_placement(const PlacedPoint placed[SKIN_COUNT])
-{
-    for (int i = 0; i < SKIN_COUNT; i++) {
-        SkinPoint &p = skin_table[i];
-        p.base_x = (float)placed[i].base.x();
-        p.base_y = (float)placed[i].base.y();
-        p.off_x = (float)(placed[i].skin.x() - placed[i].base.x());
-        p.off_y = (float)(placed[i].skin.y() - placed[i].base.y());
-    }
+    FigureView view = fit_view(web_placements, METHOD_COUNT, w, h);
+    view_scale = view.scale;
+    view_x = view.x;
+    view_y = view.y;
 }
 
 // Where joint k lies in the model (see drag).
@@ -259,7 +227,8 @@ static void follow_drag(void)
 
 extern "C" {
 
-// Builds the figure, the frame's panes and the palette; the start state.
+// Builds the figure, the frame's panes and the comparison's palette (the
+// desktop colours, COLOUR_CROSSING orange); the start state.
 EMSCRIPTEN_KEEPALIVE void web_init(void)
 {
     frame_vtable.color_depth = 8;
@@ -270,7 +239,7 @@ EMSCRIPTEN_KEEPALIVE void web_init(void)
         panes[m] = frame_view(x, y, w, h);
     }
     for (int i = 0; i < 256; i++) {
-        const RGB &c = desktop_palette_levels[i % 16];
+        const RGB &c = i == COLOUR_CROSSING ? CROSSING_RGB : desktop_palette_levels[i % 16];
         // 6-bit levels to 8 bits as the library's palette conversion does.
         palette_rgb[3 * i] = (unsigned char)(c.r * 255 / 63);
         palette_rgb[3 * i + 1] = (unsigned char)(c.g * 255 / 63);
@@ -369,29 +338,28 @@ EMSCRIPTEN_KEEPALIVE void web_seed(unsigned int seed)
     srandom(seed);
 }
 
-// Places the figure by every method, measures it and draws the frame.
-EMSCRIPTEN_KEEPALIVE void web_draw(int updates)
+// Places the figure by every method, measures it and draws the frame: each
+// pane by the comparison's own drawing of a placement, the marks' places and
+// the labels' texts from the same placements.
+EMSCRIPTEN_KEEPALIVE void web_draw(void)
 {
-    (void)updates;
-    Pose pose = capture_pose("live", 0, -1, 0);
     web_place();
     memset(frame_pixels, COLOUR_WHITE, sizeof frame_pixels);
+    FigureView view = {view_scale, view_x, view_y};
     mark_count = 0;
     for (int m = 0; m < METHOD_COUNT; m++) {
-        const MethodFrame &frame = web_frames[m];
-        load_placement(frame.placed);
-        back_buffer = panes[m];
-        if (show_bones)
-            draw_bones();
-        draw_skin();
+        const Placement &placement = web_placements[m];
+        draw_placement_figure(panes[m], placement, view);
         int x, y, w, h;
         pane_rect(m, &x, &y, &w, &h);
-        for (const Crossing &c : frame.crossings)
-            marks[mark_count++] = {x + (int)(view_x + view_scale * c.at.x()), y + (int)(view_y + view_scale * c.at.y())};
-        snprintf(label_texts[m], TEXT_LIMIT, "%s   crossings %d   area %.3f", method_names[m],
-                 (int)frame.crossings.size(), frame.area_ratio);
+        for (const Crossing &c : placement.crossings) {
+            Mark &mark = marks[mark_count++];
+            mark_position(c, view, &mark.x, &mark.y);
+            mark.x += x;
+            mark.y += y;
+        }
+        label_placement(placement, 0, label_texts[m]);
     }
-    restore_pose(pose);
     float angle = selected_bone->joint_angle[joint_side];
     snprintf(status_text, TEXT_LIMIT, "bone %d   joint %d   angle %.2f   bend %.2f   auto %s%s",
              selected_index + 1, joint_side, angle, joint_bend(angle), auto_control ? "on" : "off",
@@ -406,7 +374,10 @@ EMSCRIPTEN_KEEPALIVE int web_ticks_per_second(void) { return I_TICKS_PER_SECOND;
 EMSCRIPTEN_KEEPALIVE int web_method_count(void) { return METHOD_COUNT; }
 EMSCRIPTEN_KEEPALIVE const char *web_method_name(int m) { return method_names[m]; }
 EMSCRIPTEN_KEEPALIVE const char *web_status_text(void) { return status_text; }
-EMSCRIPTEN_KEEPALIVE const char *web_label_text(int m) { return label_texts[m]; }
+EMSCRIPTEN_KEEPALIVE const char *web_label_text(int m, int line) { return label_texts[m][line]; }
+EMSCRIPTEN_KEEPALIVE int web_label_lines(void) { return CELL_LABEL_LINES; }
+EMSCRIPTEN_KEEPALIVE int web_label_x(void) { return CELL_MARGIN; }
+EMSCRIPTEN_KEEPALIVE int web_label_y(int line) { return CELL_LABEL_TOP + line * CELL_LABEL_LINE; }
 EMSCRIPTEN_KEEPALIVE int web_pane_x(int m) { int x, y, w, h; pane_rect(m, &x, &y, &w, &h); return x; }
 EMSCRIPTEN_KEEPALIVE int web_pane_y(int m) { int x, y, w, h; pane_rect(m, &x, &y, &w, &h); return y; }
 EMSCRIPTEN_KEEPALIVE int web_pane_w(int m) { int x, y, w, h; pane_rect(m, &x, &y, &w, &h); return w; }
@@ -414,10 +385,8 @@ EMSCRIPTEN_KEEPALIVE int web_pane_h(int m) { int x, y, w, h; pane_rect(m, &x, &y
 EMSCRIPTEN_KEEPALIVE int web_mark_count(void) { return mark_count; }
 EMSCRIPTEN_KEEPALIVE int web_mark_x(int i) { return marks[i].x; }
 EMSCRIPTEN_KEEPALIVE int web_mark_y(int i) { return marks[i].y; }
-EMSCRIPTEN_KEEPALIVE int web_mark_radius(void) { return MARK_RADIUS; }
+EMSCRIPTEN_KEEPALIVE int web_mark_radius(void) { return CELL_MARK_RADIUS; }
+EMSCRIPTEN_KEEPALIVE int web_mark_colour(void) { return COLOUR_CROSSING; }
 EMSCRIPTEN_KEEPALIVE int web_text_colour(void) { return COLOUR_TEXT; }
-EMSCRIPTEN_KEEPALIVE int web_mark_red(void) { return CROSSING_LEVELS.r * 255 / 63; }
-EMSCRIPTEN_KEEPALIVE int web_mark_green(void) { return CROSSING_LEVELS.g * 255 / 63; }
-EMSCRIPTEN_KEEPALIVE int web_mark_blue(void) { return CROSSING_LEVELS.b * 255 / 63; }
 
 }  // extern "C"

@@ -18,7 +18,7 @@
 
 #include "control/autopilot.h"     // auto_step
 #include "model/bones.h"           // selection, bone_table, bone_at
-#include "web/web_model.h"         // web_start, web_reset, web_turn, web_place, web_frames, limit_on
+#include "web/web_model.h"         // web_start, web_reset, web_turn, web_place, web_placements, limit_on
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -61,9 +61,9 @@ static void hash_bytes(uint64_t *h, const void *data, size_t size)
 static void print_frames(int step)
 {
     for (int m = 0; m < METHOD_COUNT; m++) {
-        const MethodFrame &frame = web_frames[m];
+        const Placement &frame = web_placements[m];
         uint64_t h = 14695981039346656037ull;
-        for (const PlacedPoint &p : frame.placed) {
+        for (const PlacedPoint &p : frame.points) {
             double v[4] = {p.base.x(), p.base.y(), p.skin.x(), p.skin.y()};
             hash_bytes(&h, v, sizeof v);
         }
