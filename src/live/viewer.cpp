@@ -19,18 +19,15 @@
 #include "live/snapshot.h"        // save_snapshot
 #include "platform/i_exit.h"      // i_end_if_signalled
 #include "platform/i_system.h"    // i_set_window_mode
+#include "platform/i_video.h"     // i_show_frame
 
 // ---------------------------------------------------------------------------
 // Globals
 // ---------------------------------------------------------------------------
 
-Placement live_placements[METHOD_COUNT];
 PALETTE live_palette;
 
-static LiveStart start;
-static BindPose bind;
 static BITMAP *panes[LIVE_PANES];  // sub-bitmaps of back_buffer
-static int snapshot_due = 0;
 static int next_snapshot = 1;
 
 // ---------------------------------------------------------------------------

@@ -44,9 +44,11 @@
     const cssColour = (i) => "rgb(" + palette[3 * i] + "," + palette[3 * i + 1] + "," + palette[3 * i + 2] + ")";
     const textColour = cssColour(M._web_text_colour());
     const markColour = cssColour(M._web_mark_colour());
-    const methods = [];
-    for (let m = 0; m < M._web_method_count(); m++)
-      methods.push({ x: M._web_pane_x(m), y: M._web_pane_y(m), w: M._web_pane_w(m), h: M._web_pane_h(m) });
+    const frameColour = cssColour(M._web_pane_frame_colour());
+    const methodCount = M._web_method_count();
+    const panes = [];
+    for (let m = 0; m < M._web_pane_count(); m++)
+      panes.push({ x: M._web_pane_x(m), y: M._web_pane_y(m), w: M._web_pane_w(m), h: M._web_pane_h(m) });
 
     // --- Keys -------------------------------------------------------------
 
@@ -65,18 +67,10 @@
     let updatesSincePress = 0;
     const heldByKeyboard = new Map();  // KeyboardEvent.code -> key index
 
-    // L, R and P act once per press; the rest are the demo's own keys.
-    const pageKeys = { KeyL: () => M._web_toggle_limit(), KeyR: () => M._web_restart(), KeyP: savePicture };
-
     window.addEventListener("keydown", function (e) {
       if (e.ctrlKey && !e.code.startsWith("Control") && e.code !== "PageUp" && e.code !== "PageDown" &&
           !e.code.startsWith("Arrow") && !e.code.startsWith("Numpad"))
         return;  // the browser's own shortcuts (Ctrl+R, Ctrl+W, ...)
-      if (pageKeys[e.code] && !e.ctrlKey) {
-        if (!e.repeat) pageKeys[e.code]();
-        e.preventDefault();
-        return;
-      }
       const index = keyIndex(e.code);
       if (index < 0) return;
       e.preventDefault();
@@ -106,7 +100,8 @@
     const buttons = document.getElementById("buttons");
     const buttonKeys = [["1", "Digit1"], ["2", "Digit2"], ["3", "Digit3"], ["4", "Digit4"],
       ["PgUp", "PageUp"], ["PgDn", "PageDown"], ["Shift", "ShiftLeft"], ["Ctrl", "ControlLeft"],
-      ["F1 joint", "F1"], ["F2 bones", "F2"], ["F3 ribs", "F3"], ["F4 auto", "F4"]];
+      ["F1 joint", "F1"], ["F2 bones", "F2"], ["F3 ribs", "F3"], ["F4 auto", "F4"],
+      ["L limit", "KeyL"], ["R restart", "KeyR"], ["P picture", "KeyP"]];
     for (const [label, code] of buttonKeys) {
       const button = document.createElement("button");
       button.textContent = label;
@@ -115,13 +110,6 @@
       button.addEventListener("pointerdown", (e) => { e.preventDefault(); button.setPointerCapture(e.pointerId); press(index); });
       for (const ended of ["pointerup", "pointercancel"])
         button.addEventListener(ended, () => release(index, false));
-      buttons.appendChild(button);
-    }
-    for (const [label, code] of [["L limit", "KeyL"], ["R restart", "KeyR"], ["P picture", "KeyP"]]) {
-      const button = document.createElement("button");
-      button.textContent = label;
-      button.dataset.code = code;
-      button.addEventListener("click", () => pageKeys[code]());
       buttons.appendChild(button);
     }
     buttons.hidden = false;
@@ -182,6 +170,7 @@
       }
       M._web_draw();
       show();
+      if (M._web_take_snapshot()) savePicture();
       window.velloranFrames++;
       requestAnimationFrame(frame);
     }
@@ -203,12 +192,12 @@
       ctx.fillStyle = textColour;
       ctx.font = "11px monospace";
       ctx.textBaseline = "top";
-      ctx.fillText(M.UTF8ToString(M._web_status_text()), 4, 2);
+      ctx.fillText(M.UTF8ToString(M._web_status_text()), M._web_status_x(), M._web_status_y());
       const lines = M._web_label_lines(), labelX = M._web_label_x();
-      methods.forEach(function (pane, m) {
-        for (let line = 0; line < lines; line++)
+      panes.forEach(function (pane, m) {
+        for (let line = 0; line < lines && m < methodCount; line++)
           ctx.fillText(M.UTF8ToString(M._web_label_text(m, line)), pane.x + labelX, pane.y + M._web_label_y(line));
-        ctx.strokeStyle = "#888";
+        ctx.strokeStyle = frameColour;
         ctx.lineWidth = 1;
         ctx.strokeRect(pane.x + 0.5, pane.y + 0.5, pane.w - 1, pane.h - 1);
       });

@@ -1,17 +1,20 @@
 // web_page: what the page's script calls, and the platform the demo's code
 // runs on in the browser. The script (page.js) calls these exports once per
-// 70 Hz update and once per drawn frame; they run the demo's own controls,
-// place the figure by every method (web_model) and draw each method's pane
-// with the demo's own draw_bones and draw_skin into one 8-bit frame, which
-// the script shows through the library's desktop palette, with the crossing
-// marks and the texts over it.
+// 70 Hz update and once per drawn frame. They run the live viewer's state
+// (src/live/live_state) with the demo's own keyboard handling and automatic
+// control, place the figure once per method, and draw each method's pane by
+// the comparison's own drawing of a placement (draw_placement_figure, the
+// demo's draw_bones and draw_skin) into one 8-bit frame. The script shows it
+// through the comparison's palette, with the crossing marks, the texts and
+// the pane frames over it, all at the places the viewer draws them.
 //
-//   +--------------------- status line ----------------------+
-//   | demo  crossings 0  area 1.000 | lbs   crossings 0  ...    |
-//   |          figure               |          figure           |
-//   +-------------------------------+---------------------------+
-//   | dqs   ...                     | cor   ...                 |
-//   +-------------------------------+---------------------------+
+//   +--------------------- status line ---------------------------+
+//   | demo                          | lbs                         |
+//   | crossings 0   area 1.000      | crossings 0   area 1.000    |
+//   |          figure               |          figure             |
+//   +-------------------------------+-----------------------------+
+//   | dqs                           | cor                         |
+//   +-------------------------------+-----------------------------+
 
 // ---------------------------------------------------------------------------
 // Includes
@@ -25,26 +28,23 @@
 #include <allegro.h>               // BITMAP, GFX_VTABLE, RGB
 #include <emscripten.h>            // EMSCRIPTEN_KEEPALIVE
 
-#include "control/autopilot.h"     // auto_step
-#include "control/keyboard.h"      // handle_input, auto_control
-#include "draw/skin_draw.h"        // draw_skin, show_ribs
-#include "draw/view.h"             // draw_bones, back_buffer, view, show_bones, colours
-#include "model/bones.h"           // selection, joint angles
-#include "model/skin.h"            // skin_table
+#include "compare/placement.h"     // draw_placement_figure, label_placement, mark_position, COLOUR_CROSSING
+#include "control/keyboard.h"      // init_display_flags
+#include "draw/view.h"             // view_*, colours
+#include "live/live_state.h"       // init_live_state, live_update, live_placements, the layout
+#include "live/options.h"          // LIVE_DEFAULT_W, LIVE_DEFAULT_H
+#include "model/bones.h"           // init_bones, bone_table, selection
+#include "model/rotate.h"          // rotate_bone
+#include "model/skin.h"            // init_skin
 #include "platform/i_system.h"     // i_key_down, SCAN_*, I_TICKS_PER_SECOND
-#include "compare/placement.h"     // fit_view, draw_placement_figure, label_placement, mark_position
-#include "web/web_model.h"         // web_start, web_reset, web_place, web_placements
 
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
 
 enum {
-    PAGE_W = 1280,          // the frame, as the live viewer's default window
-    PAGE_H = 720,
-    STATUS_H = 16,          // the status line above the panes
-    PANE_COLUMNS = 2,
-    TEXT_LIMIT = 160,
+    PAGE_W = LIVE_DEFAULT_W,  // the frame, as the live viewer's window
+    PAGE_H = LIVE_DEFAULT_H,
     GRAB_RADIUS = 14,       // pixels from a joint within which a press takes it
     DRAG_STEPS_PER_UPDATE = 16,
     COLOUR_TEXT = COLOUR_BLACK,
@@ -58,15 +58,15 @@ static const double UNITS_PER_RADIAN = 128 / M_PI;  // 256 library units to a tu
 static const RGB desktop_palette_levels[16] =
 #include "desktop_palette.inc"
 
-// Browser key names (KeyboardEvent.code) of the demo's keys. Either Ctrl
+// Browser key names (KeyboardEvent.code) of the viewer's keys. Either Ctrl
 // reads as Ctrl, and the keypad keys with arrows on them as the arrows, as
-// the demo reads the PC keyboard.
+// the demo reads the PC keyboard. ESC, which would end the viewer, is left
+// to the browser.
 struct BrowserKey {
     const char *code;
     int scancode;
 };
 static const BrowserKey browser_keys[] = {
-    {"Escape", SCAN_ESC},
     {"Digit1", SCAN_1}, {"Digit2", SCAN_2}, {"Digit3", SCAN_3}, {"Digit4", SCAN_4},
     {"ControlLeft", SCAN_CTRL}, {"ControlRight", SCAN_CTRL},
     {"ShiftLeft", SCAN_LSHIFT}, {"ShiftRight", SCAN_RSHIFT},
@@ -78,6 +78,7 @@ static const BrowserKey browser_keys[] = {
     {"PageUp", SCAN_PGUP}, {"Numpad9", SCAN_PGUP},
     {"PageDown", SCAN_PGDN}, {"Numpad3", SCAN_PGDN},
     {"NumpadAdd", SCAN_PLUS_PAD}, {"NumpadSubtract", SCAN_MINUS_PAD},
+    {"KeyL", SCAN_L}, {"KeyR", SCAN_R}, {"KeyP", SCAN_P},
 };
 enum { BROWSER_KEY_COUNT = sizeof browser_keys / sizeof browser_keys[0] };
 
@@ -100,8 +101,9 @@ static BITMAP *panes[METHOD_COUNT];                   // views into frame_pixels
 static int held[BROWSER_KEY_COUNT];                   // nonzero: that browser key is down
 static Mark marks[METHOD_COUNT * SKIN_COUNT * SKIN_COUNT];
 static int mark_count;
-static char status_text[TEXT_LIMIT];
+static char status_text[LIVE_STATUS_SIZE];
 static char label_texts[METHOD_COUNT][CELL_LABEL_LINES][CELL_LABEL_SIZE];
+static int snapshot_due;  // P was pressed in this frame's updates
 
 // The drag in progress: the joint taken, the joint it turns about, and where
 // the pointer is, in model units.
@@ -151,26 +153,7 @@ static BITMAP *frame_view(int x, int y, int w, int h)
 // Where pane m lies in the frame.
 static void pane_rect(int m, int *x, int *y, int *w, int *h)
 {
-    int rows = (METHOD_COUNT + PANE_COLUMNS - 1) / PANE_COLUMNS;
-    *w = PAGE_W / PANE_COLUMNS;
-    *h = (PAGE_H - STATUS_H) / rows;
-    *x = (m % PANE_COLUMNS) * *w;
-    *y = STATUS_H + (m / PANE_COLUMNS) * *h;
-}
-
-// Everything as at start: figure, controls, view and toggles.
-static void start_state(void)
-{
-    web_reset();
-    show_bones = 1;
-    show_ribs = 1;
-    web_place();
-    int x, y, w, h;
-    pane_rect(0, &x, &y, &w, &h);
-    FigureView view = fit_view(web_placements, METHOD_COUNT, w, h);
-    view_scale = view.scale;
-    view_x = view.x;
-    view_y = view.y;
+    live_pane_rect(m, PAGE_W, PAGE_H, x, y, w, h);
 }
 
 // Where joint k lies in the model (see drag).
@@ -220,7 +203,7 @@ static void follow_drag(void)
         if (fabs(turn) < DRAG_STEP / 2)
             break;
         float step = turn > 0 ? DRAG_STEP : -DRAG_STEP;
-        if (!web_turn(step))
+        if (!rotate_bone(step))
             break;
     }
 }
@@ -245,8 +228,11 @@ EMSCRIPTEN_KEEPALIVE void web_init(void)
         palette_rgb[3 * i + 1] = (unsigned char)(c.g * 255 / 63);
         palette_rgb[3 * i + 2] = (unsigned char)(c.b * 255 / 63);
     }
-    web_start();
-    start_state();
+    // The demo's start state, as the viewer's start-up makes it.
+    init_bones();
+    init_skin();
+    init_display_flags();
+    init_live_state(PAGE_W, PAGE_H);
 }
 
 // The browser key's index among the demo's keys, or -1.
@@ -271,14 +257,15 @@ EMSCRIPTEN_KEEPALIVE void web_release_keys(void)
     memset(held, 0, sizeof held);
 }
 
-// One update of the demo: its keys, then the automatic step while on.
+// One update of the viewer (the demo's keys, L, R, P, the automatic step),
+// then a dragged joint's turns.
 EMSCRIPTEN_KEEPALIVE void web_update(void)
 {
-    handle_input();
+    live_update();
     if (drag.active)
         follow_drag();
-    if (auto_control)
-        auto_step();
+    if (take_snapshot_request())
+        snapshot_due = 1;
 }
 
 // A press at frame pixel (px, py): takes the joint of a bone nearest to it
@@ -320,18 +307,6 @@ EMSCRIPTEN_KEEPALIVE void web_release(void)
     drag.active = 0;
 }
 
-// L: the joint limit off and on.
-EMSCRIPTEN_KEEPALIVE void web_toggle_limit(void)
-{
-    limit_on = !limit_on;
-}
-
-// R: the start state again.
-EMSCRIPTEN_KEEPALIVE void web_restart(void)
-{
-    start_state();
-}
-
 // Seeds the automatic control, as the demo does from its tick counter.
 EMSCRIPTEN_KEEPALIVE void web_seed(unsigned int seed)
 {
@@ -343,12 +318,12 @@ EMSCRIPTEN_KEEPALIVE void web_seed(unsigned int seed)
 // the labels' texts from the same placements.
 EMSCRIPTEN_KEEPALIVE void web_draw(void)
 {
-    web_place();
+    place_live_frame();
     memset(frame_pixels, COLOUR_WHITE, sizeof frame_pixels);
     FigureView view = {view_scale, view_x, view_y};
     mark_count = 0;
     for (int m = 0; m < METHOD_COUNT; m++) {
-        const Placement &placement = web_placements[m];
+        const Placement &placement = live_placements[m];
         draw_placement_figure(panes[m], placement, view);
         int x, y, w, h;
         pane_rect(m, &x, &y, &w, &h);
@@ -360,10 +335,15 @@ EMSCRIPTEN_KEEPALIVE void web_draw(void)
         }
         label_placement(placement, 0, label_texts[m]);
     }
-    float angle = selected_bone->joint_angle[joint_side];
-    snprintf(status_text, TEXT_LIMIT, "bone %d   joint %d   angle %.2f   bend %.2f   auto %s%s",
-             selected_index + 1, joint_side, angle, joint_bend(angle), auto_control ? "on" : "off",
-             limit_on ? "" : "   limit off");
+    live_status_text(status_text);
+}
+
+// 1 once after a frame whose updates saw P: the script saves that frame.
+EMSCRIPTEN_KEEPALIVE int web_take_snapshot(void)
+{
+    int due = snapshot_due;
+    snapshot_due = 0;
+    return due;
 }
 
 EMSCRIPTEN_KEEPALIVE unsigned char *web_pixels(void) { return frame_pixels; }
@@ -378,6 +358,10 @@ EMSCRIPTEN_KEEPALIVE const char *web_label_text(int m, int line) { return label_
 EMSCRIPTEN_KEEPALIVE int web_label_lines(void) { return CELL_LABEL_LINES; }
 EMSCRIPTEN_KEEPALIVE int web_label_x(void) { return CELL_MARGIN; }
 EMSCRIPTEN_KEEPALIVE int web_label_y(int line) { return CELL_LABEL_TOP + line * CELL_LABEL_LINE; }
+EMSCRIPTEN_KEEPALIVE int web_pane_count(void) { return LIVE_PANES; }
+EMSCRIPTEN_KEEPALIVE int web_pane_frame_colour(void) { return COLOUR_PANE_FRAME; }
+EMSCRIPTEN_KEEPALIVE int web_status_x(void) { return LIVE_STATUS_X; }
+EMSCRIPTEN_KEEPALIVE int web_status_y(void) { return LIVE_STATUS_Y; }
 EMSCRIPTEN_KEEPALIVE int web_pane_x(int m) { int x, y, w, h; pane_rect(m, &x, &y, &w, &h); return x; }
 EMSCRIPTEN_KEEPALIVE int web_pane_y(int m) { int x, y, w, h; pane_rect(m, &x, &y, &w, &h); return y; }
 EMSCRIPTEN_KEEPALIVE int web_pane_w(int m) { int x, y, w, h; pane_rect(m, &x, &y, &w, &h); return w; }

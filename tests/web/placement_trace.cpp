@@ -1,5 +1,6 @@
-// placement_trace: a fixed script of turns, automatic steps, selections and
-// resets, after each of which every method places the figure; prints one
+// placement_trace: a fixed script of turns (with the joint limit on and
+// off), automatic steps, selections and resets of the live viewer's figure,
+// after each of which every method places it once; prints one
 // line per step and method with a hash of every bit of the placed points and
 // the measures. Built natively (tests/web/CMakeLists.txt, against the
 // library Debian ships) and as WebAssembly (src/web/CMakeLists.txt, against
@@ -17,16 +18,21 @@
 #include <string.h>                // memcpy
 
 #include "control/autopilot.h"     // auto_step
-#include "model/bones.h"           // selection, bone_table, bone_at
-#include "web/web_model.h"         // web_start, web_reset, web_turn, web_place, web_placements, limit_on
+#include "control/keyboard.h"      // init_display_flags
+#include "live/live_state.h"       // init_live_state, reset_viewer, place_live_frame, live_placements
+#include "live/options.h"          // LIVE_DEFAULT_W, LIVE_DEFAULT_H
+#include "model/bones.h"           // init_bones, selection, bone_at
+#include "model/rotate.h"          // rotate_bone, joint_limit_on
+#include "model/skin.h"            // init_skin
 
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
 
 enum {
-    DEFAULT_STEPS = 4000,
+    DEFAULT_STEPS = 10000,
     TRACE_SEED = 1,  // the automatic control's seed
+    RUN_LIMIT = 200, // updates a turn key is held for, at most
 };
 
 // The keyboard's four step sizes (library units), both ways.
@@ -61,7 +67,7 @@ static void hash_bytes(uint64_t *h, const void *data, size_t size)
 static void print_frames(int step)
 {
     for (int m = 0; m < METHOD_COUNT; m++) {
-        const Placement &frame = web_placements[m];
+        const Placement &frame = live_placements[m];
         uint64_t h = 14695981039346656037ull;
         for (const PlacedPoint &p : frame.points) {
             double v[4] = {p.base.x(), p.base.y(), p.skin.x(), p.skin.y()};
@@ -81,27 +87,38 @@ static void print_frames(int step)
 int main(int argc, char **argv)
 {
     int steps = argc > 1 ? atoi(argv[1]) : DEFAULT_STEPS;
-    web_start();
+    init_bones();
+    init_skin();
+    init_display_flags();
+    init_live_state(LIVE_DEFAULT_W, LIVE_DEFAULT_H);
     srandom(TRACE_SEED);
-    web_place();
+    place_live_frame();
     print_frames(0);
+    // A turn goes on with the same step for a run of updates, as a held key
+    // does, so that joints reach the limit and, with it off, fold on past it.
+    float turn = 0;
+    int run = 0;
     for (int step = 1; step <= steps; step++) {
         uint32_t choice = next_choice() % 1000;
-        if (choice < 450) {
-            web_turn(TURN_STEPS[next_choice() % 8]);
-        } else if (choice < 850) {
+        if (run > 0) {
+            rotate_bone(turn);
+            run--;
+        } else if (choice < 300) {
+            turn = TURN_STEPS[next_choice() % 8];
+            run = (int)(next_choice() % RUN_LIMIT);
+        } else if (choice < 800) {
             auto_step();
-        } else if (choice < 930) {
+        } else if (choice < 900) {
             selected_index = (int)(next_choice() % BONE_COUNT);
             selected_bone = bone_at(selected_index);
-        } else if (choice < 975) {
+        } else if (choice < 960) {
             joint_side = 1 - joint_side;
-        } else if (choice < 995) {
-            limit_on = !limit_on;
+        } else if (choice < 990) {
+            joint_limit_on = !joint_limit_on;
         } else {
-            web_reset();
+            reset_viewer();
         }
-        web_place();
+        place_live_frame();
         print_frames(step);
     }
     return 0;

@@ -15,7 +15,7 @@ import subprocess
 import sys
 
 SKIP = 77
-STEPS = "4000"
+STEPS = "10000"
 
 
 def unavailable(why):
