@@ -7,7 +7,8 @@
 #             (make run)
 #   test      GoogleTest, Python with pytest and Pillow, the X server and the
 #             tools the end-to-end tests drive the real window with; strace,
-#             which stops the comparison program at a chosen system call
+#             which stops the comparison program at a chosen system call;
+#             and the plots group
 #   compare   the libraries of the comparison program (make, make test)
 #   plots     matplotlib, for the comparison's plots (make compare)
 #   bench     Google Benchmark, and XTest for the latency probe (make bench)
@@ -30,7 +31,7 @@ wanted=""
 for group in "$@"; do
   case "$group" in
     demo) wanted="$wanted $pkgs_demo" ;;
-    test) wanted="$wanted $pkgs_test" ;;
+    test) wanted="$wanted $pkgs_test $pkgs_plots" ;;  # the plots tool has its tests too
     compare) wanted="$wanted $pkgs_compare" ;;
     plots) wanted="$wanted $pkgs_plots" ;;
     bench) wanted="$wanted $pkgs_bench" ;;
