@@ -202,20 +202,21 @@ def test_an_ending_signal_removes_the_temporary_files(program, reference, strace
 def test_a_run_beside_a_live_one_leaves_its_files(program, reference, strace, tmp_path):
     """A run stopped while writing holds its temporary files; a second run in
     the same folder removes only what killed runs left, so both succeed."""
-    folder = str(tmp_path)
-    first = subprocess.Popen(strace + ["-e", "trace=fsync", "-e", "inject=fsync:signal=SIGSTOP:when=2",
-                                       program, folder], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    folder = str(tmp_path / "out")
+    os.mkdir(folder)
+    log = str(tmp_path / "strace.log")
+    # strace's own log says when the first run has stopped: its state alone
+    # would also show the stops at each traced call.
+    first = subprocess.Popen(["strace", "-o", log, "-e", "trace=fsync", "-e", "inject=fsync:signal=SIGSTOP:when=2",
+                              program, folder], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    child = None
     try:
-        def stopped_child():
-            try:
-                with open("/proc/%d/task/%d/children" % (first.pid, first.pid)) as f:
-                    child = int(f.read().split()[0])
-                with open("/proc/%d/stat" % child) as f:
-                    state = f.read().rsplit(")", 1)[1].split()[0]
-            except (OSError, IndexError, ValueError):
-                return None
-            return child if state in ("t", "T") else None
-        child = wait_until(stopped_child, "the first run stopped at its second sync")
+        def stopped():
+            with open(log) as f:
+                return "--- stopped by SIGSTOP ---" in f.read()
+        wait_until(lambda: os.path.exists(log) and stopped(), "the first run stopped after its second sync")
+        with open("/proc/%d/task/%d/children" % (first.pid, first.pid)) as f:
+            child = int(f.read().split()[0])
         assert len(os.listdir(folder)) >= 2
         second = subprocess.run([program, folder], capture_output=True, timeout=120)
         assert second.returncode == 0, second.stderr
@@ -223,6 +224,8 @@ def test_a_run_beside_a_live_one_leaves_its_files(program, reference, strace, tm
         assert first.wait(timeout=120) == 0, first.stderr.read()
     finally:
         if first.poll() is None:
+            if child:
+                os.kill(child, signal.SIGKILL)  # a stopped tracee outlives its tracer
             first.kill()
             first.wait()
     assert read_folder(folder) == reference
