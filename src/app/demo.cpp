@@ -11,8 +11,8 @@
 #include <allegro.h>              // set-up, modes, bitmaps, retrace_count
 
 #include "control/autopilot.h"    // auto_step
-#include "control/keyboard.h"     // handle_input, auto_control
-#include "draw/skin_draw.h"       // draw_skin, show_ribs
+#include "control/keyboard.h"     // handle_input, init_display_flags, auto_control
+#include "draw/skin_draw.h"       // draw_skin
 #include "draw/status.h"          // draw_status
 #include "draw/view.h"            // back_buffer, draw_bones, init_view, show_bones
 #include "model/bones.h"          // init_bones
@@ -42,15 +42,15 @@ static void fail_startup(const char *message)
 }
 
 // Gives up on start-up with the reason on the line after the heading.
-static void fail_graphics_mode(const char *reason)
+void fail_graphics_mode(const char *reason)
 {
     char message[ALLEGRO_ERROR_SIZE + 64];
     snprintf(message, sizeof message, "Error setting graphics mode\n%s\n\n", reason);
     fail_startup(message);
 }
 
-// Everything between the process start and the help screen.
-void setup_display(void)
+// The library, its handlers and the platform layer, before any window.
+void start_platform(void)
 {
     i_watch_display();
     i_start_library();  // allegro_init, which also arranges for allegro_exit at process end
@@ -63,6 +63,12 @@ void setup_display(void)
     install_timer();
     i_start_timer();
     i_prepare_window();
+}
+
+// Everything between the process start and the help screen.
+void setup_display(void)
+{
+    start_platform();
 
     i_set_vga_mode();  // the dialog's mode; it goes on without one
     i_set_desktop_palette();
@@ -90,9 +96,7 @@ void init_start_state(void)
 {
     init_bones();
     init_skin();
-    show_ribs = 1;
-    show_bones = 1;
-    auto_control = 0;
+    init_display_flags();
     init_view();
 }
 
