@@ -16,7 +16,8 @@ void setup_display(void);
 // Starts the library and its keyboard, mouse and timer, lets the user pick a
 // graphics mode, switches to it, makes back_buffer and builds the figure,
 // the display flags and the view. On failure restores text mode, prints why
-// and exits with status 1; it never returns half done.
+// and exits with status 1; it never returns half done. A display that does
+// not answer within I_CONNECT_DEADLINE_S fails as a missing one does.
 
 void init_start_state(void);
 // The end of setup_display: builds the figure (init_bones, init_skin), sets
