@@ -54,6 +54,21 @@ def test_signal_ends_the_demo_quietly(start_demo, phase, sig):
              % (sig.name, phase, demo.output(), demo.error_output()))
 
 
+def test_emergency_exit_ends_the_demo_as_sigterm(start_demo):
+    """Ctrl+Alt+End, the library's emergency exit, sends the demo a SIGTERM."""
+    demo = start_demo(split_stderr=True)
+    demo.start()
+    demo.key_down("Control_L", "Alt_L")
+    try:
+        demo.tap("End")
+        status = demo.wait_exit(SIGNAL_DEADLINE)
+    finally:
+        demo.key_up("Control_L", "Alt_L")
+    if status != 128 + signal.SIGTERM or demo.output() or demo.error_output():
+        fail("Ctrl+Alt+End: exit status %d, printed %r %r; expected %d and nothing"
+             % (status, demo.output(), demo.error_output(), 128 + signal.SIGTERM))
+
+
 def lose_display(private, demo, how):
     if how == "server":
         private.xvfb.kill()
