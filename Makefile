@@ -1,10 +1,11 @@
-# Front door: `make run` builds and starts the demo, `make test` builds and
-# runs every test, `make` builds everything, `make compare` writes the
-# comparison of skinning methods into docs/compare. Each first installs the
+# Front door: `make run` builds and starts the demo, `make live` the live
+# viewer, `make test` builds and runs every test, `make` builds everything,
+# `make compare` writes the comparison of skinning methods into docs/compare. Each first installs the
 # Debian packages it lacks (tools/install-deps.sh names them by group).
 #
-# `make run` on a fresh tree configures a build of the demo alone; any target
-# that needs more turns the full build on once, and `make run` then keeps it.
+# `make run` on a fresh tree configures a build of the demo alone, `make live`
+# one of the programs without the tests; any target that needs more turns the
+# full build on once, and the smaller targets then keep it.
 # A configure counts as done only when it succeeded: the stamps below are
 # written after it, so a failed one is simply run again by the next make.
 
@@ -15,42 +16,57 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # a python3 found first on PATH (pyenv, a virtualenv) may lack them.
 PYTHON ?= $(firstword $(wildcard /usr/bin/python3) python3)
 COMPARE_DIR ?= docs/compare
+LIVE_ARGS ?=
 
 DEMO_STAMP := $(BUILD_DIR)/.configured-demo
+PROGRAMS_STAMP := $(BUILD_DIR)/.configured-programs
 FULL_STAMP := $(BUILD_DIR)/.configured-full
 CONFIGURE_LOG := $(BUILD_DIR)/configure.log
 
 # Recursive makes (CMake's own Makefiles) keep quiet about directories.
 MAKEFLAGS += --no-print-directory
 
-# $(call configure,ON|OFF): a shell command that runs CMake with
-# VELLORAN_DEMO_ONLY set so, its output in a log that is shown only when it
-# fails, and then writes the matching stamp.
-configure = mkdir -p $(BUILD_DIR) && rm -f $(DEMO_STAMP) $(FULL_STAMP) \
-	&& echo "Configuring $(if $(filter ON,$(1)),the demo,everything) in $(BUILD_DIR)/" \
-	&& { cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVELLORAN_DEMO_ONLY=$(1) \
+# $(call configure,demo|programs|full): a shell command that runs CMake for
+# the demo alone (VELLORAN_DEMO_ONLY), the programs without the tests
+# (VELLORAN_PROGRAMS_ONLY) or everything, its output in a log that is shown
+# only when it fails, and then writes the matching stamp.
+configure = mkdir -p $(BUILD_DIR) && rm -f $(DEMO_STAMP) $(PROGRAMS_STAMP) $(FULL_STAMP) \
+	&& echo "Configuring $(if $(filter demo,$(1)),the demo,$(if $(filter programs,$(1)),the programs,everything)) in $(BUILD_DIR)/" \
+	&& { cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	     -DVELLORAN_DEMO_ONLY=$(if $(filter demo,$(1)),ON,OFF) \
+	     -DVELLORAN_PROGRAMS_ONLY=$(if $(filter programs,$(1)),ON,OFF) \
 	     >$(CONFIGURE_LOG) 2>&1 || { cat $(CONFIGURE_LOG) >&2; exit 1; }; } \
-	&& touch $(if $(filter ON,$(1)),$(DEMO_STAMP),$(FULL_STAMP))
+	&& touch $(BUILD_DIR)/.configured-$(1)
 
-.PHONY: all build run test bench compare screenshots clean
+.PHONY: all build run live test bench compare screenshots clean
 
 all: build
 
 # Everything: the demo, the tests, the benchmarks' programs.
 build:
 	@bash tools/install-deps.sh demo test compare
-	@[ -e $(FULL_STAMP) ] || { $(call configure,OFF); }
+	@[ -e $(FULL_STAMP) ] || { $(call configure,full); }
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# The demo alone, unless everything is configured already. A signal ends the
+# The demo alone, unless more is configured already. A signal ends the
 # demo with status 128 + its number; make is then ended by the same signal
 # (Ctrl+C reaches it anyway) instead of printing an "Error 130" line, so the
 # shell reports the signal as it would for the demo run by hand.
 run:
 	@bash tools/install-deps.sh demo
-	@[ -e $(FULL_STAMP) ] || [ -e $(DEMO_STAMP) ] || { $(call configure,ON); }
+	@[ -e $(FULL_STAMP) ] || [ -e $(PROGRAMS_STAMP) ] || [ -e $(DEMO_STAMP) ] || { $(call configure,demo); }
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target velloran-demo
 	@trap '' INT TERM HUP; ./$(BUILD_DIR)/velloran-demo; status=$$?; \
+	[ $$status -gt 128 ] || exit $$status; kill -s $$((status - 128)) $$PPID
+
+# The live viewer alone, as `make run` builds the demo: the comparison's
+# libraries besides the demo's, no tests. Options go in LIVE_ARGS, e.g.
+# make live LIVE_ARGS='--size 1920x1080'.
+live:
+	@bash tools/install-deps.sh demo compare
+	@[ -e $(FULL_STAMP) ] || [ -e $(PROGRAMS_STAMP) ] || { $(call configure,programs); }
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target velloran-live
+	@trap '' INT TERM HUP; ./$(BUILD_DIR)/velloran-live $(LIVE_ARGS); status=$$?; \
 	[ $$status -gt 128 ] || exit $$status; kill -s $$((status - 128)) $$PPID
 
 test: build
@@ -59,7 +75,7 @@ test: build
 # Configures again: CMake looks for Google Benchmark only while configuring.
 bench:
 	@bash tools/install-deps.sh demo test compare plots bench
-	@$(call configure,OFF)
+	@$(call configure,full)
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@$(PYTHON) bench/pacing.py --build $(BUILD_DIR)
 	@$(PYTHON) bench/compare_run.py --build $(BUILD_DIR)

@@ -1,7 +1,8 @@
 """Plots of the comparison's table: area.png and crossings.png, the area
-ratio and the crossing count of the outline against the bend, for the demo's
-skinning, linear blend skinning and dual-quaternion skinning, one panel per
-inner joint, over the sweep and stress poses.
+ratio and the crossing count of the outline against the bend, for every
+method in the table (the demo's skinning, linear blend, dual-quaternion and
+centre-of-rotation skinning), one panel per inner joint, over the sweep and
+stress poses.
 
     /usr/bin/python3 tools/compare_plots.py OUT_DIR
 
@@ -20,8 +21,11 @@ import matplotlib
 matplotlib.use("Agg")  # no display
 import matplotlib.pyplot as plt  # noqa: E402
 
-METHODS = [("demo", "the demo", "#c000c0"), ("lbs", "linear blend", "#d06000"),
-           ("dqs", "dual quaternion", "#0060d0")]
+# How each method is drawn. The methods and their order come from the table;
+# one it holds that is not named here is drawn under its own name in grey.
+STYLES = {"demo": ("the demo", "#c000c0"), "lbs": ("linear blend", "#d06000"),
+          "dqs": ("dual quaternion", "#0060d0"), "cor": ("centres of rotation", "#00a040")}
+OTHER_COLOUR = "#606060"
 JOINTS = 3
 LIMIT_BEND = 125           # 180 minus the 55-degree joint limit
 SETS = ("sweep", "stress")
@@ -64,14 +68,20 @@ def curves(rows):
     return {key: sorted(points) for key, points in found.items()}
 
 
-def plot(data, column, ylabel, title, path, spread=0.0):
+def methods_of(rows):
+    """The table's methods in the order its rows give them."""
+    return list(dict.fromkeys(row["method"] for row in rows))
+
+
+def plot(data, methods, column, ylabel, title, path, spread=0.0):
     """One panel per joint; spread moves the methods' lines that far apart
     vertically, so equal counts stay visible."""
     fig, axes = plt.subplots(1, JOINTS, figsize=(12, 4), sharey=True, constrained_layout=True)
     for joint, ax in enumerate(axes):
-        for k, (method, label, colour) in enumerate(METHODS):
+        for k, method in enumerate(methods):
+            label, colour = STYLES.get(method, (method, OTHER_COLOUR))
             points = data.get((joint, method), [])
-            shift = (k - 1) * spread
+            shift = (k - (len(methods) - 1) / 2) * spread
             ax.plot([p[0] for p in points], [p[column] + shift for p in points], label=label,
                     color=colour, linewidth=1.4, drawstyle="steps-mid" if spread else "default")
         for x in (-LIMIT_BEND, LIMIT_BEND):
@@ -106,10 +116,11 @@ def main():
     parser.add_argument("out_dir")
     args = parser.parse_args()
     try:
-        data = curves(read_rows(os.path.join(args.out_dir, "poses.csv")))
-        plot(data, 2, "outline area / area at start", "Area of the outline against the bend",
+        rows = read_rows(os.path.join(args.out_dir, "poses.csv"))
+        data, methods = curves(rows), methods_of(rows)
+        plot(data, methods, 2, "outline area / area at start", "Area of the outline against the bend",
              os.path.join(args.out_dir, "area.png"))
-        plot(data, 1, "pairs of outline edges that cross", "Self-crossings of the outline against the bend",
+        plot(data, methods, 1, "pairs of outline edges that cross", "Self-crossings of the outline against the bend",
              os.path.join(args.out_dir, "crossings.png"), spread=0.08)
     except (PlotError, OSError) as e:
         print("compare_plots: %s" % e, file=sys.stderr)

@@ -58,15 +58,15 @@ static void graphics_mode_message(char *message, size_t size, const char *reason
 }
 
 // Gives up on start-up with the reason on the line after the heading.
-static void fail_graphics_mode(const char *reason)
+void fail_graphics_mode(const char *reason)
 {
     char message[GRAPHICS_MESSAGE_SIZE];
     graphics_mode_message(message, sizeof message, reason);
     fail_startup(message);
 }
 
-// Everything between the process start and the help screen.
-void setup_display(void)
+// The library, its handlers and the platform layer, before any window.
+void start_platform(void)
 {
     // A display that does not answer is given up on as a missing one.
     char no_display[GRAPHICS_MESSAGE_SIZE];
@@ -79,6 +79,12 @@ void setup_display(void)
     install_timer();
     i_start_timer();
     i_prepare_window();
+}
+
+// Everything between the process start and the help screen.
+void setup_display(void)
+{
+    start_platform();
 
     i_set_vga_mode();  // the dialog's mode; it goes on without one
     i_set_desktop_palette();

@@ -1,4 +1,5 @@
-// output: temporary files, renamed into place together.
+// output: temporary files, each written whole and checked, then renamed into
+// place; removed again on failure or an ending signal.
 
 // ---------------------------------------------------------------------------
 // Includes
@@ -6,24 +7,96 @@
 
 #include "compare/output.h"
 
+#include <dirent.h>     // opendir, readdir: the stale temporaries
 #include <errno.h>      // errno
-#include <stdio.h>      // rename, remove
+#include <fcntl.h>      // open, O_* flags
+#include <limits.h>     // PATH_MAX, the signal handler's fixed name buffers
+#include <signal.h>     // sigaction, sigprocmask
+#include <stdio.h>      // rename, snprintf
 #include <stdlib.h>     // mkstemp
-#include <string.h>     // strerror
-#include <sys/stat.h>   // stat, S_ISDIR, umask, fchmod
-#include <unistd.h>     // access, write, close
+#include <string.h>     // strerror, memcmp, strlen
+#include <sys/file.h>   // flock: a live run's mark on its temporary files
+#include <sys/mman.h>   // memfd_create: the PNG's bytes in memory
+#include <sys/stat.h>   // stat, fstat, S_ISDIR, S_ISREG, umask, fchmod
+#include <unistd.h>     // access, write, pread, fsync, close, unlink, _exit
 
-#include <loadpng.h>    // save_png
+#include <set>          // std::set: each folder synced once
+
+#include <loadpng.h>    // save_png, load_memory_png
 
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
 
-static const char TEMPORARY_SUFFIX[] = ".tmp-XXXXXX";  // mkstemp's pattern
+const char TEMPORARY_PREFIX[] = ".velloran-compare-tmp.";
+
+static const char RANDOM_PART[] = "XXXXXX";  // mkstemp's pattern, after a '.'
+
+// The signals that end a run: Ctrl+C, kill's default, a closed terminal.
+static const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+enum {
+    SLOT_COUNT = 16,  // temporary files pending at once; a run makes a few
+    PNG_END_SIZE = 12,
+};
+
+// The last chunk of every PNG: IEND, empty, and its CRC.
+static const unsigned char PNG_END[PNG_END_SIZE] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+
+// ---------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------
+
+// The temporary files not yet renamed, by full path, for the signal handler,
+// which may not allocate: a free slot starts with '\0'. Changed only with
+// the ending signals held.
+static char slot_paths[SLOT_COUNT][PATH_MAX];
 
 // ---------------------------------------------------------------------------
 // Functions
 // ---------------------------------------------------------------------------
+
+// Runs inside the signal: unlink and _exit are async-signal-safe.
+static void on_ending_signal(int number)
+{
+    for (int i = 0; i < SLOT_COUNT; i++)
+        if (slot_paths[i][0] != '\0')
+            unlink(slot_paths[i]);
+    _exit(128 + number);
+}
+
+// The ending signals as a set.
+static sigset_t ending_set(void)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int number : ending_signals)
+        sigaddset(&set, number);
+    return set;
+}
+
+// Keeps the ending signals waiting while the slots change.
+static void hold_signals(sigset_t *before)
+{
+    sigset_t set = ending_set();
+    sigprocmask(SIG_BLOCK, &set, before);
+}
+
+// Lets them in again; one that came meanwhile is handled now.
+static void release_signals(const sigset_t *before)
+{
+    sigprocmask(SIG_SETMASK, before, nullptr);
+}
+
+// Points the ending signals at the handler.
+void remove_temporaries_on_signal(void)
+{
+    struct sigaction action = {};
+    action.sa_handler = on_ending_signal;
+    action.sa_mask = ending_set();  // one handler at a time
+    for (int number : ending_signals)
+        sigaction(number, &action, nullptr);
+}
 
 // Why the folder cannot take the run's files, if it cannot.
 std::string out_dir_problem(const std::string &dir)
@@ -39,50 +112,226 @@ std::string out_dir_problem(const std::string &dir)
     return "";
 }
 
-// Makes a new empty temporary file beside the final one; -1 on failure.
-static int open_temporary(const std::string &dir, const std::string &name, std::string *path, std::string *error)
+// Whether a folder entry is named as this program's temporary files are.
+static bool is_temporary_name(const char *name)
 {
-    *path = dir + "/" + name + TEMPORARY_SUFFIX;
-    int fd = mkstemp(&(*path)[0]);
-    if (fd < 0) {
-        *error = "cannot create a file in '" + dir + "': " + strerror(errno);
+    size_t prefix = strlen(TEMPORARY_PREFIX), random = strlen(RANDOM_PART), length = strlen(name);
+    if (length < prefix + 1 + 1 + random || strncmp(name, TEMPORARY_PREFIX, prefix) != 0 ||
+        name[length - random - 1] != '.')
+        return false;
+    for (size_t i = length - random; i < length; i++) {
+        char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// Whether path still names the file open as fd.
+static bool names_open_file(const std::string &path, int fd)
+{
+    struct stat by_name, by_fd;
+    return lstat(path.c_str(), &by_name) == 0 && fstat(fd, &by_fd) == 0 && by_name.st_dev == by_fd.st_dev &&
+           by_name.st_ino == by_fd.st_ino;
+}
+
+// Removes what killed runs left; a file whose lock is taken belongs to a
+// run that is still alive.
+void remove_stale_temporaries(const std::string &dir)
+{
+    DIR *folder = opendir(dir.c_str());
+    if (!folder)
+        return;
+    while (dirent *entry = readdir(folder)) {
+        if (!is_temporary_name(entry->d_name))
+            continue;
+        std::string path = dir + "/" + entry->d_name;
+        // Never a link's target; never wait on a FIFO.
+        int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat info;
+        // Still this file once locked: not renamed into place meanwhile.
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            names_open_file(path, fd))
+            unlink(path.c_str());
+        close(fd);
+    }
+    closedir(folder);
+}
+
+// Makes a new empty temporary file for dir/name, registered for the signal
+// handler and locked; its descriptor, or -1 with error set.
+static int open_temporary(const std::string &dir, const std::string &name, PendingFile *file, std::string *error)
+{
+    std::string pattern = dir + "/" + TEMPORARY_PREFIX + name + "." + RANDOM_PART;
+    if (pattern.size() >= PATH_MAX) {
+        *error = "cannot create '" + dir + "/" + name + "': the name is too long";
         return -1;
     }
+    // A stale-file sweep of a run starting beside this one may take the new
+    // file before it is locked; then make another.
+    for (;;) {
+        sigset_t before;
+        hold_signals(&before);
+        int slot = 0;
+        while (slot < SLOT_COUNT && slot_paths[slot][0] != '\0')
+            slot++;
+        if (slot == SLOT_COUNT) {
+            release_signals(&before);
+            *error = "cannot create '" + dir + "/" + name + "': too many files at once";
+            return -1;
+        }
+        memcpy(slot_paths[slot], pattern.c_str(), pattern.size() + 1);
+        int fd = mkstemp(slot_paths[slot]);
+        int saved = errno;
+        if (fd < 0)
+            slot_paths[slot][0] = '\0';
+        release_signals(&before);
+        if (fd < 0) {
+            *error = "cannot create a file in '" + dir + "': " + strerror(saved);
+            return -1;
+        }
+        file->temporary = slot_paths[slot];
+        file->final_name = dir + "/" + name;
+        file->slot = slot;
+        // The lock belongs to the open file, which the dup shares, so it
+        // holds after the written file is closed, until the rename.
+        file->lock_fd = dup(fd);
+        if (file->lock_fd >= 0 && flock(file->lock_fd, LOCK_EX) == 0 && names_open_file(file->temporary, fd))
+            return fd;
+        saved = errno;
+        close(fd);
+        std::vector<PendingFile> lost = {*file};
+        discard_pending(&lost);
+        if (file->lock_fd < 0) {
+            *error = "cannot create a file in '" + dir + "': " + strerror(saved);
+            return -1;
+        }
+    }
+}
+
+// Every byte into fd; false with errno set when the file takes no more.
+static bool write_all(int fd, const void *data, size_t size)
+{
+    const char *bytes = (const char *)data;
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += (size_t)n;
+    }
+    return true;
+}
+
+// Bytes into a temporary file, checked at every step.
+bool write_pending_bytes(const std::string &dir, const std::string &name, const void *data, size_t size,
+                         std::vector<PendingFile> *pending, std::string *error)
+{
+    PendingFile file;
+    int fd = open_temporary(dir, name, &file, error);
+    if (fd < 0)
+        return false;
     // mkstemp makes the file private; the finished files get the modes any
     // new file would.
     mode_t mask = umask(0);
     umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    return fd;
+    struct stat info;
+    bool written = fchmod(fd, 0666 & ~mask) == 0 && write_all(fd, data, size) && fsync(fd) == 0;
+    int reason = errno;
+    bool whole = written && fstat(fd, &info) == 0 && (size_t)info.st_size == size;
+    // Some file systems report a failed write only when the file is closed.
+    if (close(fd) != 0 && whole) {
+        written = whole = false;
+        reason = errno;
+    }
+    if (!whole) {
+        *error = "cannot write '" + file.final_name + "': " +
+                 (written ? "it did not keep all " + std::to_string(size) + " bytes" : std::string(strerror(reason)));
+        std::vector<PendingFile> own = {file};
+        discard_pending(&own);
+        return false;
+    }
+    pending->push_back(file);
+    return true;
 }
 
 // Text into a temporary file.
 bool write_pending_text(const std::string &dir, const std::string &name, const std::string &text,
                         std::vector<PendingFile> *pending, std::string *error)
 {
-    std::string path;
-    int fd = open_temporary(dir, name, &path, error);
-    if (fd < 0)
+    return write_pending_bytes(dir, name, text.data(), text.size(), pending, error);
+}
+
+// Reads a whole descriptor from its start; false with errno set.
+static bool read_all(int fd, std::string *bytes)
+{
+    struct stat info;
+    if (fstat(fd, &info) != 0)
         return false;
+    bytes->resize((size_t)info.st_size);
     size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
+    while (done < bytes->size()) {
+        ssize_t n = pread(fd, &(*bytes)[done], bytes->size() - done, (off_t)done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            *error = "cannot write '" + path + "': " + strerror(n < 0 ? errno : EIO);
-            close(fd);
-            remove(path.c_str());
+            if (n == 0)
+                errno = EIO;
             return false;
         }
         done += (size_t)n;
     }
-    if (close(fd) != 0) {
-        *error = "cannot write '" + path + "': " + strerror(errno);
-        remove(path.c_str());
+    return true;
+}
+
+// Whether png decodes to exactly bitmap's pixels and ends as a PNG does.
+static bool png_matches(const std::string &png, BITMAP *bitmap)
+{
+    if (png.size() < PNG_END_SIZE || memcmp(png.data() + png.size() - PNG_END_SIZE, PNG_END, PNG_END_SIZE) != 0)
+        return false;
+    PALETTE palette;
+    BITMAP *decoded = load_memory_png(png.data(), (int)png.size(), palette);
+    if (!decoded)
+        return false;
+    bool same = decoded->w == bitmap->w && decoded->h == bitmap->h &&
+                bitmap_color_depth(decoded) == 8 && bitmap_color_depth(bitmap) == 8;
+    for (int y = 0; same && y < bitmap->h; y++)
+        same = memcmp(decoded->line[y], bitmap->line[y], (size_t)bitmap->w) == 0;
+    destroy_bitmap(decoded);
+    return same;
+}
+
+// The addon writes only to a named file: it gets a file in memory, named
+// through /proc, and its bytes are read back and decoded before anything
+// is trusted.
+bool encode_png(BITMAP *bitmap, const RGB *palette, std::string *png, std::string *error)
+{
+    int fd = memfd_create("png", MFD_CLOEXEC);
+    if (fd < 0) {
+        *error = std::string("cannot make the PNG in memory: ") + strerror(errno);
         return false;
     }
-    pending->push_back({path, dir + "/" + name});
+    char path[64];
+    snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    bool saved = save_png(path, bitmap, palette) == 0;
+    bool read = saved && read_all(fd, png);
+    int reason = errno;
+    close(fd);
+    if (!saved || !read) {
+        *error = std::string("cannot make the PNG in memory") + (saved ? std::string(": ") + strerror(reason) : "");
+        return false;
+    }
+    if (!png_matches(*png, bitmap)) {
+        *error = "the PNG made in memory does not decode to the picture";
+        return false;
+    }
     return true;
 }
 
@@ -90,40 +339,69 @@ bool write_pending_text(const std::string &dir, const std::string &name, const s
 bool write_pending_png(const std::string &dir, const std::string &name, BITMAP *bitmap, const RGB *palette,
                        std::vector<PendingFile> *pending, std::string *error)
 {
-    std::string path;
-    int fd = open_temporary(dir, name, &path, error);
-    if (fd < 0)
-        return false;
-    close(fd);  // the addon opens the file by name and writes it over
-    if (save_png(path.c_str(), bitmap, palette) != 0) {
-        *error = "cannot write the PNG '" + path + "'";
-        remove(path.c_str());
+    std::string png;
+    if (!encode_png(bitmap, palette, &png, error)) {
+        *error = "cannot write '" + dir + "/" + name + "': " + *error;
         return false;
     }
-    pending->push_back({path, dir + "/" + name});
-    return true;
+    return write_pending_bytes(dir, name, png.data(), png.size(), pending, error);
 }
 
-// Every pending file into its place.
+// The folder part of a path.
+static std::string folder_of(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Every pending file into its place, then the renames onto the disk.
 bool commit_pending(std::vector<PendingFile> *pending, std::string *error)
 {
-    for (size_t i = 0; i < pending->size(); i++) {
-        const PendingFile &file = (*pending)[i];
+    sigset_t before;
+    hold_signals(&before);
+    size_t done = 0;
+    std::set<std::string> folders;
+    for (; done < pending->size(); done++) {
+        PendingFile &file = (*pending)[done];
         if (rename(file.temporary.c_str(), file.final_name.c_str()) != 0) {
             *error = "cannot rename '" + file.temporary + "' to '" + file.final_name + "': " + strerror(errno);
-            pending->erase(pending->begin(), pending->begin() + i);
-            discard_pending(pending);
-            return false;
+            break;
         }
+        slot_paths[file.slot][0] = '\0';
+        close(file.lock_fd);
+        folders.insert(folder_of(file.final_name));
     }
-    pending->clear();
-    return true;
+    bool renamed = done == pending->size();
+    pending->erase(pending->begin(), pending->begin() + done);
+    release_signals(&before);
+    discard_pending(pending);
+
+    bool synced = true;
+    for (const std::string &folder : folders) {
+        int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0 || fsync(fd) != 0) {
+            if (renamed && synced)
+                *error = "cannot sync the folder '" + folder + "' after the files were put in place: " +
+                         strerror(errno);
+            synced = false;
+        }
+        if (fd >= 0)
+            close(fd);
+    }
+    return renamed && synced;
 }
 
 // Removes what was not renamed.
 void discard_pending(std::vector<PendingFile> *pending)
 {
-    for (const PendingFile &file : *pending)
-        remove(file.temporary.c_str());
+    sigset_t before;
+    hold_signals(&before);
+    for (const PendingFile &file : *pending) {
+        unlink(file.temporary.c_str());
+        slot_paths[file.slot][0] = '\0';
+        if (file.lock_fd >= 0)
+            close(file.lock_fd);
+    }
     pending->clear();
+    release_signals(&before);
 }

@@ -1,14 +1,29 @@
-// output: the files of one run, written so that a failed run leaves none.
+// output: the files of one run, written so that a failed run leaves none
+// and an interrupted one leaves nothing behind. main calls it.
 //
-// Each file is first written under a temporary name in the output folder;
-// only when all of them are complete are they renamed into place. On any
-// failure the temporary files are removed again.
+// Each file is first written in full under a temporary name in the output
+// folder, synced and checked; only when all of them are complete are they
+// renamed into place, one at a time, each whole, and the folder synced. On
+// any failure, and on SIGINT, SIGTERM or SIGHUP, the temporary files are
+// removed again. A run that was killed outright leaves its temporary files;
+// the next run in the same folder removes them.
 #ifndef OUTPUT_H
 #define OUTPUT_H
 
 #include <allegro.h>   // BITMAP, RGB
+#include <stddef.h>    // size_t
 #include <string>      // std::string
 #include <vector>      // std::vector
+
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+// Every temporary file is named TEMPORARY_PREFIX + its final name + "."
+// + six letters or digits, and nothing else this program makes is. A
+// hidden name that no one would give a file of their own: the start of a
+// run removes stale files of this pattern, and only those.
+extern const char TEMPORARY_PREFIX[];  // ".velloran-compare-tmp."
 
 // ---------------------------------------------------------------------------
 // Records
@@ -18,29 +33,54 @@
 struct PendingFile {
     std::string temporary;
     std::string final_name;
+    int lock_fd;   // holds the temporary file's lock: this run is still alive
+    int slot;      // its place in the list the signal handler removes
 };
 
 // ---------------------------------------------------------------------------
 // Functions
 // ---------------------------------------------------------------------------
 
+void remove_temporaries_on_signal(void);
+// From now on SIGINT, SIGTERM and SIGHUP remove every temporary file not yet
+// renamed and end the process with status 128 + the signal's number. Call
+// it first, before any file is made.
+
 std::string out_dir_problem(const std::string &dir);
 // Empty when dir is an existing folder this process may create files in;
 // otherwise why not, as one line naming the folder.
 
+void remove_stale_temporaries(const std::string &dir);
+// Removes the temporary files of earlier runs in dir that were killed
+// before they could: regular files named by TEMPORARY_PREFIX's pattern
+// whose run no longer holds their lock, so a run still writing beside this
+// one keeps its own. Leaves any file it may not remove.
+
+bool write_pending_bytes(const std::string &dir, const std::string &name, const void *data, size_t size,
+                         std::vector<PendingFile> *pending, std::string *error);
+// Writes size bytes at data to a new temporary file in dir, syncs it, checks
+// its size and closes it, and adds it to pending under its final name
+// dir/name. On failure removes what it made, sets error (one line) and
+// returns false.
+
 bool write_pending_text(const std::string &dir, const std::string &name, const std::string &text,
                         std::vector<PendingFile> *pending, std::string *error);
-// Writes text to a new temporary file in dir and adds it to pending under its
-// final name dir/name. On failure removes what it made, sets error (one line)
-// and returns false.
+// write_pending_bytes of text.
+
+bool encode_png(BITMAP *bitmap, const RGB *palette, std::string *png, std::string *error);
+// The PNG of an 8-bit bitmap as the library's PNG addon writes it, made in
+// memory and checked: it decodes back to the same pixels and ends with its
+// closing chunk. On failure sets error (one line) and returns false.
 
 bool write_pending_png(const std::string &dir, const std::string &name, BITMAP *bitmap, const RGB *palette,
                        std::vector<PendingFile> *pending, std::string *error);
-// The same for a PNG of bitmap, saved by the library's PNG addon.
+// write_pending_bytes of encode_png's bytes.
 
 bool commit_pending(std::vector<PendingFile> *pending, std::string *error);
-// Renames every pending file to its final name. If a rename fails, removes
-// the files not yet renamed, sets error and returns false. Empties pending.
+// Renames every pending file to its final name, the ending signals held off
+// meanwhile, then syncs the folders they are in. If a rename fails, removes
+// the files not yet renamed, sets error and returns false; the files renamed
+// before it stay. Empties pending.
 
 void discard_pending(std::vector<PendingFile> *pending);
 // Removes every pending file and empties the list.

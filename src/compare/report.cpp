@@ -8,7 +8,7 @@
 
 #include <stdio.h>               // snprintf
 
-#include "compare/measures.h"    // count_crossings, outline_area
+#include "compare/placement.h"   // Placement, place_and_measure
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -20,32 +20,15 @@ static const char CSV_HEADER[] = "set,pose,angle0,angle1,angle2,method,crossings
 // Functions
 // ---------------------------------------------------------------------------
 
-// One method's outline of one pose.
-Outline method_outline(Method method, const Pose &pose, const BindPose &bind)
-{
-    static const std::vector<int> order = outline_order();  // the ring's links never change
-    PlacedPoint placed[SKIN_COUNT];
-    place_pose(method, pose, bind, placed);
-    return outline_of(placed, order);
-}
-
-// The area of every method's start outline.
-void start_areas(const BindPose &bind, double area[METHOD_COUNT])
-{
-    for (int m = 0; m < METHOD_COUNT; m++)
-        area[m] = outline_area(method_outline((Method)m, start_pose(), bind));
-}
-
-// Measures all poses against the start areas.
+// Places and measures every pose once per method.
 std::vector<PoseMeasures> measure_poses(const std::vector<Pose> &poses, const BindPose &bind)
 {
-    double start_area[METHOD_COUNT];
-    start_areas(bind, start_area);
     std::vector<PoseMeasures> measures(poses.size());
+    Placement placement;
     for (size_t i = 0; i < poses.size(); i++)
         for (int m = 0; m < METHOD_COUNT; m++) {
-            Outline outline = method_outline((Method)m, poses[i], bind);
-            measures[i].methods[m] = {count_crossings(outline), outline_area(outline) / start_area[m]};
+            place_and_measure((Method)m, poses[i], bind, &placement);
+            measures[i].methods[m] = {(int)placement.crossings.size(), placement.area_ratio};
         }
     return measures;
 }

@@ -15,7 +15,7 @@
 // One method's outline in one pose, measured.
 struct Measure {
     int crossings;      // pairs of non-adjacent outline edges that meet
-    double area_ratio;  // outline area over the method's area in the start pose
+    double area_ratio;  // outline area over the method's area in the bind pose
 };
 
 // Every method's measures of one pose, indexed by Method.
@@ -27,21 +27,14 @@ struct PoseMeasures {
 // Functions
 // ---------------------------------------------------------------------------
 
-Outline method_outline(Method method, const Pose &pose, const BindPose &bind);
-// The pose's outline as the method places it, in outline ring order.
-
-void start_areas(const BindPose &bind, double area[METHOD_COUNT]);
-// Each method's outline area in start_pose(), indexed by Method: what its
-// area ratios are taken against.
-
 std::vector<PoseMeasures> measure_poses(const std::vector<Pose> &poses, const BindPose &bind);
 // Crossings and area ratio of every pose for every method, in pose order,
-// against start_areas.
+// as place_and_measure gives them.
 
 std::string poses_csv(const std::vector<Pose> &poses, const std::vector<PoseMeasures> &measures);
 // The text of poses.csv: the header
 //   set,pose,angle0,angle1,angle2,method,crossings,area_ratio
-// then one row per pose and method, poses in order, methods demo, lbs, dqs;
+// then one row per pose and method, poses in order, methods in Method order;
 // angles in degrees and area ratios with 6 decimals.
 
 #endif

@@ -1,10 +1,10 @@
 // sheet: the contact sheet, one row per bend of the joint between bones 1
 // and 2, one column per method, drawn with the demo's own drawing code.
 //
-//   +--------------+--------------+--------------+
-//   | demo ...     | lbs ...      | dqs ...      |   label: method, bend,
-//   |   figure     |   figure     |   figure     |   crossings, area ratio
-//   +--------------+--------------+--------------+
+//   +--------------+--------------+-----
+//   | demo ...     | lbs ...      | ...     label: method, bend,
+//   |   figure     |   figure     |         crossings, area ratio
+//   +--------------+--------------+-----   (one column per Method)
 //   ...  bends of about 0, 60, 90, 125 and 150 degrees, top to bottom
 #ifndef SHEET_H
 #define SHEET_H
@@ -13,6 +13,7 @@
 #include <vector>                // std::vector
 
 #include "compare/poses.h"       // Pose
+#include "compare/placement.h"   // COLOUR_CROSSING
 #include "compare/skinning.h"    // BindPose
 
 // ---------------------------------------------------------------------------
@@ -24,7 +25,6 @@ enum {
     SHEET_ROWS = 5,
     SHEET_CELL_W = 320,
     SHEET_CELL_H = 240,
-    COLOUR_CROSSING = 16,  // a palette entry the demo never draws with; orange on the sheet
 };
 
 // The rows bend the joint the way positive steps turn it (clockwise on the
@@ -44,15 +44,16 @@ std::vector<const Pose *> pick_sheet_poses(const std::vector<Pose> &poses);
 
 BITMAP *draw_sheet(const std::vector<const Pose *> &rows, const BindPose &bind);
 // A new 8-bit memory bitmap, METHOD_COUNT cells wide and one row of cells per
-// pose: each cell the pose's bones (SHEET_JOINT's inner bone selected), ribs
-// and outline as the method places them, drawn by draw_bones and draw_skin
-// through one view per row that fits all three, a small circle in COLOUR_CROSSING
-// at each crossing, and a label in the library's font. The demo's drawing
-// state (back_buffer, view, flags, selection) and the model tables are put
-// back as they were. Null when the library cannot make the bitmap.
+// pose: each cell one method's placement of the pose drawn by draw_placement,
+// bones and ribs shown and SHEET_JOINT's inner bone selected, with the bend
+// in its label, through one view per row that fits every method (fit_view).
+// The demo's drawing state (back_buffer, view, flags, selection) and the
+// model tables are put back as they were. Null when the library cannot make
+// the bitmap.
 
 void get_sheet_palette(PALETTE palette);
 // The demo's palette (the 16 desktop colours over 256 entries) with
-// COLOUR_CROSSING made orange. Sets it as the library's palette on the way.
+// COLOUR_CROSSING made orange: the palette of every picture the comparison
+// draws. Sets it as the library's palette on the way.
 
 #endif

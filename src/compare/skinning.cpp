@@ -1,4 +1,5 @@
-// skinning: bind pose, linear blend and dual-quaternion placement.
+// skinning: bind pose, centres of rotation, and the linear blend,
+// dual-quaternion and centre-of-rotation placements.
 
 // ---------------------------------------------------------------------------
 // Includes
@@ -6,19 +7,21 @@
 
 #include "compare/skinning.h"
 
-#include <math.h>                           // atan2, hypot, cos, sin
+#include <math.h>                           // atan2, hypot, exp
+#include <array>                            // std::array, an edge's weights
 
 #define GLM_ENABLE_EXPERIMENTAL             // the dual quaternions live in GLM's extensions
-#include <glm/gtc/quaternion.hpp>           // angleAxis, dot
+#include <glm/gtc/quaternion.hpp>           // dquat, angleAxis, dot, normalize, dquat * dvec3
 #include <glm/gtx/dual_quaternion.hpp>      // ddualquat, normalize, dualquat * vec3
 
-#include "compare/poses.h"                  // skin_point_of
+#include "compare/measures.h"               // outline_area
+#include "compare/poses.h"                  // skin_point_of, outline_order
 
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
 
-const char *const method_names[METHOD_COUNT] = {"demo", "lbs", "dqs"};
+const char *const method_names[METHOD_COUNT] = {"demo", "lbs", "dqs", "cor"};
 
 static const double NEIGHBOUR_SHARE_AT_JOINT = 0.5;  // the neighbour's weight at r = 0
 
@@ -62,12 +65,17 @@ PlanePoint blend_linear(const PlanePoint &p, const Influence *influences, int co
     return PlanePoint(x, y);
 }
 
+// A rigid move's turn as a unit quaternion about z.
+static glm::dquat turn_of(const RigidMove &move)
+{
+    return glm::angleAxis(atan2(move.s, move.c), glm::dvec3(0, 0, 1));
+}
+
 // A rigid move in the plane as a unit dual quaternion: a turn about z, then
 // the move.
 static glm::ddualquat dual_quaternion_of(const RigidMove &move)
 {
-    glm::dquat turn = glm::angleAxis(atan2(move.s, move.c), glm::dvec3(0, 0, 1));
-    return glm::ddualquat(turn, glm::dvec3(move.tx, move.ty, 0));
+    return glm::ddualquat(turn_of(move), glm::dvec3(move.tx, move.ty, 0));
 }
 
 // Blended dual quaternion applied to the point.
@@ -85,6 +93,81 @@ PlanePoint blend_dual_quaternion(const PlanePoint &p, const Influence *influence
     }
     glm::dvec3 placed = glm::normalize(sum) * glm::dvec3(p.x(), p.y(), 0);
     return PlanePoint(placed.x, placed.y);
+}
+
+// The blended turn applied about the centre, which goes where lbs takes it.
+PlanePoint blend_about_centre(const PlanePoint &p, const PlanePoint &centre, const Influence *influences,
+                              int count, const RigidMove *moves)
+{
+    glm::dquat first = turn_of(moves[influences[0].bone]);
+    glm::dquat sum = first * influences[0].weight;
+    for (int i = 1; i < count; i++) {
+        glm::dquat q = turn_of(moves[influences[i].bone]);
+        // As for the dual quaternions: q and -q are the same turn.
+        double sign = glm::dot(q, first) < 0 ? -1 : 1;
+        sum = sum + q * (sign * influences[i].weight);
+    }
+    glm::dquat turn = glm::normalize(sum);
+    PlanePoint moved_centre = blend_linear(centre, influences, count, moves);
+    glm::dvec3 offset = turn * glm::dvec3(p.x() - centre.x(), p.y() - centre.y(), 0);
+    return PlanePoint(moved_centre.x() + offset.x, moved_centre.y() + offset.y);
+}
+
+// The similarity of two weight vectors, term by term.
+double weight_similarity(const double a[BONE_COUNT], const double b[BONE_COUNT])
+{
+    double sum = 0;
+    for (int j = 0; j < BONE_COUNT; j++)
+        for (int k = 0; k < BONE_COUNT; k++) {
+            if (j == k)
+                continue;
+            double cross = (a[j] * b[k] - a[k] * b[j]) / SIMILARITY_SIGMA;
+            sum += a[j] * a[k] * b[j] * b[k] * exp(-cross * cross);
+        }
+    return sum;
+}
+
+// A binding's weights as one entry per bone.
+static void weight_vector(const Binding &binding, double weights[BONE_COUNT])
+{
+    for (int b = 0; b < BONE_COUNT; b++)
+        weights[b] = 0;
+    for (int i = 0; i < binding.count; i++)
+        weights[binding.influences[i].bone] += binding.influences[i].weight;
+}
+
+// Every point's centre: the mean of the bind outline's edge midpoints,
+// weighted by length and by likeness of weights.
+static void find_centres(BindPose *pose)
+{
+    std::vector<int> order = outline_order();
+    size_t n = order.size();
+    std::vector<PlanePoint> midpoints(n);
+    std::vector<double> lengths(n);
+    std::vector<std::array<double, BONE_COUNT>> edge_weights(n);
+    for (size_t e = 0; e < n; e++) {
+        const Binding &a = pose->points[order[e]], &b = pose->points[order[(e + 1) % n]];
+        midpoints[e] = PlanePoint((a.skin.x() + b.skin.x()) / 2, (a.skin.y() + b.skin.y()) / 2);
+        lengths[e] = hypot(b.skin.x() - a.skin.x(), b.skin.y() - a.skin.y());
+        double wa[BONE_COUNT], wb[BONE_COUNT];
+        weight_vector(a, wa);
+        weight_vector(b, wb);
+        for (int j = 0; j < BONE_COUNT; j++)
+            edge_weights[e][j] = (wa[j] + wb[j]) / 2;
+    }
+    for (Binding &point : pose->points) {
+        double weights[BONE_COUNT];
+        weight_vector(point, weights);
+        double total = 0, x = 0, y = 0;
+        for (size_t e = 0; e < n; e++) {
+            double share = weight_similarity(weights, edge_weights[e].data()) * lengths[e];
+            total += share;
+            x += share * midpoints[e].x();
+            y += share * midpoints[e].y();
+        }
+        point.has_centre = total > 0;
+        point.centre = point.has_centre ? PlanePoint(x / total, y / total) : point.base;
+    }
 }
 
 // Adds the neighbour across one joint with its share at zone share r.
@@ -117,6 +200,12 @@ BindPose bind_skin(const Pose &bind)
         if (b < BONE_COUNT - 1 && zone_share(point.t, &bone, 1, &r))
             bind_neighbour(&binding, b + 1, r);
     }
+    find_centres(&pose);
+    for (int m = 0; m < METHOD_COUNT; m++) {
+        PlacedPoint placed[SKIN_COUNT];
+        place_pose((Method)m, bind, pose, placed);
+        pose.start_area[m] = outline_area(outline_of(placed, outline_order()));
+    }
     return pose;
 }
 
@@ -134,14 +223,27 @@ void place_pose(Method method, const Pose &pose, const BindPose &bind, PlacedPoi
     RigidMove moves[BONE_COUNT];
     for (int b = 0; b < BONE_COUNT; b++)
         moves[b] = move_between(bind.frames[b], frame_of(pose.bones[b]));
+    place_by_moves(method, moves, bind, placed);
+}
+
+// Each bound point by one of the blends.
+void place_by_moves(Method method, const RigidMove moves[BONE_COUNT], const BindPose &bind,
+                    PlacedPoint placed[SKIN_COUNT])
+{
     for (int i = 0; i < SKIN_COUNT; i++) {
         const Binding &b = bind.points[i];
         if (method == METHOD_LBS) {
             placed[i].base = blend_linear(b.base, b.influences, b.count, moves);
             placed[i].skin = blend_linear(b.skin, b.influences, b.count, moves);
-        } else {
+        } else if (method == METHOD_DQS) {
             placed[i].base = blend_dual_quaternion(b.base, b.influences, b.count, moves);
             placed[i].skin = blend_dual_quaternion(b.skin, b.influences, b.count, moves);
+        } else if (b.has_centre) {
+            placed[i].base = blend_about_centre(b.base, b.centre, b.influences, b.count, moves);
+            placed[i].skin = blend_about_centre(b.skin, b.centre, b.influences, b.count, moves);
+        } else {
+            placed[i].base = apply_move(moves[b.influences[0].bone], b.base);
+            placed[i].skin = apply_move(moves[b.influences[0].bone], b.skin);
         }
     }
 }

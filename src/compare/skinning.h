@@ -1,17 +1,26 @@
-// skinning: the three ways the comparison places the skin of a pose.
+// skinning: the four ways the comparison places the skin of a pose.
 //
 //   demo  the demo's own placement, as the model left it in the pose
 //   lbs   linear blend skinning: sum of w_i T_i p over the point's bones
 //   dqs   dual-quaternion skinning: the blend of the bones' rigid moves as
 //         unit dual quaternions, applied to p
+//   cor   optimized centres of rotation (Le and Hodgins 2016): the blend of
+//         the bones' turns as unit quaternions, about a centre found once per
+//         point at bind, which goes where lbs takes it
 //
-// lbs and dqs bind to the start pose with the skin as the demo places it
-// there, so all three agree in that pose. A point in one of its bone's blend
+// lbs, dqs and cor bind to the start pose with the skin as the demo places it
+// there, so all four agree in that pose. A point in one of its bone's blend
 // zones is bound to the neighbour across that joint with weight
 // 0.5 x (1 - r), r as the demo's zone uses it (0 at the joint, 1 at the
 // zone's inner edge); its own bone takes the rest. A zone at a free end binds
 // nothing, and a point in both zones of its bone is bound to both
 // neighbours.
+//
+// A point's centre of rotation is the mean of the bind outline's edge
+// midpoints, each weighted by its length and by how alike its weights are to
+// the point's (weight_similarity); the edge's weights are the mean of its
+// two ends'. A point of one bone alone is alike to nothing and has no centre:
+// it moves rigidly with its bone.
 #ifndef SKINNING_H
 #define SKINNING_H
 
@@ -30,6 +39,7 @@ enum Method {
     METHOD_DEMO,
     METHOD_LBS,
     METHOD_DQS,
+    METHOD_COR,
     METHOD_COUNT,
 };
 
@@ -37,7 +47,9 @@ enum {
     MAX_INFLUENCES = 3,  // own bone and the neighbours across both its joints
 };
 
-extern const char *const method_names[METHOD_COUNT];  // "demo", "lbs", "dqs"
+extern const char *const method_names[METHOD_COUNT];  // "demo", "lbs", "dqs", "cor"
+
+static const double SIMILARITY_SIGMA = 0.1;  // how alike two weight vectors must be to share a centre
 
 // ---------------------------------------------------------------------------
 // Records
@@ -63,18 +75,21 @@ struct Influence {
 };
 
 // A skin point as it was bound: its axis point and skin point in the bind
-// pose, and the bones it follows, own bone first.
+// pose, the bones it follows, own bone first, and its centre of rotation.
 struct Binding {
     PlanePoint base, skin;
     int count;
     Influence influences[MAX_INFLUENCES];
+    bool has_centre;     // false: no edge is alike to it, it follows its own bone alone
+    PlanePoint centre;   // in the bind pose; meaningful only with has_centre
 };
 
-// The bind pose: the start frames of the bones and every skin point's
-// binding, in skin_table order.
+// The bind pose: the start frames of the bones, every skin point's binding,
+// in skin_table order, and what every method's area is measured against.
 struct BindPose {
     Frame frames[BONE_COUNT];
     Binding points[SKIN_COUNT];
+    double start_area[METHOD_COUNT];  // each method's outline area in the bind pose, by Method
 };
 
 // A skin point as one method places it: its axis point and its skin point.
@@ -104,12 +119,32 @@ PlanePoint blend_dual_quaternion(const PlanePoint &p, const Influence *influence
 // Dual-quaternion skinning: each move as a unit dual quaternion (GLM), signs
 // aligned to the first influence's, weighted sum normalised, then applied.
 
+PlanePoint blend_about_centre(const PlanePoint &p, const PlanePoint &centre, const Influence *influences,
+                              int count, const RigidMove *moves);
+// Skinning about a centre of rotation: the point turns by the blend of its
+// bones' turns as unit quaternions (GLM), signs aligned to the first
+// influence's, normalised, and moves so that the centre lands where
+// blend_linear takes it: R p + blend_linear(centre) - R centre.
+
+double weight_similarity(const double a[BONE_COUNT], const double b[BONE_COUNT]);
+// How alike two weight vectors are: the sum over every ordered pair of bones
+// j != k of a_j a_k b_j b_k exp(-(a_j b_k - a_k b_j)^2 / SIMILARITY_SIGMA^2).
+// 0 when either has fewer than two bones with weight.
+
 BindPose bind_skin(const Pose &bind);
-// Frames and bindings from the bind pose, with the demo's zones and r.
+// Frames and bindings from the bind pose, with the demo's zones and r, every
+// point's centre of rotation from the bind outline, then each method's
+// outline area in that pose.
 
 void place_pose(Method method, const Pose &pose, const BindPose &bind, PlacedPoint placed[SKIN_COUNT]);
 // Every skin point of the pose as the method places it, in skin_table order.
-// For demo the pose's own base and base + off.
+// For demo the pose's own base and base + off; for the others
+// place_by_moves with each bone's move from the bind pose to the pose.
+
+void place_by_moves(Method method, const RigidMove moves[BONE_COUNT], const BindPose &bind,
+                    PlacedPoint placed[SKIN_COUNT]);
+// Every bound point's axis and skin point as lbs, dqs or cor places them
+// when bone b makes moves[b] from the bind pose. Not for demo.
 
 Outline outline_of(const PlacedPoint placed[SKIN_COUNT], const std::vector<int> &order);
 // The placed skin points in ring order (see outline_order).

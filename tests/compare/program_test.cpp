@@ -13,26 +13,38 @@
 #include <sstream>
 #include <string>
 
+#include "version.h"
+
 namespace {
 
 struct ProgramRun {
     int status;          // exit status, or -1 when it did not exit normally
     std::string errors;  // what it printed on stderr
+    std::string output;  // what it printed on stdout
 };
+
+// Reads a temporary file made by run_program and removes it.
+std::string take_file(const char *path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    unlink(path);
+    return text.str();
+}
 
 // Runs the program with the given argument string (already shell-quoted).
 ProgramRun run_program(const std::string &arguments)
 {
     char error_path[] = "/tmp/compare-stderr-XXXXXX";
-    int fd = mkstemp(error_path);
-    close(fd);
-    std::string command = std::string("'") + COMPARE_PROGRAM + "' " + arguments + " >/dev/null 2>'" + error_path + "'";
+    char output_path[] = "/tmp/compare-stdout-XXXXXX";
+    close(mkstemp(error_path));
+    close(mkstemp(output_path));
+    std::string command = std::string("'") + COMPARE_PROGRAM + "' " + arguments + " >'" + output_path +
+                          "' 2>'" + error_path + "'";
     int raw = system(command.c_str());
-    std::ifstream in(error_path);
-    std::stringstream text;
-    text << in.rdbuf();
-    unlink(error_path);
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text.str()};
+    std::string errors = take_file(error_path);
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, errors, take_file(output_path)};
 }
 
 std::string make_folder()
@@ -141,11 +153,43 @@ TEST(Program, LeavesNoTemporaryFileWhenARenameFails)
 
 TEST(Program, WantsExactlyOneFolder)
 {
-    for (const char *arguments : {"", "/tmp /tmp"}) {
+    for (const char *arguments : {"", "/tmp /tmp", "-- /tmp /tmp"}) {
         ProgramRun run = run_program(arguments);
         EXPECT_EQ(run.status, 2) << "arguments: " << arguments;
         EXPECT_EQ(run.errors, "usage: velloran-compare OUT_DIR\n");
     }
+}
+
+// --help and --version answer on stdout and write nothing; anything else
+// that looks like an option is refused with the usage line, and "--" lets a
+// folder whose name starts with a dash through.
+TEST(Program, AnswersItsOptions)
+{
+    std::string folder = make_folder();
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+
+    ProgramRun help = run_program("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output.rfind("usage: velloran-compare OUT_DIR\n", 0), 0u) << help.output;
+    EXPECT_NE(help.output.find("--version"), std::string::npos) << help.output;
+    EXPECT_EQ(help.errors, "");
+
+    ProgramRun version = run_program("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, "velloran-compare " VELLORAN_VERSION "\n");
+    EXPECT_EQ(version.errors, "");
+
+    ProgramRun unknown = run_program("--verbose");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.errors, "velloran-compare: unknown option --verbose\nusage: velloran-compare OUT_DIR\n");
+    EXPECT_EQ(files_in(folder), std::set<std::string>{});
+
+    mkdir("-out", 0755);
+    EXPECT_EQ(run_program("-- -out").status, 0);
+    EXPECT_EQ(files_in(folder + "/-out"), (std::set<std::string>{"poses.csv", "sheet.png"}));
+    remove_folder(folder + "/-out");
+    ASSERT_EQ(chdir("/"), 0);
+    remove_folder(folder);
 }
 
 }  // namespace

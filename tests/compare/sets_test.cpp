@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "compare/measures.h"
+#include "compare/placement.h"
 #include "compare/poses.h"
 #include "compare/report.h"
 #include "compare/skinning.h"
@@ -70,8 +71,10 @@ TEST_F(PoseSets, NoCrossingExactlyWhenBoostFindsTheOutlineSimple)
     int crossed = 0;
     for (const Pose &pose : *poses)
         for (int m = 0; m < METHOD_COUNT; m++) {
-            Outline outline = method_outline((Method)m, pose, *bind);
-            bool none = count_crossings(outline) == 0;
+            Placement placement;
+            place_and_measure((Method)m, pose, *bind, &placement);
+            bool none = placement.crossings.empty();
+            const Outline &outline = placement.outline;
             crossed += !none;
             ASSERT_EQ(none, outline_is_simple(outline)) << pose.set << " " << pose.index << " " << method_names[m];
         }
@@ -136,7 +139,9 @@ TEST_F(PoseSets, AutomaticPosesCrossOnlyWhereTheChainCurlsOrOvershoots)
         bool overshot = false;
         for (int joint = 0; joint < INNER_JOINTS; joint++)
             overshot |= abs((int)pose_angle(pose, joint)) <= JOINT_LIMIT;
-        std::vector<Crossing> crossings = find_crossings(method_outline(METHOD_DEMO, pose, *bind));
+        Placement placement;
+        place_and_measure(METHOD_DEMO, pose, *bind, &placement);
+        const std::vector<Crossing> &crossings = placement.crossings;
         curled += !overshot && !crossings.empty();
         if (overshot)
             continue;

@@ -6,7 +6,7 @@
 
 #include "compare/measures.h"
 #include "compare/poses.h"
-#include "compare/report.h"
+#include "compare/placement.h"
 #include "compare/sheet.h"
 #include "compare/skinning.h"
 #include "draw/skin_draw.h"
@@ -61,7 +61,9 @@ TEST(Sheet, EveryCellShowsItsFigureAndMarksItsCrossings)
             EXPECT_GT(count_in_cell(sheet, r, m, COLOUR_BLUE), 200);     // the ribs
             EXPECT_GT(count_in_cell(sheet, r, m, COLOUR_GREEN), 0);      // the selected bone
             EXPECT_GT(count_in_cell(sheet, r, m, COLOUR_BLACK), 0);      // the label
-            int crossings = count_crossings(method_outline((Method)m, *rows[r], bind));
+            Placement placement;
+            place_and_measure((Method)m, *rows[r], bind, &placement);
+            int crossings = (int)placement.crossings.size();
             EXPECT_EQ(count_in_cell(sheet, r, m, COLOUR_CROSSING) > 0, crossings > 0) << crossings;
             marked += crossings > 0;
         }

@@ -1,11 +1,17 @@
-// The three placements: agreement in the bind pose, linear blend and dual
-// quaternions against closed forms, and the binding to the demo's zones.
+// The placements: agreement in the bind pose and under a rigid move of the
+// whole figure, linear blend, dual quaternions and centres of rotation
+// against closed forms, the binding to the demo's zones, and where the
+// centres lie.
 
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/ring.hpp>
+
 #include "compare/poses.h"
-#include "compare/report.h"
+#include "model/rotate.h"
+#include "compare/placement.h"
 #include "compare/skinning.h"
 #include "support/demo_state.h"
 
@@ -21,7 +27,9 @@ TEST(Skinning, AllMethodsGiveTheDemoOutlineInTheStartPose)
     Outline demo = current_outline();
     ASSERT_EQ(demo.size(), (size_t)SKIN_COUNT);
     for (int m = 0; m < METHOD_COUNT; m++) {
-        Outline outline = method_outline((Method)m, start_pose(), bind);
+        Placement placement;
+        place_and_measure((Method)m, start_pose(), bind, &placement);
+        const Outline &outline = placement.outline;
         ASSERT_EQ(outline.size(), demo.size()) << method_names[m];
         for (size_t i = 0; i < demo.size(); i++) {
             EXPECT_NEAR(outline[i].x(), demo[i].x(), 1e-6) << method_names[m] << " corner " << i;
@@ -59,9 +67,133 @@ TEST(Skinning, ClosedFormAtARightAngle)
     EXPECT_NEAR(dual.y(), 0.5 * cos(PI / 4), 1e-12);
 }
 
-// A move and its negated dual quaternion are the same; a bone turned by more
-// than half a turn must still blend the short way round.
-TEST(Skinning, DualQuaternionBlendTakesTheShortWayRound)
+// Every bone making the same turn and move is a rigid move of the whole
+// figure: each blend must then move every point by it too.
+TEST(Skinning, BlendsMoveARigidlyMovedFigureRigidly)
+{
+    reset_demo_state();
+    start_figure();
+    BindPose bind = bind_skin(start_pose());
+    double turn = 37 * PI / 180;
+    RigidMove whole = {cos(turn), sin(turn), 1.5, -2.25};
+    RigidMove moves[BONE_COUNT];
+    for (RigidMove &move : moves)
+        move = whole;
+    for (Method method : {METHOD_LBS, METHOD_DQS, METHOD_COR}) {
+        PlacedPoint placed[SKIN_COUNT];
+        place_by_moves(method, moves, bind, placed);
+        for (int i = 0; i < SKIN_COUNT; i++) {
+            PlanePoint base = apply_move(whole, bind.points[i].base), skin = apply_move(whole, bind.points[i].skin);
+            ASSERT_NEAR(placed[i].base.x(), base.x(), 1e-9) << method_names[method] << " point " << i;
+            ASSERT_NEAR(placed[i].base.y(), base.y(), 1e-9) << method_names[method] << " point " << i;
+            ASSERT_NEAR(placed[i].skin.x(), skin.x(), 1e-9) << method_names[method] << " point " << i;
+            ASSERT_NEAR(placed[i].skin.y(), skin.y(), 1e-9) << method_names[method] << " point " << i;
+        }
+    }
+}
+
+// The fixture of ClosedFormAtARightAngle: about the joint itself, both bones'
+// moves turn the point about the one place they agree on, as dual
+// quaternions do; a point of one bone alone goes with it, wherever its
+// centre.
+TEST(Skinning, CentreOfRotationAgainstItsClosedForms)
+{
+    Frame bind[2] = {{0, 0, 1, 0}, {1, 0, 1, 0}};
+    Frame now[2] = {{0, 0, 1, 0}, {1, 0, 0, 1}};
+    RigidMove moves[2] = {move_between(bind[0], now[0]), move_between(bind[1], now[1])};
+    PlanePoint joint(1, 0);
+    struct JointCase {
+        const char *name;
+        PlanePoint p;
+        Influence influences[2];
+    };
+    const JointCase at_joint[] = {
+        {"halves", {1, 0.5}, {{0, 0.5}, {1, 0.5}}},
+        {"mostly_the_first", {0.6, -0.3}, {{0, 0.8}, {1, 0.2}}},
+        {"mostly_the_second", {1.7, 0.4}, {{1, 0.9}, {0, 0.1}}},
+    };
+    for (const JointCase &c : at_joint) {
+        SCOPED_TRACE(c.name);
+        PlanePoint about = blend_about_centre(c.p, joint, c.influences, 2, moves);
+        PlanePoint dual = blend_dual_quaternion(c.p, c.influences, 2, moves);
+        EXPECT_NEAR(about.x(), dual.x(), 1e-12);
+        EXPECT_NEAR(about.y(), dual.y(), 1e-12);
+    }
+    Influence alone = {1, 1.0};
+    PlanePoint p(1.5, 0.25);
+    for (PlanePoint centre : {joint, PlanePoint(1.5, 0), PlanePoint(-3, 7)}) {
+        PlanePoint about = blend_about_centre(p, centre, &alone, 1, moves);
+        PlanePoint rigid = apply_move(moves[1], p);
+        EXPECT_NEAR(about.x(), rigid.x(), 1e-12);
+        EXPECT_NEAR(about.y(), rigid.y(), 1e-12);
+    }
+}
+
+TEST(Skinning, WeightSimilarity)
+{
+    struct SimilarityCase {
+        const char *name;
+        double a[BONE_COUNT], b[BONE_COUNT];
+        double expected;
+    };
+    const SimilarityCase cases[] = {
+        // The pair (0, 1) counted both ways, the exponent 0.
+        {"same_halves", {0.5, 0.5, 0, 0}, {0.5, 0.5, 0, 0}, 2 * pow(0.5, 4)},
+        // 0.5 x 0.1 - 0.5 x 0.9 = -0.4, over sigma 0.1: exp(-16).
+        {"unlike", {0.5, 0.5, 0, 0}, {0.9, 0.1, 0, 0}, 2 * 0.25 * 0.09 * exp(-16)},
+        // Bones 1, 2 and 3 alike: three pairs, both ways.
+        {"three_bones", {0, 0.5, 0.25, 0.25}, {0, 0.5, 0.25, 0.25},
+         2 * (0.5 * 0.25 * 0.5 * 0.25 * 2 + 0.25 * 0.25 * 0.25 * 0.25)},
+        {"one_bone_alone", {0, 0, 1, 0}, {0, 0.5, 0.5, 0}, 0},
+    };
+    for (const SimilarityCase &c : cases)
+        EXPECT_NEAR(weight_similarity(c.a, c.b), c.expected, 1e-15) << c.name;
+}
+
+// Each centre is an average of outline midpoints; it must still lie within
+// the figure, where the bones it blends meet. A point of one bone alone has
+// none and moves with its bone in any pose.
+TEST(Skinning, CentresLieInsideTheStartOutline)
+{
+    namespace bg = boost::geometry;
+    reset_demo_state();
+    start_figure();
+    BindPose bind = bind_skin(start_pose());
+    Outline start = current_outline();
+    bg::model::ring<PlanePoint, false, false> ring(start.begin(), start.end());
+    int centres = 0, alone = 0;
+    for (int i = 0; i < SKIN_COUNT; i++) {
+        const Binding &b = bind.points[i];
+        if (!b.has_centre) {
+            EXPECT_EQ(b.count, 1) << "point " << i;
+            alone++;
+            continue;
+        }
+        centres++;
+        EXPECT_TRUE(bg::within(b.centre, ring)) << "point " << i << " (" << b.centre.x() << ", " << b.centre.y() << ")";
+    }
+    EXPECT_GT(centres, SKIN_COUNT / 2);
+    EXPECT_GT(alone, 0);
+
+    select_pivot(1, 1);
+    turn_joint(selected_bone, joint_side, 30);
+    Pose pose = capture_pose("turned", 0, 1, 30);
+    PlacedPoint placed[SKIN_COUNT];
+    place_pose(METHOD_COR, pose, bind, placed);
+    for (int i = 0; i < SKIN_COUNT; i++) {
+        const Binding &b = bind.points[i];
+        if (b.has_centre)
+            continue;
+        RigidMove move = move_between(bind.frames[b.influences[0].bone], frame_of(pose.bones[b.influences[0].bone]));
+        PlanePoint skin = apply_move(move, b.skin);
+        EXPECT_NEAR(placed[i].skin.x(), skin.x(), 1e-12) << "point " << i;
+        EXPECT_NEAR(placed[i].skin.y(), skin.y(), 1e-12) << "point " << i;
+    }
+}
+
+// A move and its negated (dual) quaternion are the same; a bone turned by
+// more than half a turn must still blend the short way round.
+TEST(Skinning, QuaternionBlendsTakeTheShortWayRound)
 {
     Frame bind[2] = {{0, 0, 1, 0}, {0, 0, 1, 0}};
     double a = 170 * PI / 180, b = -170 * PI / 180;
@@ -72,6 +204,10 @@ TEST(Skinning, DualQuaternionBlendTakesTheShortWayRound)
     PlanePoint dual = blend_dual_quaternion(PlanePoint(1, 0), halves, 2, moves);
     EXPECT_NEAR(dual.x(), -1, 1e-9);
     EXPECT_NEAR(dual.y(), 0, 1e-9);
+    // The turns about a centre blend as quaternions the same way.
+    PlanePoint about = blend_about_centre(PlanePoint(1, 0), PlanePoint(0, 0), halves, 2, moves);
+    EXPECT_NEAR(about.x(), -1, 1e-9);
+    EXPECT_NEAR(about.y(), 0, 1e-9);
 }
 
 // Weights from the demo's zones in the start pose.

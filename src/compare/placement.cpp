@@ -1,0 +1,137 @@
+// placement: placing and measuring once, fitting a shared view, drawing a
+// placement into one area.
+
+// ---------------------------------------------------------------------------
+// Includes
+// ---------------------------------------------------------------------------
+
+#include "compare/placement.h"
+
+#include <stdio.h>                 // snprintf
+#include <algorithm>               // std::min, std::max
+
+#include "compare/poses.h"         // capture_pose, restore_pose, outline_order
+#include "draw/skin_draw.h"        // draw_skin
+#include "draw/view.h"             // draw_bones, back_buffer, view_*, show_bones, COLOUR_BLACK
+
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+static const int MARK_RADIUS = 5;     // drawn twice, 5 and 6 pixels, to stand out from the ribs
+static const int LABEL_TOP = 5;       // first label line, from the area's top
+static const int LABEL_LINE = 10;     // from one label line to the next
+
+// ---------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------
+
+// Model-space box around everything a view must show.
+struct Box {
+    double min_x, min_y, max_x, max_y;
+};
+
+// ---------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------
+
+// One placement, and every measure read from it.
+void place_and_measure(Method method, const Pose &pose, const BindPose &bind, Placement *placement)
+{
+    static const std::vector<int> order = outline_order();  // the ring's links never change
+    placement->method = method;
+    for (int b = 0; b < BONE_COUNT; b++)
+        placement->bones[b] = pose.bones[b];
+    place_pose(method, pose, bind, placement->points);
+    placement->outline = outline_of(placement->points, order);
+    placement->crossings = find_crossings(placement->outline);
+    placement->area_ratio = outline_area(placement->outline) / bind.start_area[method];
+}
+
+// Grows the box to take in a point.
+static void take_in(Box *box, double x, double y)
+{
+    box->min_x = std::min(box->min_x, x);
+    box->min_y = std::min(box->min_y, y);
+    box->max_x = std::max(box->max_x, x);
+    box->max_y = std::max(box->max_y, y);
+}
+
+// The box around all placements, then the scale and origin that centre it.
+FigureView fit_view(const Placement *placements, int count, int w, int h)
+{
+    Box box = {1e300, 1e300, -1e300, -1e300};
+    for (int k = 0; k < count; k++) {
+        for (const Bone &b : placements[k].bones) {
+            take_in(&box, b.x, b.y);
+            take_in(&box, (double)b.x + b.dx, (double)b.y + b.dy);
+        }
+        for (const PlacedPoint &p : placements[k].points) {
+            take_in(&box, p.base.x(), p.base.y());
+            take_in(&box, p.skin.x(), p.skin.y());
+        }
+    }
+    double room_w = w - 2 * CELL_MARGIN, room_h = h - CELL_LABEL_H - 2 * CELL_MARGIN;
+    double box_w = box.max_x - box.min_x, box_h = box.max_y - box.min_y;
+    double scale = std::min(room_w / box_w, room_h / box_h);
+    FigureView view;
+    view.scale = (float)scale;
+    view.x = (float)(CELL_MARGIN + (room_w - scale * box_w) / 2 - scale * box.min_x);
+    view.y = (float)(CELL_LABEL_H + CELL_MARGIN + (room_h - scale * box_h) / 2 - scale * box.min_y);
+    return view;
+}
+
+// Puts the placement into the model tables, the skin as axis points and
+// vectors, as draw_bones and draw_skin read them.
+static void load_placement(const Placement &placement)
+{
+    for (int b = 0; b < BONE_COUNT; b++)
+        bone_table[b] = placement.bones[b];
+    for (int i = 0; i < SKIN_COUNT; i++) {
+        SkinPoint &p = skin_table[i];
+        const PlacedPoint &placed = placement.points[i];
+        p.base_x = (float)placed.base.x();
+        p.base_y = (float)placed.base.y();
+        p.off_x = (float)(placed.skin.x() - placed.base.x());
+        p.off_y = (float)(placed.skin.y() - placed.base.y());
+    }
+}
+
+// Figure, crossing marks and label, with the drawing state kept.
+void draw_placement(BITMAP *area, const Placement &placement, const FigureView &view, const char *extra)
+{
+    Pose saved = capture_pose("saved", 0, -1, 0);
+    BITMAP *saved_buffer = back_buffer;
+    float saved_scale = view_scale, saved_x = view_x, saved_y = view_y;
+
+    load_placement(placement);
+    back_buffer = area;
+    view_scale = view.scale;
+    view_x = view.x;
+    view_y = view.y;
+    if (show_bones)
+        draw_bones();
+    draw_skin();
+
+    for (const Crossing &c : placement.crossings) {
+        int x = (int)(view.x + view.scale * c.at.x()), y = (int)(view.y + view.scale * c.at.y());
+        circle(area, x, y, MARK_RADIUS, COLOUR_CROSSING);
+        circle(area, x, y, MARK_RADIUS + 1, COLOUR_CROSSING);
+    }
+
+    char line[96];
+    const char *name = method_names[placement.method];
+    if (extra)
+        snprintf(line, sizeof line, "%s   %s", name, extra);
+    else
+        snprintf(line, sizeof line, "%s", name);
+    textout_ex(area, font, line, CELL_MARGIN, LABEL_TOP, COLOUR_BLACK, -1);
+    snprintf(line, sizeof line, "crossings %d   area %.3f", (int)placement.crossings.size(), placement.area_ratio);
+    textout_ex(area, font, line, CELL_MARGIN, LABEL_TOP + LABEL_LINE, COLOUR_BLACK, -1);
+
+    restore_pose(saved);
+    back_buffer = saved_buffer;
+    view_scale = saved_scale;
+    view_x = saved_x;
+    view_y = saved_y;
+}

@@ -1,0 +1,78 @@
+// placement: one method's placement of one pose with everything measured
+// from it, and the drawing of it. Every picture of the comparison goes
+// through here: the table (report) measures placements, and a cell of the
+// contact sheet (sheet), a frame of the sweep's picture (sweep) and a pane of
+// the live viewer (src/live) each draw one, so the numbers, the crossing
+// marks, the label and the figure always come from the same placement.
+//
+//   +----------------------------+   label: the method's name and any extra
+//   | lbs   bend 125.2 deg       |   text, then its crossings and area ratio
+//   | crossings 1   area 0.919   |
+//   |        figure, marks       |   through a view shared by every cell of
+//   +----------------------------+   a row, frame or window (fit_view)
+#ifndef PLACEMENT_H
+#define PLACEMENT_H
+
+#include <allegro.h>             // BITMAP
+#include <vector>                // std::vector
+
+#include "compare/measures.h"    // Outline, Crossing
+#include "compare/poses.h"       // Pose
+#include "compare/skinning.h"    // Method, BindPose, PlacedPoint
+#include "model/bones.h"         // Bone, BONE_COUNT
+#include "model/skin.h"          // SKIN_COUNT
+
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+enum {
+    CELL_LABEL_H = 26,       // the label's two lines of the 8x8 font and some room
+    CELL_MARGIN = 10,        // between the figure and the area's edge
+    COLOUR_CROSSING = 16,    // a palette entry the demo never draws with; orange in the comparison's palette
+};
+
+// ---------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------
+
+// One method's placement of one pose, measured.
+struct Placement {
+    Method method;
+    Bone bones[BONE_COUNT];           // the pose's bones, as the model left them
+    PlacedPoint points[SKIN_COUNT];   // in skin_table order
+    Outline outline;                  // the placed skin points in ring order (outline_order)
+    std::vector<Crossing> crossings;  // find_crossings(outline), where the marks go
+    double area_ratio;                // outline area over the method's area in the bind pose
+};
+
+// A view as the demo's view_scale, view_x and view_y hold it.
+struct FigureView {
+    float scale, x, y;
+};
+
+// ---------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------
+
+void place_and_measure(Method method, const Pose &pose, const BindPose &bind, Placement *placement);
+// Places the pose by the method once (place_pose) and fills the whole
+// record from that placement: the outline in ring order, its crossings and
+// its area over bind.start_area[method].
+
+FigureView fit_view(const Placement *placements, int count, int w, int h);
+// The view that fits the bones and every axis and skin point of all count
+// placements, centred, into a w x h area below its label and inside its
+// margin, so that the cells drawn through it line up. count is at least 1.
+
+void draw_placement(BITMAP *area, const Placement &placement, const FigureView &view, const char *extra);
+// Draws the placement into area (an 8-bit bitmap, usually a sub-bitmap for
+// one cell or pane) through the view: the bones by draw_bones while
+// show_bones is set, with selected_bone as it stands, the ribs (while
+// show_ribs is set) and outline by draw_skin, a small circle in
+// COLOUR_CROSSING at each crossing, and the label in the library's font:
+// the method's name followed by extra (if not null), then its crossings and
+// area ratio. back_buffer, the view, bone_table and skin_table are put back
+// as they were; nothing is cleared first.
+
+#endif
