@@ -1,7 +1,7 @@
 // placement: one method's placement of one pose with everything measured
 // from it, and the drawing of it. Every picture of the comparison goes
 // through here: the table (report) measures placements, and a cell of the
-// contact sheet (sheet), a frame of the sweep's picture (sweep) and a pane of
+// contact sheet (sheet), a frame of the moving sweep (sweep_gif) and a pane of
 // the live viewer (src/live) each draw one, so the numbers, the crossing
 // marks, the label and the figure always come from the same placement.
 //
