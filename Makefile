@@ -1,6 +1,8 @@
 # Front door: `make run` builds and starts the demo, `make live` the live
 # viewer, `make test` builds and runs every test, `make` builds everything,
-# `make compare` writes the comparison of skinning methods into docs/compare. Each first installs the
+# `make compare` writes the comparison of skinning methods into docs/compare,
+# `make web` builds the web page into build/web and `make web-serve` serves
+# it. Each first installs the
 # Debian packages it lacks (tools/install-deps.sh names them by group).
 #
 # `make run` on a fresh tree configures a build of the demo alone, `make live`
@@ -17,6 +19,12 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PYTHON ?= $(firstword $(wildcard /usr/bin/python3) python3)
 COMPARE_DIR ?= docs/compare
 LIVE_ARGS ?=
+
+WEB_BUILD_DIR := $(BUILD_DIR)/web-build
+WEB_STAMP := $(WEB_BUILD_DIR)/.configured
+WEB_PORT ?= 8000
+# emscripten's optimising link runs node scripts that need Debian's acorn.
+WEB_ENV := NODE_PATH=/usr/share/nodejs
 
 DEMO_STAMP := $(BUILD_DIR)/.configured-demo
 PROGRAMS_STAMP := $(BUILD_DIR)/.configured-programs
@@ -38,7 +46,7 @@ configure = mkdir -p $(BUILD_DIR) && rm -f $(DEMO_STAMP) $(PROGRAMS_STAMP) $(FUL
 	     >$(CONFIGURE_LOG) 2>&1 || { cat $(CONFIGURE_LOG) >&2; exit 1; }; } \
 	&& touch $(BUILD_DIR)/.configured-$(1)
 
-.PHONY: all build run live test bench compare screenshots clean
+.PHONY: all build run live test bench compare screenshots web web-serve clean
 
 all: build
 
@@ -69,7 +77,11 @@ live:
 	@trap '' INT TERM HUP; ./$(BUILD_DIR)/velloran-live $(LIVE_ARGS); status=$$?; \
 	[ $$status -gt 128 ] || exit $$status; kill -s $$((status - 128)) $$PPID
 
+# The web page's tests run where emscripten is installed; CI installs it,
+# and the browser they drive.
 test: build
+	@if [ -n "$$CI" ] || command -v emcc >/dev/null 2>&1; then $(MAKE) web; fi
+	@if [ -n "$$CI" ]; then bash tools/install-deps.sh browser; fi
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j 2 --timeout 600
 
 # Configures again: CMake looks for Google Benchmark only while configuring.
@@ -86,6 +98,20 @@ compare: build
 	@mkdir -p $(COMPARE_DIR)
 	@./$(BUILD_DIR)/velloran-compare $(COMPARE_DIR)
 	@$(PYTHON) tools/compare_plots.py $(COMPARE_DIR)
+
+# The page, compiled with emscripten in a build folder of its own, into
+# build/web: index.html, page.js and the module (velloran.js, velloran.wasm).
+web:
+	@bash tools/install-deps.sh web
+	@[ -e $(WEB_STAMP) ] || { mkdir -p $(WEB_BUILD_DIR) && echo "Configuring the web page in $(WEB_BUILD_DIR)/" \
+	  && { $(WEB_ENV) emcmake cmake -S src/web -B $(WEB_BUILD_DIR) -DWEB_OUTPUT_DIR=$(abspath $(BUILD_DIR))/web \
+	       >$(WEB_BUILD_DIR)/configure.log 2>&1 || { cat $(WEB_BUILD_DIR)/configure.log >&2; exit 1; }; } \
+	  && touch $(WEB_STAMP); }
+	@$(WEB_ENV) cmake --build $(WEB_BUILD_DIR) -j $(JOBS)
+
+# Serves build/web on 127.0.0.1 (port WEB_PORT) until Ctrl+C.
+web-serve: web
+	@$(PYTHON) src/web/serve.py --port $(WEB_PORT) $(BUILD_DIR)/web
 
 screenshots: build
 	@$(PYTHON) tools/screenshots.py --build $(BUILD_DIR)

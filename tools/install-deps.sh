@@ -10,6 +10,10 @@
 #   compare   the libraries of the comparison program (make, make test)
 #   plots     matplotlib, for the comparison's plots (make compare)
 #   bench     Google Benchmark, and XTest for the latency probe (make bench)
+#   web       emscripten and node, Boost and GLM's headers: the web page
+#             (make web; make test where emscripten is there, and under CI)
+#   browser   Chromium, its WebDriver and selenium: the page's browser tests
+#             (make test under CI; skipped elsewhere without them)
 #
 # Each make target names every group it needs. Prints the packages it is
 # about to install; apt-get's own output goes to a log that is shown only if
@@ -23,6 +27,8 @@ pkgs_test="libgtest-dev python3 python3-pytest python3-pil xvfb xdotool x11-apps
 pkgs_compare="libboost-dev libglm-dev libloadpng4-dev libpng-dev zlib1g-dev libgif-dev"
 pkgs_plots="python3-matplotlib"
 pkgs_bench="libbenchmark-dev libxtst-dev"
+pkgs_web="emscripten nodejs libboost-dev libglm-dev cmake make"
+pkgs_browser="chromium chromium-driver python3-selenium"
 
 [ "$#" -gt 0 ] || set -- demo
 wanted=""
@@ -33,7 +39,9 @@ for group in "$@"; do
     compare) wanted="$wanted $pkgs_compare" ;;
     plots) wanted="$wanted $pkgs_plots" ;;
     bench) wanted="$wanted $pkgs_bench" ;;
-    *) echo "usage: $0 demo|test|compare|plots|bench..." >&2; exit 2 ;;
+    web) wanted="$wanted $pkgs_web" ;;
+    browser) wanted="$wanted $pkgs_browser" ;;
+    *) echo "usage: $0 demo|test|compare|plots|bench|web|browser..." >&2; exit 2 ;;
   esac
 done
 

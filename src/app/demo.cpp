@@ -11,8 +11,8 @@
 #include <allegro.h>              // set-up, modes, bitmaps, retrace_count
 
 #include "control/autopilot.h"    // auto_step
-#include "control/keyboard.h"     // handle_input, auto_control
-#include "draw/skin_draw.h"       // draw_skin, show_ribs
+#include "control/keyboard.h"     // handle_input, init_display_flags, auto_control
+#include "draw/skin_draw.h"       // draw_skin
 #include "draw/status.h"          // draw_status
 #include "draw/view.h"            // back_buffer, draw_bones, init_view, show_bones
 #include "model/bones.h"          // init_bones
@@ -112,9 +112,7 @@ void init_start_state(void)
 {
     init_bones();
     init_skin();
-    show_ribs = 1;
-    show_bones = 1;
-    auto_control = 0;
+    init_display_flags();
     init_view();
 }
 

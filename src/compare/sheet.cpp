@@ -23,7 +23,6 @@
 const double sheet_bends[SHEET_ROWS] = {0, 60, 90, 125, 150};
 
 static const int COLOUR_GRID = 8;      // grey lines between the cells
-static const RGB CROSSING_RGB = {63, 36, 0, 0};  // orange, 6-bit levels
 
 // ---------------------------------------------------------------------------
 // Functions

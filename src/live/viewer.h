@@ -21,8 +21,7 @@
 
 #include <allegro.h>           // BITMAP, PALETTE
 
-#include "compare/placement.h" // Placement, FigureView
-#include "compare/skinning.h"  // METHOD_COUNT
+#include "live/live_state.h"   // the figure, the layout, the keys and the status text
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -30,22 +29,10 @@
 
 #define LIVE_WINDOW_TITLE "Velloran Live"
 
-enum {
-    LIVE_STATUS_H = 12,   // the status line: one line of the 8x8 font and some room
-    LIVE_STATUS_X = 4,    // where its text starts
-    LIVE_STATUS_Y = 2,
-    LIVE_COLUMNS = 2,     // panes side by side
-    LIVE_ROWS = 2,
-    LIVE_PANES = LIVE_COLUMNS * LIVE_ROWS,
-};
-
-static_assert((int)METHOD_COUNT <= (int)LIVE_PANES, "a pane for every method of the comparison");
-
 // ---------------------------------------------------------------------------
 // Globals
 // ---------------------------------------------------------------------------
 
-extern Placement live_placements[METHOD_COUNT];  // this frame's, by Method
 extern PALETTE live_palette;                     // the window's: the demo's colours and the crossing marks'
 
 // ---------------------------------------------------------------------------
@@ -59,26 +46,15 @@ void open_live_window(int width, int height);
 // ends it with one line and the usage line on stderr and status 2.
 
 void init_viewer(void);
-// Builds the figure and the bind pose, sets the display flags as the demo's
-// start-up does, fits the one view to a pane of back_buffer's layout, cuts
-// back_buffer into the status line's and the panes' areas, and remembers all
-// of it as the start for reset_viewer. Needs back_buffer.
-
-void reset_viewer(void);
-// The R key: the figure, the selection, the view, the display flags,
-// automatic control and its speeds, and the joint limit as init_viewer left
-// them.
-
-int live_update(void);
-// One update: the demo's handle_input, then L (joint_limit_on flips), R
-// (reset_viewer) and P (a snapshot is due after this pass's frame), each
-// once per press, then the automatic step while auto_control is set.
-// Returns 0 when ESC is held after it, 1 otherwise.
+// Builds the figure in the demo's start state, sets the viewer's start on it
+// (init_live_state) for back_buffer's size, and cuts back_buffer into the
+// panes' areas. Needs back_buffer.
 
 void draw_live_frame(void);
 // Into back_buffer, which the caller has cleared: places the figure once per
-// method into live_placements, then draws the status line and every pane
-// (draw_placement through the shared view), each pane framed in grey.
+// method into live_placements (place_live_frame), then draws the status
+// line and every pane (draw_placement through the shared view), each pane
+// framed in grey.
 
 int run_live_pass(void);
 // One pass of the viewer's loop, as run_pass is the demo's: clears
