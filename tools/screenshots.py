@@ -1,6 +1,8 @@
-"""Takes the README's pictures from the real demo on a private Xvfb display:
+"""Takes the README's pictures from the real programs on a private Xvfb display:
 docs/help-screen.png, the help screen, and docs/bent-figure.png, the figure
-bent at two joints with its ribs showing, both in a 640x480 window.
+bent at two joints with its ribs showing, both in a 640x480 window; and
+docs/live.png, the live viewer in its 1280x720 window with the first joint
+turned clockwise to the limit.
 
     /usr/bin/python3 tools/screenshots.py --build build
 """
@@ -14,6 +16,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 
 from demo_harness import (ANGLE, BELOW_COUNT, BLUE, BONE, HarnessError,  # noqa: E402
                           XDisplay, fail, prompt_shown, wait_until)
+from live_harness import FAST, ORANGE, start_live  # noqa: E402
 
 MODE = "640x480"
 
@@ -34,6 +37,21 @@ def bend(demo, bone, keys, past):
         wait_until(bent, "bone %s to bend" % bone)
     finally:
         demo.key_up(*keys)
+
+
+def take_live(xdisplay, program, out):
+    """The viewer turned to the limit: the turn stops there, so the picture is
+    the same however long the keys are held."""
+    live = start_live(xdisplay, program)
+    live.first_frame()
+    live.hold_until(FAST + ("Next",), live.at_limit, "the joint at its limit")
+    shot = live.demo.wait_until_still(box=None)
+    if shot.count(ORANGE) == 0:
+        fail("a crossing should be marked at the limit", ("live", shot))
+    path = os.path.join(out, "live.png")
+    shot.save_png(path)
+    print("wrote " + path)
+    live.demo.quit()
 
 
 def take(args):
@@ -70,6 +88,7 @@ def take(args):
         shot.save_png(path)
         print("wrote " + path)
         demo.quit()
+        take_live(xdisplay, os.path.join(build, "velloran-live"), args.out)
 
 
 def main():

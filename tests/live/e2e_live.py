@@ -5,133 +5,53 @@ and its refusals of a bad command line."""
 
 import csv
 import os
-import re
 import signal
 import subprocess
 import tempfile
-import time
 
 import pytest
 
-from demo_harness import (BLACK, GREEN, RED, HarnessError, Image, PilImage, XDisplay, fail,
-                          read_c_string, wait_until)
+from demo_harness import HarnessError, Image, PilImage, XDisplay, fail, read_c_string, wait_until
+from live_harness import DEFAULT_SIZE, FAST, ORANGE, PANE_NAMES, pane_box, start_live as launch
 
-LIVE_TITLE = read_c_string("live/viewer.h", "LIVE_WINDOW_TITLE")
 USAGE = "usage: velloran-live [--size WxH] [--help] [--version]"   # the check on options.h
 DISPLAY_LOST = read_c_string("platform/i_exit.h", "I_DISPLAY_LOST_TEXT") + "\n"
 NO_DISPLAY = "Error setting graphics mode\n%s\n\n" % read_c_string("platform/i_system.h",
                                                                     "I_NO_DISPLAY_TEXT")
 
-# The layout, this test's own copy as the check on it: one status line of
-# 12 pixels with its text at (4, 2), then 2x2 panes in the order below, each
-# label's two lines at (10, 5) and (10, 15) within its pane.
-STATUS_H, STATUS_AT = 12, (4, 2)
-PANE_NAMES = ["demo", "lbs", "dqs", "cor"]
-LABEL_AT = [(10, 5), (10, 15)]
-LABEL_COLUMNS = 40
-ORANGE = (255, 146, 0)   # the crossing marks: 6-bit (63, 36, 0)
-STATUS_RE = re.compile(r"bone (\d)  joint (\d)  angle (-?\d+\.\d)  bend from start ([-+]\d+\.\d)"
-                       r"  auto (on|off)(  limit off)?$")
-MEASURES_RE = re.compile(r"crossings (\d+)   area (\d+\.\d{3})$")
-DEFAULT_SIZE = (1280, 720)
-# Ctrl+Shift: one library unit per update, so a turn held to the limit
-# stops in the comparison's last sweep pose, whatever the hold's length.
-FAST = ("Control_L", "Shift_L")
-
-
-def pane_box(index, width, height):
-    w, h = width // 2, (height - STATUS_H) // 2
-    x, y = (index % 2) * w, STATUS_H + (index // 2) * h
-    return (x, y, x + w, y + h)
-
-
-class Live:
-    """One running viewer and what its window shows."""
-
-    def __init__(self, demo):
-        self.demo = demo
-
-    def text(self, image, x, y, columns=LABEL_COLUMNS):
-        return self.demo.read_text(image, x, y, BLACK, columns).rstrip()
-
-    def status(self, image):
-        """(bone, joint, angle, bend, auto, limit off) from the status line."""
-        line = self.text(image, *STATUS_AT, columns=(image.width - STATUS_AT[0]) // 8)
-        found = STATUS_RE.match(line)
-        if not found:
-            fail("the status line reads %r" % line, ("frame", image))
-        bone, joint, angle, bend, auto, limit_off = found.groups()
-        return int(bone), int(joint), float(angle), float(bend), auto == "on", bool(limit_off)
-
-    def labels(self, image):
-        """Each pane's two label lines."""
-        return [[self.text(image, box[0] + x, box[1] + y) for x, y in LABEL_AT]
-                for box in (pane_box(i, image.width, image.height) for i in range(4))]
-
-    def measured(self, image):
-        """{method: (crossings, area ratio)} of every pane that shows them."""
-        out = {}
-        for name, (first, second) in zip(PANE_NAMES, self.labels(image)):
-            found = MEASURES_RE.match(second)
-            if first == name and found:
-                out[name] = (int(found.group(1)), float(found.group(2)))
-        return out
-
-    def bone_pixels(self, image, index):
-        """The pane's red and green pixels, from its corner."""
-        box = pane_box(index, image.width, image.height)
-        return {(colour, x - box[0], y - box[1])
-                for colour in (RED, GREEN) for x, y in image.where(colour, box)}
-
-    def hold_until(self, keys, done, what):
-        """Holds the keys until done(image) holds on screen; returns that image."""
-        self.demo.key_down(*keys)
-        try:
-            return self.demo.wait_for_screen(done, what)
-        finally:
-            self.demo.key_up(*keys)
-
 
 @pytest.fixture
-def start_live(start_demo, tool_path):
-    """start_live(*args, cwd=None): a viewer started with the arguments, its
-    output captured, standard error apart."""
-    def start(*args, cwd=None, env=None):
-        return start_demo(command=[tool_path("velloran-live"), *args], window_title=LIVE_TITLE,
-                          split_stderr=True, cwd=cwd, env=env)
-    return start
-
-
-def first_frame(demo):
-    demo.find_window()
-    return demo.wait_until_still(box=None, what="the viewer's first frame")
+def start_live(xdisplay, start_demo, tool_path):
+    """start_live(*args, cwd=None, env=None): a live_harness.Live started with the
+    arguments; it ends with the test."""
+    return lambda *args, **options: launch(xdisplay, tool_path("velloran-live"), *args, **options)
 
 
 @pytest.mark.parametrize("size", [None, (800, 600)], ids=["default", "800x600"])
 def test_window_and_labelled_panes(start_live, size):
-    demo = start_live(*(["--size", "%dx%d" % size] if size else []))
-    image = first_frame(demo)
+    live = start_live(*(["--size", "%dx%d" % size] if size else []))
+    demo = live.demo
+    image = live.first_frame()
     want = size or DEFAULT_SIZE
     if demo.geometry() != want or (image.width, image.height) != want:
         fail("window %s, picture %dx%d, expected %dx%d"
              % (demo.geometry(), image.width, image.height, *want), ("first", image))
-    live = Live(demo)
     names = [first for first, _ in live.labels(image)]
     if names != PANE_NAMES:
         fail("the panes are labelled %r, expected %r" % (names, PANE_NAMES), ("first", image))
     measured = live.measured(image)
     # In the start pose, the bind pose, every method places the skin alike.
-    if len(measured) < 3 or set(measured.values()) != {(0, 1.0)}:
-        fail("start pose measures %r, expected 0 crossings and area 1.000 in at least "
-             "demo, lbs and dqs" % measured, ("first", image))
+    if set(measured) != set(PANE_NAMES) or set(measured.values()) != {(0, 1.0)}:
+        fail("start pose measures %r, expected 0 crossings and area 1.000 in every pane"
+             % measured, ("first", image))
     if live.status(image) != (1, 1, 149.0, 0.0, False, False):
         fail("start status %r" % (live.status(image),), ("first", image))
 
 
 def test_keys_move_every_pane_alike(start_live):
-    demo = start_live()
-    start = first_frame(demo)
-    live = Live(demo)
+    live = start_live()
+    demo = live.demo
+    start = live.first_frame()
     demo.tap("F3", "2")
     demo.hold(["Control_L", "Next"], 0.4)
     demo.hold(["Right"], 0.3)
@@ -171,15 +91,14 @@ def limit_pose_measures(rows):
 
 
 def test_limit_pose_then_l_r_and_p(start_live, tool_path, tmp_path):
-    demo = start_live(cwd=str(tmp_path))
-    start = first_frame(demo)
-    live = Live(demo)
+    live = start_live(cwd=str(tmp_path))
+    demo = live.demo
+    start = live.first_frame()
     width, height = start.width, start.height
 
     # PageDown at bone 1's end joint, as at start, until the limit refuses.
     expected, limit_angle = limit_pose_measures(compare_rows(tool_path))
-    image = live.hold_until(FAST + ("Next",), lambda im: -56 < live.status(im)[2] < 0,
-                            "the joint at its limit")
+    image = live.hold_until(FAST + ("Next",), live.at_limit, "the joint at its limit")
     image = demo.wait_until_still(box=None)
     if abs(live.status(image)[2] - limit_angle) > 0.051:
         fail("the turn stopped at %.1f, the comparison's limit pose has %.3f"
@@ -226,8 +145,9 @@ ENDINGS = ["ESC", "close button", "SIGINT", "SIGTERM", "SIGHUP"]
 
 @pytest.mark.parametrize("how", ENDINGS)
 def test_endings(start_live, how):
-    demo = start_live()
-    first_frame(demo)
+    live = start_live()
+    demo = live.demo
+    live.first_frame()
     if how == "ESC":
         status = demo.quit()
     else:
@@ -244,9 +164,9 @@ def test_endings(start_live, how):
 
 def test_lost_display(xdisplay, tool_path):
     with XDisplay(xdisplay.demo_path) as private:
-        demo = private.start_demo(command=[tool_path("velloran-live")], window_title=LIVE_TITLE,
-                                  split_stderr=True)
-        first_frame(demo)
+        live = launch(private, tool_path("velloran-live"))
+        demo = live.demo
+        live.first_frame()
         private.xvfb.kill()
         try:
             status = demo.wait_exit(2.0)
@@ -259,7 +179,8 @@ def test_lost_display(xdisplay, tool_path):
 
 def test_no_display(xdisplay, start_live):
     env = {k: v for k, v in xdisplay.env.items() if k != "DISPLAY"}
-    demo = start_live(env=env)
+    live = start_live(env=env)
+    demo = live.demo
     status = demo.wait_exit()
     if status != 1 or demo.output() != NO_DISPLAY:
         fail("no DISPLAY: status %d, stdout %r, expected 1 and %r"
