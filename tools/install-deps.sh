@@ -6,7 +6,9 @@
 #   demo      compiler, CMake, Allegro 4 and the X libraries: the demo alone
 #             (make run)
 #   test      GoogleTest, Python with pytest and Pillow, the X server and the
-#             tools the end-to-end tests drive the real window with
+#             tools the end-to-end tests drive the real window with; strace,
+#             which stops the comparison program at a chosen system call;
+#             and the plots group
 #   compare   the libraries of the comparison program (make, make test)
 #   plots     matplotlib, for the comparison's plots (make compare)
 #   bench     Google Benchmark, and XTest for the latency probe (make bench)
@@ -21,7 +23,7 @@
 set -eu
 
 pkgs_demo="cmake make g++ pkg-config liballegro4-dev libx11-dev libxext-dev"
-pkgs_test="libgtest-dev python3 python3-pytest python3-pil xvfb xdotool x11-apps x11-utils imagemagick"
+pkgs_test="libgtest-dev python3 python3-pytest python3-pil xvfb xdotool x11-apps x11-utils imagemagick strace"
 # libloadpng4-dev is a static library that needs libpng and zlib at link
 # time, yet its package does not pull in their -dev packages.
 pkgs_compare="libboost-dev libglm-dev libloadpng4-dev libpng-dev zlib1g-dev libgif-dev"
@@ -35,7 +37,7 @@ wanted=""
 for group in "$@"; do
   case "$group" in
     demo) wanted="$wanted $pkgs_demo" ;;
-    test) wanted="$wanted $pkgs_test" ;;
+    test) wanted="$wanted $pkgs_test $pkgs_plots" ;;  # the plots tool has its tests too
     compare) wanted="$wanted $pkgs_compare" ;;
     plots) wanted="$wanted $pkgs_plots" ;;
     bench) wanted="$wanted $pkgs_bench" ;;

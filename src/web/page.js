@@ -68,9 +68,10 @@
     const heldByKeyboard = new Map();  // KeyboardEvent.code -> key index
 
     window.addEventListener("keydown", function (e) {
-      if (e.ctrlKey && !e.code.startsWith("Control") && e.code !== "PageUp" && e.code !== "PageDown" &&
-          !e.code.startsWith("Arrow") && !e.code.startsWith("Numpad"))
-        return;  // the browser's own shortcuts (Ctrl+R, Ctrl+W, ...)
+      // A letter with Ctrl, Alt or Meta is the browser's (Ctrl+R, Ctrl+L,
+      // Ctrl+P...); Ctrl with the demo's other keys is the demo's speed-up.
+      if ((e.ctrlKey || e.altKey || e.metaKey) && e.code.startsWith("Key"))
+        return;
       const index = keyIndex(e.code);
       if (index < 0) return;
       e.preventDefault();
@@ -155,7 +156,6 @@
     // runs the updates that have fallen due since the last one, then draws.
     // After a second or more away (a hidden tab) the backlog is dropped.
     let last = null, due = 0;
-    window.velloranFrames = 0;  // frames drawn, for the tests and the bench
     function frame(now) {
       if (last !== null) due += now - last;
       last = now;
@@ -171,7 +171,7 @@
       M._web_draw();
       show();
       if (M._web_take_snapshot()) savePicture();
-      window.velloranFrames++;
+      shown.frames++;
       requestAnimationFrame(frame);
     }
 
@@ -202,6 +202,17 @@
         ctx.strokeRect(pane.x + 0.5, pane.y + 0.5, pane.w - 1, pane.h - 1);
       });
     }
+
+    // What the page shows, as the module gave it for the last frame drawn:
+    // for the browser tests and the bench.
+    const shown = window.velloranPage = {
+      frames: 0,
+      panes: panes,
+      status: () => M.UTF8ToString(M._web_status_text()),
+      labels: () => panes.slice(0, methodCount).map((pane, m) =>
+        Array.from({ length: M._web_label_lines() }, (_, line) => M.UTF8ToString(M._web_label_text(m, line)))),
+      marks: () => Array.from({ length: M._web_mark_count() }, (_, i) => [M._web_mark_x(i), M._web_mark_y(i)]),
+    };
 
     canvas.focus();
     requestAnimationFrame(frame);

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "compare/output.h"
 #include "version.h"
 
 namespace {
@@ -153,7 +154,7 @@ TEST(Program, LeavesNoTemporaryFileWhenARenameFails)
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.errors.find("sheet.png"), std::string::npos) << run.errors;
     for (const std::string &name : files_in(folder))
-        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+        EXPECT_NE(name.rfind(TEMPORARY_PREFIX, 0), 0u) << name;
     rmdir(blocker.c_str());
     remove_folder(folder);
 }
