@@ -15,6 +15,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # a python3 found first on PATH (pyenv, a virtualenv) may lack them.
 PYTHON ?= $(firstword $(wildcard /usr/bin/python3) python3)
 COMPARE_DIR ?= docs/compare
+# Where `make install` puts the programs; DESTDIR, if given, goes before it.
+PREFIX ?= /usr/local
 
 DEMO_STAMP := $(BUILD_DIR)/.configured-demo
 FULL_STAMP := $(BUILD_DIR)/.configured-full
@@ -32,33 +34,33 @@ configure = mkdir -p $(BUILD_DIR) && rm -f $(DEMO_STAMP) $(FULL_STAMP) \
 	     >$(CONFIGURE_LOG) 2>&1 || { cat $(CONFIGURE_LOG) >&2; exit 1; }; } \
 	&& touch $(if $(filter ON,$(1)),$(DEMO_STAMP),$(FULL_STAMP))
 
-.PHONY: all build run test bench compare screenshots clean
+.PHONY: all build run test bench compare screenshots install package clean
 
 all: build
 
 # Everything: the demo, the tests, the benchmarks' programs.
 build:
-	@bash tools/install-deps.sh demo test compare
+	@bash tools/install-deps.sh demo test compare docs
 	@[ -e $(FULL_STAMP) ] || { $(call configure,OFF); }
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# The demo alone, unless everything is configured already. A signal ends the
-# demo with status 128 + its number; make is then ended by the same signal
-# (Ctrl+C reaches it anyway) instead of printing an "Error 130" line, so the
-# shell reports the signal as it would for the demo run by hand.
+# The demo alone, unless everything is configured already. The demo's exit
+# status becomes make's; a signal that ends the demo ends make too (see
+# tools/run-demo.sh), so the shell reports it as for the demo run by hand.
 run:
 	@bash tools/install-deps.sh demo
 	@[ -e $(FULL_STAMP) ] || [ -e $(DEMO_STAMP) ] || { $(call configure,ON); }
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target velloran-demo
-	@trap '' INT TERM HUP; ./$(BUILD_DIR)/velloran-demo; status=$$?; \
-	[ $$status -gt 128 ] || exit $$status; kill -s $$((status - 128)) $$PPID
+	@exec bash tools/run-demo.sh $(BUILD_DIR)/velloran-demo
 
+# The package tools too: the tests build and check the .deb.
 test: build
+	@bash tools/install-deps.sh package
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j 2 --timeout 600
 
 # Configures again: CMake looks for Google Benchmark only while configuring.
 bench:
-	@bash tools/install-deps.sh demo test compare plots bench
+	@bash tools/install-deps.sh demo test compare docs plots bench
 	@$(call configure,OFF)
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@$(PYTHON) bench/pacing.py --build $(BUILD_DIR)
@@ -68,11 +70,28 @@ bench:
 compare: build
 	@bash tools/install-deps.sh plots
 	@mkdir -p $(COMPARE_DIR)
-	@./$(BUILD_DIR)/velloran-compare $(COMPARE_DIR)
+	@$(BUILD_DIR)/velloran-compare $(COMPARE_DIR)
 	@$(PYTHON) tools/compare_plots.py $(COMPARE_DIR)
 
 screenshots: build
 	@$(PYTHON) tools/screenshots.py --build $(BUILD_DIR)
+
+# The programs, their manual pages, desktop entries and icon, and the README
+# with its pictures, under PREFIX (DESTDIR=/some/root make install for a
+# staged copy).
+install: build
+	@echo "Installing into $(DESTDIR)$(PREFIX)"
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+# The same files as a Debian package in $(BUILD_DIR), checked by lintian.
+package: build
+	@bash tools/install-deps.sh package
+	@echo "Packing $(BUILD_DIR)/velloran-demo_*.deb"
+	@cd $(BUILD_DIR) && cpack -G DEB --config CPackConfig.cmake >cpack.log 2>&1 \
+	  || { cat cpack.log >&2; exit 1; }
+	@ls $(BUILD_DIR)/velloran-demo_*.deb
+	@echo "Checking it with lintian"
+	@lintian $(BUILD_DIR)/velloran-demo_*.deb && echo "lintian: no errors"
 
 clean:
 	rm -rf $(BUILD_DIR)
