@@ -15,6 +15,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # a python3 found first on PATH (pyenv, a virtualenv) may lack them.
 PYTHON ?= $(firstword $(wildcard /usr/bin/python3) python3)
 COMPARE_DIR ?= docs/compare
+SCREENSHOTS_DIR ?= docs
 # Where `make install` puts the programs; DESTDIR, if given, goes before it.
 PREFIX ?= /usr/local
 
@@ -73,8 +74,10 @@ compare: build
 	@$(BUILD_DIR)/velloran-compare $(COMPARE_DIR)
 	@$(PYTHON) tools/compare_plots.py $(COMPARE_DIR)
 
+# The README's pictures from the real programs; the same bytes on every run.
 screenshots: build
-	@$(PYTHON) tools/screenshots.py --build $(BUILD_DIR)
+	@echo "Taking the pictures from the real programs under Xvfb"
+	@$(PYTHON) tools/screenshots.py --build $(BUILD_DIR) --out $(SCREENSHOTS_DIR)
 
 # The programs, their manual pages, desktop entries and icon, and the README
 # with its pictures, under PREFIX (DESTDIR=/some/root make install for a
