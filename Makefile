@@ -43,6 +43,7 @@ all: build
 build:
 	@bash tools/install-deps.sh demo test compare docs
 	@[ -e $(FULL_STAMP) ] || { $(call configure,OFF); }
+	@echo "Building everything in $(BUILD_DIR)/"
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # The demo alone, unless everything is configured already. The demo's exit
@@ -51,6 +52,7 @@ build:
 run:
 	@bash tools/install-deps.sh demo
 	@[ -e $(FULL_STAMP) ] || [ -e $(DEMO_STAMP) ] || { $(call configure,ON); }
+	@echo "Building the demo in $(BUILD_DIR)/"
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target velloran-demo
 	@exec bash tools/run-demo.sh $(BUILD_DIR)/velloran-demo
 
@@ -63,16 +65,23 @@ test: build
 bench:
 	@bash tools/install-deps.sh demo test compare docs plots bench
 	@$(call configure,OFF)
+	@echo "Building everything in $(BUILD_DIR)/"
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
+	@echo "== The real binary beside the bare library loop and the floor: CPU, pacing, latency, then frame cost (bench/pacing.py)"
 	@$(PYTHON) bench/pacing.py --build $(BUILD_DIR)
+	@echo "== One comparison run and its plots, timed (bench/compare_run.py)"
 	@$(PYTHON) bench/compare_run.py --build $(BUILD_DIR)
 
 # The comparison's table and contact sheet, then the plots made from the table.
 compare: build
 	@bash tools/install-deps.sh plots
 	@mkdir -p $(COMPARE_DIR)
+	@touch $(BUILD_DIR)/.compare-started
+	@echo "Comparing the skinning methods into $(COMPARE_DIR)/"
 	@$(BUILD_DIR)/velloran-compare $(COMPARE_DIR)
+	@echo "Drawing the plots"
 	@$(PYTHON) tools/compare_plots.py $(COMPARE_DIR)
+	@echo "Wrote:"; find $(COMPARE_DIR) -maxdepth 1 -type f -newer $(BUILD_DIR)/.compare-started | sort | sed 's/^/  /'
 
 # The README's pictures from the real programs; the same bytes on every run.
 screenshots: build
