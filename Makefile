@@ -1,10 +1,13 @@
-# Front door: `make run` builds and starts the demo, `make test` builds and
-# runs every test, `make` builds everything, `make compare` writes the
-# comparison of skinning methods into docs/compare. Each first installs the
+# Front door: `make run` builds and starts the demo, `make live` the live
+# viewer, `make test` builds and runs every test, `make` builds everything,
+# `make compare` writes the comparison of skinning methods into docs/compare,
+# `make web` builds the web page into build/web and `make web-serve` serves
+# it. Each first installs the
 # Debian packages it lacks (tools/install-deps.sh names them by group).
 #
-# `make run` on a fresh tree configures a build of the demo alone; any target
-# that needs more turns the full build on once, and `make run` then keeps it.
+# `make run` on a fresh tree configures a build of the demo alone, `make live`
+# one of the programs without the tests; any target that needs more turns the
+# full build on once, and the smaller targets then keep it.
 # A configure counts as done only when it succeeded: the stamps below are
 # written after it, so a failed one is simply run again by the next make.
 
@@ -18,53 +21,78 @@ COMPARE_DIR ?= docs/compare
 SCREENSHOTS_DIR ?= docs
 # Where `make install` puts the programs; DESTDIR, if given, goes before it.
 PREFIX ?= /usr/local
+LIVE_ARGS ?=
+
+WEB_BUILD_DIR := $(BUILD_DIR)/web-build
+WEB_STAMP := $(WEB_BUILD_DIR)/.configured
+WEB_PORT ?= 8000
+# emscripten's optimising link runs node scripts that need Debian's acorn.
+WEB_ENV := NODE_PATH=/usr/share/nodejs
 
 DEMO_STAMP := $(BUILD_DIR)/.configured-demo
+PROGRAMS_STAMP := $(BUILD_DIR)/.configured-programs
 FULL_STAMP := $(BUILD_DIR)/.configured-full
 CONFIGURE_LOG := $(BUILD_DIR)/configure.log
 
 # Recursive makes (CMake's own Makefiles) keep quiet about directories.
 MAKEFLAGS += --no-print-directory
 
-# $(call configure,ON|OFF): a shell command that runs CMake with
-# VELLORAN_DEMO_ONLY set so, its output in a log that is shown only when it
-# fails, and then writes the matching stamp.
-configure = mkdir -p $(BUILD_DIR) && rm -f $(DEMO_STAMP) $(FULL_STAMP) \
-	&& echo "Configuring $(if $(filter ON,$(1)),the demo,everything) in $(BUILD_DIR)/" \
-	&& { cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVELLORAN_DEMO_ONLY=$(1) \
+# $(call configure,demo|programs|full): a shell command that runs CMake for
+# the demo alone (VELLORAN_DEMO_ONLY), the programs without the tests
+# (VELLORAN_PROGRAMS_ONLY) or everything, its output in a log that is shown
+# only when it fails, and then writes the matching stamp.
+configure = mkdir -p $(BUILD_DIR) && rm -f $(DEMO_STAMP) $(PROGRAMS_STAMP) $(FULL_STAMP) \
+	&& echo "Configuring $(if $(filter demo,$(1)),the demo,$(if $(filter programs,$(1)),the programs,everything)) in $(BUILD_DIR)/" \
+	&& { cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	     -DVELLORAN_DEMO_ONLY=$(if $(filter demo,$(1)),ON,OFF) \
+	     -DVELLORAN_PROGRAMS_ONLY=$(if $(filter programs,$(1)),ON,OFF) \
 	     >$(CONFIGURE_LOG) 2>&1 || { cat $(CONFIGURE_LOG) >&2; exit 1; }; } \
-	&& touch $(if $(filter ON,$(1)),$(DEMO_STAMP),$(FULL_STAMP))
+	&& touch $(BUILD_DIR)/.configured-$(1)
 
-.PHONY: all build run test bench compare screenshots install package clean
+.PHONY: all build run live test bench compare screenshots web web-serve install package clean
 
 all: build
 
 # Everything: the demo, the tests, the benchmarks' programs.
 build:
 	@bash tools/install-deps.sh demo test compare docs
-	@[ -e $(FULL_STAMP) ] || { $(call configure,OFF); }
+	@[ -e $(FULL_STAMP) ] || { $(call configure,full); }
 	@echo "Building everything in $(BUILD_DIR)/"
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# The demo alone, unless everything is configured already. The demo's exit
+# The demo alone, unless more is configured already. The demo's exit
 # status becomes make's; a signal that ends the demo ends make too (see
-# tools/run-demo.sh), so the shell reports it as for the demo run by hand.
+# tools/run-program.sh), so the shell reports it as for the demo run by hand.
 run:
 	@bash tools/install-deps.sh demo
-	@[ -e $(FULL_STAMP) ] || [ -e $(DEMO_STAMP) ] || { $(call configure,ON); }
+	@[ -e $(FULL_STAMP) ] || [ -e $(PROGRAMS_STAMP) ] || [ -e $(DEMO_STAMP) ] || { $(call configure,demo); }
 	@echo "Building the demo in $(BUILD_DIR)/"
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target velloran-demo
-	@exec bash tools/run-demo.sh $(BUILD_DIR)/velloran-demo
+	@exec bash tools/run-program.sh $(BUILD_DIR)/velloran-demo
 
-# The package tools too: the tests build and check the .deb.
+# The live viewer alone, as `make run` builds the demo: the comparison's
+# libraries besides the demo's, no tests. Options go in LIVE_ARGS, e.g.
+# make live LIVE_ARGS='--size 1920x1080'.
+live:
+	@bash tools/install-deps.sh demo compare
+	@[ -e $(FULL_STAMP) ] || [ -e $(PROGRAMS_STAMP) ] || { $(call configure,programs); }
+	@echo "Building the live viewer in $(BUILD_DIR)/"
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target velloran-live
+	@exec bash tools/run-program.sh $(BUILD_DIR)/velloran-live $(LIVE_ARGS)
+
+# The web page's tests run where emscripten is installed; CI installs it,
+# and the browser they drive. The package tools too: the tests build and
+# check the .deb.
 test: build
 	@bash tools/install-deps.sh package
+	@if [ -n "$$CI" ] || command -v emcc >/dev/null 2>&1; then $(MAKE) web; fi
+	@if [ -n "$$CI" ]; then bash tools/install-deps.sh browser; fi
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j 2 --timeout 600
 
 # Configures again: CMake looks for Google Benchmark only while configuring.
 bench:
 	@bash tools/install-deps.sh demo test compare docs plots bench
-	@$(call configure,OFF)
+	@$(call configure,full)
 	@echo "Building everything in $(BUILD_DIR)/"
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@echo "== The real binary beside the bare library loop and the floor: CPU, pacing, latency, then frame cost (bench/pacing.py)"
@@ -82,6 +110,20 @@ compare: build
 	@echo "Drawing the plots"
 	@$(PYTHON) tools/compare_plots.py $(COMPARE_DIR)
 	@echo "Wrote:"; find $(COMPARE_DIR) -maxdepth 1 -type f -newer $(BUILD_DIR)/.compare-started | sort | sed 's/^/  /'
+
+# The page, compiled with emscripten in a build folder of its own, into
+# build/web: index.html, page.js and the module (velloran.js, velloran.wasm).
+web:
+	@bash tools/install-deps.sh web
+	@[ -e $(WEB_STAMP) ] || { mkdir -p $(WEB_BUILD_DIR) && echo "Configuring the web page in $(WEB_BUILD_DIR)/" \
+	  && { $(WEB_ENV) emcmake cmake -S src/web -B $(WEB_BUILD_DIR) -DWEB_OUTPUT_DIR=$(abspath $(BUILD_DIR))/web \
+	       >$(WEB_BUILD_DIR)/configure.log 2>&1 || { cat $(WEB_BUILD_DIR)/configure.log >&2; exit 1; }; } \
+	  && touch $(WEB_STAMP); }
+	@$(WEB_ENV) cmake --build $(WEB_BUILD_DIR) -j $(JOBS)
+
+# Serves build/web on 127.0.0.1 (port WEB_PORT) until Ctrl+C.
+web-serve: web
+	@$(PYTHON) src/web/serve.py --port $(WEB_PORT) $(BUILD_DIR)/web
 
 # The README's pictures from the real programs; the same bytes on every run.
 screenshots: build

@@ -7,8 +7,8 @@ Runs build/velloran-compare into a fresh folder --runs times, pinned to one
 CPU, and then tools/compare_plots.py on its table the same way. For each it
 reports the median and the slowest wall time and the median CPU time (user +
 system) of the child process, and the two added up: the whole run (every
-pose set and method, poses.csv and all three pictures) should take under
-2 s. Prints a table and
+pose set and method, poses.csv, the sheet, the GIF and the two plots) should
+take under 2 s. Prints a table and
 writes it as markdown to <build>/compare-bench.md. Exit status 0 even when
 the target is missed, unless --strict.
 """
@@ -73,7 +73,7 @@ def main():
         return folders[-1]
 
     try:
-        results = [measure("velloran-compare (poses.csv, sheet.png)",
+        results = [measure("velloran-compare (poses.csv, sheet.png, sweep.gif)",
                            lambda: [program, fresh_folder()], args.runs)]
         table_dir = folders[-1]
         results.append(measure("compare_plots.py (area.png, crossings.png)",

@@ -6,20 +6,18 @@ stress poses.
 
     /usr/bin/python3 tools/compare_plots.py OUT_DIR
 
-Reads OUT_DIR/poses.csv as build/velloran-compare writes it and writes the
-two pictures beside it, each first under a temporary name.
+Reads OUT_DIR/poses.csv as build/velloran-compare writes it and checks it
+whole first: a bad table gets one line naming the file, the line and the
+problem, status 1, and no plot. Both pictures are then drawn into temporary
+files beside the table, synced, and only then renamed over the old ones.
 """
 
 import argparse
-import csv
+import math
 import os
+import re
 import sys
 import tempfile
-
-import matplotlib
-
-matplotlib.use("Agg")  # no display
-import matplotlib.pyplot as plt  # noqa: E402
 
 # How each method is drawn. The methods and their order come from the table;
 # one it holds that is not named here is drawn under its own name in grey.
@@ -28,11 +26,23 @@ STYLES = {"demo": ("the demo", "#c000c0"), "lbs": ("linear blend", "#d06000"),
 OTHER_COLOUR = "#606060"
 JOINTS = 3
 LIMIT_BEND = 125           # 180 minus the 55-degree joint limit
-SETS = ("sweep", "stress")
+SETS = ("sweep", "stress")   # the sets plotted; the table must hold both
+COLUMNS = ["set", "pose"] + ["angle%d" % j for j in range(JOINTS)] + ["method", "crossings", "area_ratio"]
+
+NAME = re.compile(r"[A-Za-z0-9_]+\Z")               # a set or a method
+COUNT = re.compile(r"[0-9]+\Z")                     # a pose's index, a crossing count
+NUMBER = re.compile(r"-?[0-9]+(\.[0-9]+)?([eE][-+]?[0-9]+)?\Z")
 
 
 class PlotError(Exception):
     pass
+
+
+class TableError(PlotError):
+    """A bad table: its file, the line (from 1) and what is wrong there."""
+
+    def __init__(self, path, line, problem):
+        super().__init__("%s:%d: %s" % (path, line, problem))
 
 
 def bend_of(angle):
@@ -41,41 +51,137 @@ def bend_of(angle):
 
 
 def read_rows(path):
+    """The table's rows, each {"line", "set", "pose", "angles", "method",
+    "crossings", "area_ratio"}, once the whole file is found good."""
     try:
-        with open(path, newline="") as f:
-            rows = list(csv.DictReader(f))
+        with open(path, "rb") as f:
+            data = f.read()
     except OSError as e:
         raise PlotError("cannot read %s: %s" % (path, e.strerror))
-    if not rows or rows[0]["set"] != "sweep":
-        raise PlotError("%s holds no sweep poses" % path)
+    try:
+        text = data.decode("utf-8")
+    except UnicodeDecodeError as e:
+        raise TableError(path, data.count(b"\n", 0, e.start) + 1, "not UTF-8 text")
+    lines = text.split("\n")
+    if lines[-1] != "":
+        raise TableError(path, len(lines), "cut short: the last line has no line end")
+    lines.pop()
+    if not lines or lines[0].split(",") != COLUMNS:
+        raise TableError(path, 1, "the header is not %s" % ",".join(COLUMNS))
+    rows = [parse_row(path, n, line) for n, line in enumerate(lines[1:], 2)]
+    check_poses(path, rows, len(lines))
     return rows
+
+
+def parse_row(path, n, line):
+    """One row's fields, each checked against its column."""
+    fields = line.split(",")
+    if len(fields) != len(COLUMNS):
+        raise TableError(path, n, "%d fields, not %d" % (len(fields), len(COLUMNS)))
+    value = dict(zip(COLUMNS, fields))
+    for column in ("set", "method"):
+        if not NAME.match(value[column]):
+            raise TableError(path, n, "%s is not a name: %r" % (column, value[column]))
+    for column in ("pose", "crossings"):
+        if not COUNT.match(value[column]):
+            raise TableError(path, n, "%s is not a count: %r" % (column, value[column]))
+    numbers = {}
+    for column in COLUMNS[2:2 + JOINTS] + ["area_ratio"]:
+        number = float(value[column]) if NUMBER.match(value[column]) else math.nan
+        if not math.isfinite(number):
+            raise TableError(path, n, "%s is not a finite number: %r" % (column, value[column]))
+        numbers[column] = number
+    return {"line": n, "set": value["set"], "pose": int(value["pose"]), "method": value["method"],
+            "angles": [numbers["angle%d" % j] for j in range(JOINTS)], "crossings": int(value["crossings"]),
+            "area_ratio": numbers["area_ratio"]}
+
+
+def check_poses(path, rows, last_line):
+    """Each set's poses in one run, numbered from 0; each pose with the
+    methods of the first pose, in the same order and with the same angles;
+    the first pose the start pose (the sweep's pose 0); the plotted sets
+    all there."""
+    if not rows:
+        raise TableError(path, last_line, "no rows after the header")
+    first = rows[0]
+    if (first["set"], first["pose"]) != ("sweep", 0):
+        raise TableError(path, 2, "the first row is not the start pose, sweep 0")
+    methods = methods_of(rows)
+    done_sets = set()
+    pose = None   # the first row of the pose being read
+    k = 0         # the row's place within its pose
+    for row in rows:
+        if pose is None or (row["set"], row["pose"]) != (pose["set"], pose["pose"]):
+            if pose is not None and k < len(methods):
+                raise TableError(path, row["line"], "pose %s %d lacks method %s"
+                                 % (pose["set"], pose["pose"], methods[k]))
+            if pose is None or row["set"] != pose["set"]:
+                if row["set"] in done_sets:
+                    raise TableError(path, row["line"], "the %s poses come again after other sets" % row["set"])
+                due = 0
+                if pose is not None:
+                    done_sets.add(pose["set"])
+            else:
+                due = pose["pose"] + 1
+            if row["pose"] != due:
+                raise TableError(path, row["line"], "pose %s %d, where pose %d was due"
+                                 % (row["set"], row["pose"], due))
+            pose, k = row, 0
+        if k >= len(methods) or row["method"] != methods[k]:
+            raise TableError(path, row["line"], "method %s in pose %s %d, where %s was due"
+                             % (row["method"], row["set"], row["pose"],
+                                methods[k] if k < len(methods) else "the next pose"))
+        if row["angles"] != pose["angles"]:
+            raise TableError(path, row["line"], "the angles differ from those of pose %s %d's first row"
+                             % (row["set"], row["pose"]))
+        k += 1
+    if k < len(methods):
+        raise TableError(path, last_line, "pose %s %d lacks method %s" % (pose["set"], pose["pose"], methods[k]))
+    done_sets.add(pose["set"])
+    for wanted in SETS:
+        if wanted not in done_sets:
+            raise TableError(path, last_line, "the table ends without %s poses" % wanted)
 
 
 def curves(rows):
     """{(joint, method): sorted [(bend, crossings, area_ratio)]} over sweep
     and stress. A pose belongs to the joint whose angle differs from the
     start pose's (the first row); the start pose belongs to every joint."""
-    start = [float(rows[0]["angle%d" % j]) for j in range(JOINTS)]
+    start = rows[0]["angles"]
     found = {}
     for row in rows:
         if row["set"] not in SETS:
             continue
-        angles = [float(row["angle%d" % j]) for j in range(JOINTS)]
+        angles = row["angles"]
         moved = [j for j in range(JOINTS) if angles[j] != start[j]]
         for joint in (moved if moved else range(JOINTS)):
             found.setdefault((joint, row["method"]), []).append(
-                (bend_of(angles[joint]), int(row["crossings"]), float(row["area_ratio"])))
+                (bend_of(angles[joint]), row["crossings"], row["area_ratio"]))
     return {key: sorted(points) for key, points in found.items()}
 
 
 def methods_of(rows):
-    """The table's methods in the order its rows give them."""
-    return list(dict.fromkeys(row["method"] for row in rows))
+    """The table's methods: those of its first pose, in their order."""
+    first = (rows[0]["set"], rows[0]["pose"])
+    return list(dict.fromkeys(row["method"] for row in rows if (row["set"], row["pose"]) == first))
 
 
-def plot(data, methods, column, ylabel, title, path, spread=0.0):
-    """One panel per joint; spread moves the methods' lines that far apart
-    vertically, so equal counts stay visible."""
+def pyplot():
+    """matplotlib's pyplot without a display, loaded only once a table has
+    been found good: a bad one is told at once."""
+    try:
+        import matplotlib
+        matplotlib.use("Agg")
+        import matplotlib.pyplot
+    except ImportError:
+        raise PlotError("matplotlib is missing (Debian: python3-matplotlib)")
+    return matplotlib.pyplot
+
+
+def plot(data, methods, column, ylabel, title, spread=0.0):
+    """One panel per joint, as a figure; spread moves the methods' lines that
+    far apart vertically, so equal counts stay visible."""
+    plt = pyplot()
     fig, axes = plt.subplots(1, JOINTS, figsize=(12, 4), sharey=True, constrained_layout=True)
     for joint, ax in enumerate(axes):
         for k, method in enumerate(methods):
@@ -93,22 +199,41 @@ def plot(data, methods, column, ylabel, title, path, spread=0.0):
     axes[0].set_ylabel(ylabel)
     axes[0].legend(loc="best", fontsize=9)
     fig.suptitle(title + "   (dashed: the joint limit; beyond it the stress poses)")
-    save(fig, path)
-    plt.close(fig)
+    return fig
 
 
-def save(fig, path):
-    folder, name = os.path.split(path)
-    fd, temporary = tempfile.mkstemp(prefix=name + ".tmp-", dir=folder or ".")
-    os.close(fd)
+def save_all(figures):
+    """{path: figure}: each drawn into a synced temporary file beside its
+    path, and only when all are there renamed into place; on any failure
+    the temporary files go again and the old pictures stay."""
+    written = {}
+    target = None  # what a failure is about
     try:
-        # No software or date stamp, so the same table gives the same file.
-        fig.savefig(temporary, format="png", dpi=100, metadata={"Software": None})
-        os.chmod(temporary, 0o644)
-        os.replace(temporary, path)
-    except BaseException:
-        os.unlink(temporary)
-        raise
+        for target, fig in figures.items():
+            folder, name = os.path.split(target)
+            fd, temporary = tempfile.mkstemp(prefix="." + name + ".tmp-", dir=folder or ".")
+            written[target] = temporary
+            with os.fdopen(fd, "wb") as f:
+                # No software or date stamp, so the same table gives the same file.
+                fig.savefig(f, format="png", dpi=100, metadata={"Software": None})
+                f.flush()
+                os.fchmod(f.fileno(), 0o644)
+                os.fsync(f.fileno())
+            pyplot().close(fig)
+        for target in list(written):
+            os.replace(written[target], target)
+            del written[target]
+        for target in {os.path.dirname(path) or "." for path in figures}:
+            fd = os.open(target, os.O_RDONLY | os.O_DIRECTORY)
+            try:
+                os.fsync(fd)
+            finally:
+                os.close(fd)
+    except OSError as e:
+        raise PlotError("cannot write %s: %s" % (target, e.strerror))
+    finally:
+        for temporary in written.values():
+            os.unlink(temporary)
 
 
 def main():
@@ -118,11 +243,14 @@ def main():
     try:
         rows = read_rows(os.path.join(args.out_dir, "poses.csv"))
         data, methods = curves(rows), methods_of(rows)
-        plot(data, methods, 2, "outline area / area at start", "Area of the outline against the bend",
-             os.path.join(args.out_dir, "area.png"))
-        plot(data, methods, 1, "pairs of outline edges that cross", "Self-crossings of the outline against the bend",
-             os.path.join(args.out_dir, "crossings.png"), spread=0.08)
-    except (PlotError, OSError) as e:
+        save_all({
+            os.path.join(args.out_dir, "area.png"):
+                plot(data, methods, 2, "outline area / area at start", "Area of the outline against the bend"),
+            os.path.join(args.out_dir, "crossings.png"):
+                plot(data, methods, 1, "pairs of outline edges that cross",
+                     "Self-crossings of the outline against the bend", spread=0.08),
+        })
+    except PlotError as e:
         print("compare_plots: %s" % e, file=sys.stderr)
         return 1
     return 0

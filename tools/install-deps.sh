@@ -6,13 +6,19 @@
 #   demo      compiler, CMake, Allegro 4 and the X libraries: the demo alone
 #             (make run)
 #   test      GoogleTest, Python with pytest and Pillow, the X server and the
-#             tools the end-to-end tests drive the real window with
+#             tools the end-to-end tests drive the real window with; strace,
+#             which stops the comparison program at a chosen system call;
+#             and the plots group
 #   compare   the libraries of the comparison program (make, make test)
 #   docs      scdoc, which turns the manual pages into roff (make)
 #   package   dpkg-shlibdeps for CPack's dependencies, lintian, and man to
 #             check the pages (make package, make test)
 #   plots     matplotlib, for the comparison's plots (make compare)
 #   bench     Google Benchmark, and XTest for the latency probe (make bench)
+#   web       emscripten and node, Boost and GLM's headers: the web page
+#             (make web; make test where emscripten is there, and under CI)
+#   browser   Chromium, its WebDriver and selenium: the page's browser tests
+#             (make test under CI; skipped elsewhere without them)
 #
 # Each make target names every group it needs. Prints the packages it is
 # about to install, then apt-get's line for the download, one line per
@@ -21,27 +27,31 @@
 set -eu
 
 pkgs_demo="cmake make g++ pkg-config liballegro4-dev libx11-dev libxext-dev"
-pkgs_test="libgtest-dev python3 python3-pytest python3-pil xvfb xdotool x11-apps x11-utils imagemagick"
+pkgs_test="libgtest-dev python3 python3-pytest python3-pil xvfb xdotool x11-apps x11-utils imagemagick strace"
 # libloadpng4-dev is a static library that needs libpng and zlib at link
 # time, yet its package does not pull in their -dev packages.
-pkgs_compare="libboost-dev libglm-dev libloadpng4-dev libpng-dev zlib1g-dev"
+pkgs_compare="libboost-dev libglm-dev libloadpng4-dev libpng-dev zlib1g-dev libgif-dev"
 pkgs_docs="scdoc"
 pkgs_package="dpkg-dev file lintian man-db"
 pkgs_plots="python3-matplotlib"
 pkgs_bench="libbenchmark-dev libxtst-dev"
+pkgs_web="emscripten nodejs libboost-dev libglm-dev cmake make"
+pkgs_browser="chromium chromium-driver python3-selenium"
 
 [ "$#" -gt 0 ] || set -- demo
 wanted=""
 for group in "$@"; do
   case "$group" in
     demo) wanted="$wanted $pkgs_demo" ;;
-    test) wanted="$wanted $pkgs_test" ;;
+    test) wanted="$wanted $pkgs_test $pkgs_plots" ;;  # the plots tool has its tests too
     compare) wanted="$wanted $pkgs_compare" ;;
     docs) wanted="$wanted $pkgs_docs" ;;
     package) wanted="$wanted $pkgs_package" ;;
     plots) wanted="$wanted $pkgs_plots" ;;
     bench) wanted="$wanted $pkgs_bench" ;;
-    *) echo "usage: $0 demo|test|compare|docs|package|plots|bench..." >&2; exit 2 ;;
+    web) wanted="$wanted $pkgs_web" ;;
+    browser) wanted="$wanted $pkgs_browser" ;;
+    *) echo "usage: $0 demo|test|compare|docs|package|plots|bench|web|browser..." >&2; exit 2 ;;
   esac
 done
 

@@ -1,14 +1,16 @@
 """Takes the README's pictures from the real programs on a private Xvfb
 display: docs/help-screen.png, the demo's help screen, and
 docs/bent-figure.png, the figure bent at two joints with its ribs showing,
-both in a 640x480 window.
+both in a 640x480 window; and docs/live.png, the live viewer in its 1280x720
+window with the first joint turned clockwise to the limit.
 
     /usr/bin/python3 tools/screenshots.py --build build [--out docs]
 
-Every run writes the same bytes: the bends are made by a counted number of
-turns (the demo runs with tests/tools/hold_probe preloaded, which holds the
-turn keys for exactly that many updates), never by holding a key for a time,
-and the pictures are saved as 4-bit indexed PNGs with a fixed palette.
+Every run writes the same bytes: the demo's bends are made by a counted
+number of turns (the demo runs with tests/tools/hold_probe preloaded, which
+holds the turn keys for exactly that many updates), the viewer's turn ends
+where the joint limit stops it, never by holding a key for a time; and the
+pictures are saved as 4-bit indexed PNGs with a fixed palette.
 
 Each program's pictures come from one function in SHOTS, which takes the
 display, the build folder and the output folder and returns the files it
@@ -26,6 +28,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 
 from demo_harness import (ANGLE, BELOW_COUNT, BLUE, BONE, COUNT, HarnessError,  # noqa: E402
                           XDisplay, fail, prompt_shown, wait_until)
+from live_harness import FAST, ORANGE, start_live  # noqa: E402
 
 MODE = "640x480"
 
@@ -117,6 +120,20 @@ def take_demo(xdisplay, build, out):
     return written
 
 
+def take_live(xdisplay, build, out):
+    """The viewer turned to the limit: the turn stops there, so the picture is
+    the same however long the keys are held."""
+    live = start_live(xdisplay, os.path.join(build, "velloran-live"))
+    live.first_frame()
+    live.hold_until(FAST + ("Next",), live.at_limit, "the joint at its limit")
+    shot = live.demo.wait_until_still(box=None)
+    if shot.count(ORANGE) == 0:
+        fail("a crossing should be marked at the limit", ("live", shot))
+    written = [save(shot, out, "live.png")]
+    live.demo.quit()
+    return written
+
+
 def save(shot, out, name):
     path = os.path.join(out, name)
     shot.save_png(path)
@@ -124,7 +141,7 @@ def save(shot, out, name):
 
 
 # Each program's pictures, in the order they are taken.
-SHOTS = [take_demo]
+SHOTS = [take_demo, take_live]
 
 
 def take(args):
@@ -132,7 +149,8 @@ def take(args):
     tools = {"demo": os.path.join(build, "velloran-demo"),
              "close_tool": os.path.join(build, "tests", "x_close_window"),
              "glyph_tool": os.path.join(build, "tests", "font_glyphs")}
-    needed = list(tools.values()) + [os.path.join(build, "tests", "hold_probe.so")]
+    needed = list(tools.values()) + [os.path.join(build, "tests", "hold_probe.so"),
+                                     os.path.join(build, "velloran-live")]
     for path in needed:
         if not os.path.exists(path):
             sys.exit("%s is missing: build first (make build)" % path)

@@ -15,14 +15,6 @@
 #include "draw/view.h"             // draw_bones, back_buffer, view_*, show_bones, COLOUR_BLACK
 
 // ---------------------------------------------------------------------------
-// Constants
-// ---------------------------------------------------------------------------
-
-static const int MARK_RADIUS = 5;     // drawn twice, 5 and 6 pixels, to stand out from the ribs
-static const int LABEL_TOP = 5;       // first label line, from the area's top
-static const int LABEL_LINE = 10;     // from one label line to the next
-
-// ---------------------------------------------------------------------------
 // Records
 // ---------------------------------------------------------------------------
 
@@ -97,8 +89,27 @@ static void load_placement(const Placement &placement)
     }
 }
 
-// Figure, crossing marks and label, with the drawing state kept.
-void draw_placement(BITMAP *area, const Placement &placement, const FigureView &view, const char *extra)
+// Name and extra, then the measures.
+void label_placement(const Placement &placement, const char *extra, char lines[CELL_LABEL_LINES][CELL_LABEL_SIZE])
+{
+    const char *name = method_names[placement.method];
+    if (extra)
+        snprintf(lines[0], CELL_LABEL_SIZE, "%s   %s", name, extra);
+    else
+        snprintf(lines[0], CELL_LABEL_SIZE, "%s", name);
+    snprintf(lines[1], CELL_LABEL_SIZE, "crossings %d   area %.3f", (int)placement.crossings.size(),
+             placement.area_ratio);
+}
+
+// The view mapping of the crossing's point, truncated as the demo's is.
+void mark_position(const Crossing &crossing, const FigureView &view, int *x, int *y)
+{
+    *x = (int)(view.x + view.scale * crossing.at.x());
+    *y = (int)(view.y + view.scale * crossing.at.y());
+}
+
+// The bones and the skin alone, with the drawing state kept.
+void draw_placement_figure(BITMAP *area, const Placement &placement, const FigureView &view)
 {
     Pose saved = capture_pose("saved", 0, -1, 0);
     BITMAP *saved_buffer = back_buffer;
@@ -113,25 +124,27 @@ void draw_placement(BITMAP *area, const Placement &placement, const FigureView &
         draw_bones();
     draw_skin();
 
-    for (const Crossing &c : placement.crossings) {
-        int x = (int)(view.x + view.scale * c.at.x()), y = (int)(view.y + view.scale * c.at.y());
-        circle(area, x, y, MARK_RADIUS, COLOUR_CROSSING);
-        circle(area, x, y, MARK_RADIUS + 1, COLOUR_CROSSING);
-    }
-
-    char line[96];
-    const char *name = method_names[placement.method];
-    if (extra)
-        snprintf(line, sizeof line, "%s   %s", name, extra);
-    else
-        snprintf(line, sizeof line, "%s", name);
-    textout_ex(area, font, line, CELL_MARGIN, LABEL_TOP, COLOUR_BLACK, -1);
-    snprintf(line, sizeof line, "crossings %d   area %.3f", (int)placement.crossings.size(), placement.area_ratio);
-    textout_ex(area, font, line, CELL_MARGIN, LABEL_TOP + LABEL_LINE, COLOUR_BLACK, -1);
-
     restore_pose(saved);
     back_buffer = saved_buffer;
     view_scale = saved_scale;
     view_x = saved_x;
     view_y = saved_y;
+}
+
+// Figure, crossing marks and label.
+void draw_placement(BITMAP *area, const Placement &placement, const FigureView &view, const char *extra)
+{
+    draw_placement_figure(area, placement, view);
+
+    for (const Crossing &c : placement.crossings) {
+        int x, y;
+        mark_position(c, view, &x, &y);
+        circle(area, x, y, CELL_MARK_RADIUS, COLOUR_CROSSING);
+        circle(area, x, y, CELL_MARK_RADIUS + 1, COLOUR_CROSSING);
+    }
+
+    char lines[CELL_LABEL_LINES][CELL_LABEL_SIZE];
+    label_placement(placement, extra, lines);
+    for (int i = 0; i < CELL_LABEL_LINES; i++)
+        textout_ex(area, font, lines[i], CELL_MARGIN, CELL_LABEL_TOP + i * CELL_LABEL_LINE, COLOUR_BLACK, -1);
 }

@@ -1,7 +1,7 @@
 // placement: one method's placement of one pose with everything measured
 // from it, and the drawing of it. Every picture of the comparison goes
 // through here: the table (report) measures placements, and a cell of the
-// contact sheet (sheet), a frame of the sweep's picture (sweep) and a pane of
+// contact sheet (sheet), a frame of the moving sweep (sweep_gif) and a pane of
 // the live viewer (src/live) each draw one, so the numbers, the crossing
 // marks, the label and the figure always come from the same placement.
 //
@@ -13,7 +13,7 @@
 #ifndef PLACEMENT_H
 #define PLACEMENT_H
 
-#include <allegro.h>             // BITMAP
+#include <allegro.h>             // BITMAP, RGB
 #include <vector>                // std::vector
 
 #include "compare/measures.h"    // Outline, Crossing
@@ -29,8 +29,15 @@
 enum {
     CELL_LABEL_H = 26,       // the label's two lines of the 8x8 font and some room
     CELL_MARGIN = 10,        // between the figure and the area's edge
+    CELL_LABEL_TOP = 5,      // the label's first line, from the area's top
+    CELL_LABEL_LINE = 10,    // from one label line to the next
+    CELL_LABEL_LINES = 2,
+    CELL_LABEL_SIZE = 96,    // room for one label line and its terminator
+    CELL_MARK_RADIUS = 5,    // drawn twice, 5 and 6 pixels, to stand out from the ribs
     COLOUR_CROSSING = 16,    // a palette entry the demo never draws with; orange in the comparison's palette
 };
+
+static const RGB CROSSING_RGB = {63, 36, 0, 0};  // COLOUR_CROSSING's orange, 6-bit levels
 
 // ---------------------------------------------------------------------------
 // Records
@@ -64,6 +71,18 @@ FigureView fit_view(const Placement *placements, int count, int w, int h);
 // The view that fits the bones and every axis and skin point of all count
 // placements, centred, into a w x h area below its label and inside its
 // margin, so that the cells drawn through it line up. count is at least 1.
+
+void label_placement(const Placement &placement, const char *extra, char lines[CELL_LABEL_LINES][CELL_LABEL_SIZE]);
+// The placement's label: the method's name followed by extra (if not
+// null), then its crossings and area ratio.
+
+void mark_position(const Crossing &crossing, const FigureView &view, int *x, int *y);
+// The pixel, through the view, at which a crossing's mark is centred.
+
+void draw_placement_figure(BITMAP *area, const Placement &placement, const FigureView &view);
+// The figure part of draw_placement: the bones by draw_bones while
+// show_bones is set, the ribs and outline by draw_skin, through the view;
+// the drawing state is put back as draw_placement puts it.
 
 void draw_placement(BITMAP *area, const Placement &placement, const FigureView &view, const char *extra);
 // Draws the placement into area (an 8-bit bitmap, usually a sub-bitmap for

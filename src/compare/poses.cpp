@@ -8,7 +8,7 @@
 
 #include <math.h>                 // fabs
 #include <stdlib.h>               // srandom
-#include <string.h>               // memcpy, memset
+#include <string.h>               // memcpy, memset, strcmp
 
 #include "control/autopilot.h"    // auto_step, auto_speed
 #include "model/rotate.h"         // rotate_bone, turn_joint
@@ -18,6 +18,7 @@
 // ---------------------------------------------------------------------------
 
 static const double DEGREES_PER_UNIT = 360.0 / 256;  // the library's angle unit
+static const char STRESS_SET[] = "stress";            // the set past the joint limit
 
 // ---------------------------------------------------------------------------
 // Globals
@@ -84,7 +85,7 @@ static void sweep_joint(int joint, float step, std::vector<Pose> *sweep, std::ve
     // joint angle at least STRESS_END_ANGLE from folded shut.
     while (fabs(selected_bone->joint_angle[1]) - fabs(step) * DEGREES_PER_UNIT >= STRESS_END_ANGLE) {
         turn_joint(selected_bone, 1, step);
-        stress->push_back(capture_pose("stress", (int)stress->size(), joint, step));
+        stress->push_back(capture_pose(STRESS_SET, (int)stress->size(), joint, step));
     }
 }
 
@@ -113,6 +114,12 @@ std::vector<Pose> build_pose_sets(void)
     poses.insert(poses.end(), stress.begin(), stress.end());
     poses.insert(poses.end(), automatic.begin(), automatic.end());
     return poses;
+}
+
+// Only the stress set turns past the limit.
+bool pose_past_limit(const Pose &pose)
+{
+    return strcmp(pose.set, STRESS_SET) == 0;
 }
 
 // The angle at a bone's end joint.

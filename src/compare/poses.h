@@ -72,6 +72,9 @@ std::vector<Pose> build_pose_sets(void);
 // the selection, joint_side, auto_speed and the random generator, and ends
 // with the start pose restored and bone 0 selected at joint_side 1.
 
+bool pose_past_limit(const Pose &pose);
+// Whether the bare turn took the pose past the joint limit: the stress set.
+
 float pose_angle(const Pose &pose, int joint);
 // The joint angle at the end joint of bone `joint`, in degrees.
 

@@ -10,7 +10,7 @@
 #include <stdio.h>                 // snprintf
 
 #include "compare/placement.h"     // place_and_measure, fit_view, draw_placement
-#include "compare/poses.h"         // pose_angle
+#include "compare/poses.h"         // pose_angle, pose_past_limit
 #include "draw/skin_draw.h"        // show_ribs
 #include "draw/view.h"             // show_bones, colours
 #include "model/skin.h"            // joint_bend
@@ -23,7 +23,6 @@
 const double sheet_bends[SHEET_ROWS] = {0, 60, 90, 125, 150};
 
 static const int COLOUR_GRID = 8;      // grey lines between the cells
-static const RGB CROSSING_RGB = {63, 36, 0, 0};  // orange, 6-bit levels
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -50,6 +49,46 @@ std::vector<const Pose *> pick_sheet_poses(const std::vector<Pose> &poses)
     return rows;
 }
 
+// Bones and ribs on and the sheet joint's inner bone selected.
+SheetFlags begin_sheet_drawing(void)
+{
+    SheetFlags saved = {show_bones, show_ribs, selected_bone};
+    show_bones = 1;
+    show_ribs = 1;
+    selected_bone = &bone_table[SHEET_JOINT];
+    return saved;
+}
+
+// The flags and selection as begin_sheet_drawing found them.
+void end_sheet_drawing(const SheetFlags &saved)
+{
+    show_bones = saved.show_bones;
+    show_ribs = saved.show_ribs;
+    selected_bone = saved.selected;
+}
+
+// The bend, and whether the bare turn took the pose past the limit.
+void sheet_label(const Pose &pose, char *text, size_t size)
+{
+    snprintf(text, size, "bend %.1f deg%s", joint_bend(pose_angle(pose, SHEET_JOINT)),
+             pose_past_limit(pose) ? ", past the limit" : "");
+}
+
+// One cell per method, side by side.
+bool draw_cell_row(BITMAP *target, int y, const Placement placements[METHOD_COUNT], const FigureView &view,
+                   const char *extra)
+{
+    for (int m = 0; m < METHOD_COUNT; m++) {
+        BITMAP *cell = create_sub_bitmap(target, m * SHEET_CELL_W, y, SHEET_CELL_W, SHEET_CELL_H);
+        if (!cell)
+            return false;
+        draw_placement(cell, placements[m], view, extra);
+        rect(cell, 0, 0, cell->w - 1, cell->h - 1, COLOUR_GRID);
+        destroy_bitmap(cell);
+    }
+    return true;
+}
+
 // The whole sheet, row by row, with the demo's drawing state kept.
 BITMAP *draw_sheet(const std::vector<const Pose *> &rows, const BindPose &bind)
 {
@@ -58,11 +97,7 @@ BITMAP *draw_sheet(const std::vector<const Pose *> &rows, const BindPose &bind)
         return nullptr;
     clear_to_color(sheet, COLOUR_WHITE);
 
-    int saved_bones_shown = show_bones, saved_ribs = show_ribs;
-    Bone *saved_selected = selected_bone;
-    show_bones = 1;
-    show_ribs = 1;
-    selected_bone = &bone_table[SHEET_JOINT];
+    SheetFlags saved = begin_sheet_drawing();
     bool complete = true;
     for (size_t r = 0; r < rows.size(); r++) {
         Placement placements[METHOD_COUNT];
@@ -70,24 +105,11 @@ BITMAP *draw_sheet(const std::vector<const Pose *> &rows, const BindPose &bind)
             place_and_measure((Method)m, *rows[r], bind, &placements[m]);
         // One view per row, so the methods of a pose line up.
         FigureView view = fit_view(placements, METHOD_COUNT, SHEET_CELL_W, SHEET_CELL_H);
-        char bend[32];
-        snprintf(bend, sizeof bend, "bend %.1f deg", fabs(joint_bend(pose_angle(*rows[r], SHEET_JOINT))));
-        for (int m = 0; m < METHOD_COUNT; m++) {
-            BITMAP *cell = create_sub_bitmap(sheet, m * SHEET_CELL_W, (int)r * SHEET_CELL_H, SHEET_CELL_W,
-                                             SHEET_CELL_H);
-            if (!cell) {
-                complete = false;
-                continue;
-            }
-            draw_placement(cell, placements[m], view, bend);
-            rect(cell, 0, 0, cell->w - 1, cell->h - 1, COLOUR_GRID);
-            destroy_bitmap(cell);
-        }
+        char label[64];
+        sheet_label(*rows[r], label, sizeof label);
+        complete &= draw_cell_row(sheet, (int)r * SHEET_CELL_H, placements, view, label);
     }
-
-    show_bones = saved_bones_shown;
-    show_ribs = saved_ribs;
-    selected_bone = saved_selected;
+    end_sheet_drawing(saved);
     if (!complete) {
         destroy_bitmap(sheet);
         return nullptr;

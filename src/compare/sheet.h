@@ -10,10 +10,11 @@
 #define SHEET_H
 
 #include <allegro.h>             // BITMAP, PALETTE
+#include <stddef.h>              // size_t
 #include <vector>                // std::vector
 
 #include "compare/poses.h"       // Pose
-#include "compare/placement.h"   // COLOUR_CROSSING
+#include "compare/placement.h"   // Placement, FigureView, COLOUR_CROSSING
 #include "compare/skinning.h"    // BindPose
 
 // ---------------------------------------------------------------------------
@@ -35,6 +36,16 @@ static const double SHEET_BEND_SIGN = -1;     // joint_bend of those poses is ne
 extern const double sheet_bends[SHEET_ROWS];  // 0, 60, 90, 125, 150 degrees
 
 // ---------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------
+
+// The demo's drawing flags and selection, kept while cells are drawn.
+struct SheetFlags {
+    int show_bones, show_ribs;
+    Bone *selected;
+};
+
+// ---------------------------------------------------------------------------
 // Functions
 // ---------------------------------------------------------------------------
 
@@ -42,11 +53,32 @@ std::vector<const Pose *> pick_sheet_poses(const std::vector<Pose> &poses);
 // For each of sheet_bends, the pose of SHEET_JOINT's sweep or stress poses
 // whose bend times SHEET_BEND_SIGN is nearest (the first of equals).
 
+SheetFlags begin_sheet_drawing(void);
+// Shows the bones and ribs and selects SHEET_JOINT's inner bone, as the
+// comparison's cells are drawn; returns the flags and selection as they
+// were, for end_sheet_drawing to put back.
+
+void end_sheet_drawing(const SheetFlags &saved);
+// Puts back what begin_sheet_drawing changed.
+
+void sheet_label(const Pose &pose, char *text, size_t size);
+// The cells' extra label text for the pose: "bend B deg", B SHEET_JOINT's
+// joint_bend with one decimal (positive the way the start pose bends, as in
+// the plots), followed by ", past the limit" when the bare turn took the
+// pose there (pose_past_limit).
+
+bool draw_cell_row(BITMAP *target, int y, const Placement placements[METHOD_COUNT], const FigureView &view,
+                   const char *extra);
+// One row of METHOD_COUNT cells of SHEET_CELL_W x SHEET_CELL_H at height y of
+// target, left to right in Method order: each placement by draw_placement
+// through the view with the extra label text, framed in grey. False when
+// the library cannot make a cell's sub-bitmap.
+
 BITMAP *draw_sheet(const std::vector<const Pose *> &rows, const BindPose &bind);
 // A new 8-bit memory bitmap, METHOD_COUNT cells wide and one row of cells per
-// pose: each cell one method's placement of the pose drawn by draw_placement,
-// bones and ribs shown and SHEET_JOINT's inner bone selected, with the bend
-// in its label, through one view per row that fits every method (fit_view).
+// pose: each row by draw_cell_row inside begin_sheet_drawing and
+// end_sheet_drawing, labelled by sheet_label, through one view per row that
+// fits every method (fit_view).
 // The demo's drawing state (back_buffer, view, flags, selection) and the
 // model tables are put back as they were. Null when the library cannot make
 // the bitmap.

@@ -7,11 +7,11 @@
 
 #include "compare/skinning.h"
 
-#include <math.h>                           // atan2, hypot, exp
+#include <math.h>                           // sqrt, exp
 #include <array>                            // std::array, an edge's weights
 
 #define GLM_ENABLE_EXPERIMENTAL             // the dual quaternions live in GLM's extensions
-#include <glm/gtc/quaternion.hpp>           // dquat, angleAxis, dot, normalize, dquat * dvec3
+#include <glm/gtc/quaternion.hpp>           // dquat, dot, normalize, dquat * dvec3
 #include <glm/gtx/dual_quaternion.hpp>      // ddualquat, normalize, dualquat * vec3
 
 #include "compare/measures.h"               // outline_area
@@ -32,7 +32,10 @@ static const double NEIGHBOUR_SHARE_AT_JOINT = 0.5;  // the neighbour's weight a
 // Start joint and unit direction of a bone.
 Frame frame_of(const Bone &bone)
 {
-    double length = hypot((double)bone.dx, (double)bone.dy);
+    // sqrt alone, which every C library rounds alike: hypot, atan2, sin and
+    // cos differ in their last bits between libraries (and with glibc between
+    // machines with and without FMA), and so would every placed point.
+    double length = sqrt((double)bone.dx * bone.dx + (double)bone.dy * bone.dy);
     return {bone.x, bone.y, bone.dx / length, bone.dy / length};
 }
 
@@ -68,7 +71,20 @@ PlanePoint blend_linear(const PlanePoint &p, const Influence *influences, int co
 // A rigid move's turn as a unit quaternion about z.
 static glm::dquat turn_of(const RigidMove &move)
 {
-    return glm::angleAxis(atan2(move.s, move.c), glm::dvec3(0, 0, 1));
+    // The cosine and sine of half the turn, from its own by square roots
+    // (see frame_of), each from the formula that keeps its precision: the
+    // cosine's while the turn is under a quarter, the sine's beyond.
+    double half_cos, half_sin;
+    if (move.c >= 0) {
+        half_cos = sqrt((1 + move.c) / 2);
+        half_sin = move.s / (2 * half_cos);
+    } else {
+        half_sin = sqrt((1 - move.c) / 2);
+        if (move.s < 0)
+            half_sin = -half_sin;
+        half_cos = move.s / (2 * half_sin);
+    }
+    return glm::dquat(half_cos, 0, 0, half_sin);
 }
 
 // A rigid move in the plane as a unit dual quaternion: a turn about z, then
@@ -148,7 +164,8 @@ static void find_centres(BindPose *pose)
     for (size_t e = 0; e < n; e++) {
         const Binding &a = pose->points[order[e]], &b = pose->points[order[(e + 1) % n]];
         midpoints[e] = PlanePoint((a.skin.x() + b.skin.x()) / 2, (a.skin.y() + b.skin.y()) / 2);
-        lengths[e] = hypot(b.skin.x() - a.skin.x(), b.skin.y() - a.skin.y());
+        double dx = b.skin.x() - a.skin.x(), dy = b.skin.y() - a.skin.y();
+        lengths[e] = sqrt(dx * dx + dy * dy);  // as in frame_of
         double wa[BONE_COUNT], wb[BONE_COUNT];
         weight_vector(a, wa);
         weight_vector(b, wb);

@@ -30,6 +30,14 @@ int auto_control = 0;
 // Functions
 // ---------------------------------------------------------------------------
 
+// Bones and ribs shown, automatic control off.
+void init_display_flags(void)
+{
+    show_ribs = 1;
+    show_bones = 1;
+    auto_control = 0;
+}
+
 // Once-per-press test for the toggle keys.
 int key_pressed_once(int scancode)
 {

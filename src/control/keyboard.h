@@ -15,6 +15,10 @@ extern int auto_control;                 // nonzero: the bones move by themselve
 // Functions
 // ---------------------------------------------------------------------------
 
+void init_display_flags(void);
+// The switches F2 to F4 flip, as a run begins: show_bones and show_ribs on,
+// auto_control off.
+
 void handle_input(void);
 // One update's worth of the keyboard: zoom and move the view, rotate the
 // selected bone, flip the F1..F4 toggles once per press, select a bone with

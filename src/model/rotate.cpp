@@ -11,6 +11,12 @@
 #include "model/skin.h"  // SkinPoint, place_bone_skin
 
 // ---------------------------------------------------------------------------
+// Globals
+// ---------------------------------------------------------------------------
+
+int joint_limit_on = 1;
+
+// ---------------------------------------------------------------------------
 // Functions
 // ---------------------------------------------------------------------------
 
@@ -28,7 +34,7 @@ static int step_allowed(float angle, float step)
 // Turns the chain beyond the pivot joint, within the joint limit.
 int rotate_bone(float step)
 {
-    if (!step_allowed(selected_bone->joint_angle[joint_side], step))
+    if (joint_limit_on && !step_allowed(selected_bone->joint_angle[joint_side], step))
         return 0;
     turn_joint(selected_bone, joint_side, step);
     return 1;

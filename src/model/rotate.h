@@ -14,6 +14,14 @@ enum {
 };
 
 // ---------------------------------------------------------------------------
+// Globals
+// ---------------------------------------------------------------------------
+
+// 1: rotate_bone keeps to the joint limit, as the demo always does. The live
+// viewer's L key sets it to 0, and rotate_bone then turns any step through.
+extern int joint_limit_on;
+
+// ---------------------------------------------------------------------------
 // Functions
 // ---------------------------------------------------------------------------
 
@@ -24,7 +32,8 @@ int rotate_bone(float step);
 // carries the skin further out along. Returns 0, changing nothing, when the
 // joint is folded to JOINT_LIMIT or less and the step would fold it further;
 // 1 otherwise, also at a chain end, where nothing moves. The turn itself is
-// turn_joint(selected_bone, joint_side, step).
+// turn_joint(selected_bone, joint_side, step). While joint_limit_on is 0 no
+// step is refused.
 
 void turn_joint(Bone *bone, int side, float step);
 // Turns every bone beyond bone's side joint (0 start, 1 end) about that joint

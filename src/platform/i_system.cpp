@@ -39,7 +39,10 @@ static const KeyAlias scancode_keys[] = {
     {SCAN_2, {KEY_2, 0}},
     {SCAN_3, {KEY_3, 0}},
     {SCAN_4, {KEY_4, 0}},
+    {SCAN_R, {KEY_R, 0}},
+    {SCAN_P, {KEY_P, 0}},
     {SCAN_CTRL, {KEY_LCONTROL, KEY_RCONTROL}},
+    {SCAN_L, {KEY_L, 0}},
     {SCAN_LSHIFT, {KEY_LSHIFT, 0}},
     {SCAN_RSHIFT, {KEY_RSHIFT, 0}},
     {SCAN_F1, {KEY_F1, 0}},
@@ -132,8 +135,14 @@ void i_start_timer(void)
 // Opens the 320x200 8-bit window.
 int i_set_vga_mode(void)
 {
+    return i_set_window_mode(320, 200);
+}
+
+// Opens an 8-bit window of any size.
+int i_set_window_mode(int width, int height)
+{
     set_color_depth(8);
-    return set_gfx_mode(GFX_AUTODETECT_WINDOWED, 320, 200, 0, 0);
+    return set_gfx_mode(GFX_AUTODETECT_WINDOWED, width, height, 0, 0);
 }
 
 // Spreads the 16 desktop colours over the whole palette.

@@ -23,7 +23,10 @@ enum {
     SCAN_2 = 0x03,
     SCAN_3 = 0x04,
     SCAN_4 = 0x05,
+    SCAN_R = 0x13,          // R, P and L: the live viewer's own keys; the demo reads none of them
+    SCAN_P = 0x19,
     SCAN_CTRL = 0x1D,
+    SCAN_L = 0x26,
     SCAN_LSHIFT = 0x2A,
     SCAN_RSHIFT = 0x36,
     SCAN_F1 = 0x3B,
@@ -87,6 +90,11 @@ void i_start_timer(void);
 int i_set_vga_mode(void);
 // Switches to a 320x200 256-colour mode, a window standing in for VGA mode
 // 13h. Returns set_gfx_mode's result.
+
+int i_set_window_mode(int width, int height);
+// Switches to a 256-colour window of the given size, as i_set_vga_mode does
+// for 320x200. Returns set_gfx_mode's result; allegro_error says why on
+// failure.
 
 void i_set_desktop_palette(void);
 // Sets the library's 16 desktop colours repeated over all 256 entries, so

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "compare/output.h"
 #include "version.h"
 
 namespace {
@@ -80,14 +81,16 @@ void remove_folder(const std::string &folder)
     rmdir(folder.c_str());
 }
 
+// Everything a run writes.
+const std::set<std::string> OUTPUTS = {"poses.csv", "sheet.png", "sweep.gif"};
+
 TEST(Program, TwoRunsWriteTheSameFiles)
 {
     std::string first = make_folder(), second = make_folder();
     ASSERT_EQ(run_program("'" + first + "'").status, 0);
     ASSERT_EQ(run_program("'" + second + "'").status, 0);
-    const std::set<std::string> expected = {"poses.csv", "sheet.png"};
-    EXPECT_EQ(files_in(first), expected);
-    EXPECT_EQ(files_in(second), expected);
+    EXPECT_EQ(files_in(first), OUTPUTS);
+    EXPECT_EQ(files_in(second), OUTPUTS);
 
     std::string table = contents(first + "/poses.csv");
     EXPECT_EQ(table.rfind("set,pose,angle0,angle1,angle2,method,crossings,area_ratio\n", 0), 0u);
@@ -96,6 +99,10 @@ TEST(Program, TwoRunsWriteTheSameFiles)
     EXPECT_TRUE(contents(first + "/sheet.png") == contents(second + "/sheet.png"));
     // A PNG, as the library's addon writes it.
     EXPECT_EQ(contents(first + "/sheet.png").substr(1, 3), "PNG");
+    std::string gif = contents(first + "/sweep.gif");
+    EXPECT_TRUE(gif == contents(second + "/sweep.gif")) << "sweep.gif differs between runs";
+    EXPECT_EQ(gif.substr(0, 6), "GIF89a");
+    EXPECT_LE(gif.size(), 3u << 20);
     remove_folder(first);
     remove_folder(second);
 }
@@ -128,7 +135,8 @@ TEST(Program, RefusesAnOutputFolderItCannotUse)
         EXPECT_NE(run.errors.find(c.folder), std::string::npos) << run.errors;
         EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "not one line: " << run.errors;
         for (const std::string &name : files_in(c.folder))
-            EXPECT_TRUE(name.rfind("poses.csv", 0) != 0 && name.rfind("sheet.png", 0) != 0) << name;
+            for (const std::string &output : OUTPUTS)
+                EXPECT_NE(name.rfind(output, 0), 0u) << name;
     }
     EXPECT_EQ(files_in(parent), (std::set<std::string>{"plain-file", "locked"}));
     rmdir(locked.c_str());
@@ -146,7 +154,7 @@ TEST(Program, LeavesNoTemporaryFileWhenARenameFails)
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.errors.find("sheet.png"), std::string::npos) << run.errors;
     for (const std::string &name : files_in(folder))
-        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+        EXPECT_NE(name.rfind(TEMPORARY_PREFIX, 0), 0u) << name;
     rmdir(blocker.c_str());
     remove_folder(folder);
 }
@@ -186,7 +194,7 @@ TEST(Program, AnswersItsOptions)
 
     mkdir("-out", 0755);
     EXPECT_EQ(run_program("-- -out").status, 0);
-    EXPECT_EQ(files_in(folder + "/-out"), (std::set<std::string>{"poses.csv", "sheet.png"}));
+    EXPECT_EQ(files_in(folder + "/-out"), OUTPUTS);
     remove_folder(folder + "/-out");
     ASSERT_EQ(chdir("/"), 0);
     remove_folder(folder);

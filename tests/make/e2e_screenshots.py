@@ -7,7 +7,7 @@ import subprocess
 
 from demo_harness import ROOT
 
-PICTURES = ["help-screen.png", "bent-figure.png"]
+PICTURES = ["help-screen.png", "bent-figure.png", "live.png"]
 
 
 def png_form(path):

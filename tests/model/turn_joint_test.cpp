@@ -72,4 +72,30 @@ TEST(TurnJoint, GoesPastTheLimit)
     EXPECT_EQ(bone_table[2].joint_angle[0], -pivot_angle());
 }
 
+// With the limit switched off (the live viewer's L), rotate_bone takes the
+// step it refused and turns exactly as the bare turn does; switched on again,
+// it refuses from where the figure now is.
+TEST(TurnJoint, RotateBoneWithTheLimitOffIsTheBareTurn)
+{
+    reset_demo_state();
+    select_pivot(1, 1);
+    while (rotate_bone(-1.0f)) {
+    }
+    Figure at_limit = take_figure();
+    turn_joint(selected_bone, joint_side, -1.0f);
+    Figure bare = take_figure();
+
+    reset_demo_state();
+    select_pivot(1, 1);
+    while (rotate_bone(-1.0f)) {
+    }
+    ASSERT_TRUE(same_figure(take_figure(), at_limit));
+    joint_limit_on = 0;
+    EXPECT_EQ(rotate_bone(-1.0f), 1);
+    joint_limit_on = 1;
+    EXPECT_TRUE(same_figure(take_figure(), bare));
+    EXPECT_EQ(rotate_bone(-1.0f), 0);
+    EXPECT_TRUE(same_figure(take_figure(), bare));
+}
+
 }  // namespace

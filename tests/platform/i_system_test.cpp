@@ -10,7 +10,7 @@
 
 namespace {
 
-// Every scancode the demo reads and the library keys that stand for it, in
+// Every scancode the demo and the live viewer read and the library keys that stand for it, in
 // the test's own hex: the independent check of the platform's names.
 struct Binding {
     int scancode;
@@ -23,7 +23,10 @@ const Binding BINDINGS[] = {
     {0x03, {KEY_2}},
     {0x04, {KEY_3}},
     {0x05, {KEY_4}},
+    {0x13, {KEY_R}},
+    {0x19, {KEY_P}},
     {0x1D, {KEY_LCONTROL, KEY_RCONTROL}},
+    {0x26, {KEY_L}},
     {0x2A, {KEY_LSHIFT}},
     {0x36, {KEY_RSHIFT}},
     {0x3B, {KEY_F1}},

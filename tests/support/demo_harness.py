@@ -240,10 +240,12 @@ class Glyphs:
 
 
 class Demo:
-    """One running demo process and its window."""
+    """One running demo process and its window (or another of the project's
+    programs with a window, found by its title)."""
 
-    def __init__(self, xdisplay, proc):
+    def __init__(self, xdisplay, proc, window_title=WINDOW_TITLE):
         self.xdisplay, self.proc = xdisplay, proc
+        self.window_title = window_title
         self.window = None
         self._out = b""
         self._err = b""
@@ -294,7 +296,7 @@ class Demo:
         def look():
             self.check_running("its window")
             r = self.xdisplay.x(["xdotool", "search", "--pid", str(self.proc.pid),
-                                "--name", "^%s$" % WINDOW_TITLE], check=False)
+                                "--name", "^%s$" % self.window_title], check=False)
             ids = r.stdout.split()
             return ids[0] if ids else None
         self.window = wait_until(look, "the demo's window", timeout)
@@ -347,6 +349,10 @@ class Demo:
     def close_button(self):
         """Presses the window's close button (a WM_DELETE_WINDOW message)."""
         self.xdisplay.x([self.xdisplay.close_tool, self.window])
+
+    def destroy_window(self):
+        """Destroys the window from another client, as xdotool windowclose does."""
+        self.xdisplay.x([self.xdisplay.close_tool, "--destroy", self.window])
 
     # -- text on the screen --------------------------------------------------
 
@@ -555,15 +561,17 @@ class XDisplay:
             raise HarnessError("%s failed: %s" % (" ".join(command), r.stderr.strip()))
         return r
 
-    def start_demo(self, env=None, extra_env=None, split_stderr=False):
+    def start_demo(self, env=None, extra_env=None, split_stderr=False, command=None,
+                   window_title=WINDOW_TITLE, cwd=None):
         """Starts the demo with its output captured (standard error folded into it,
-        or kept apart with split_stderr: Xlib writes its warnings there)."""
+        or kept apart with split_stderr: Xlib writes its warnings there). command
+        (a list) and window_title start another program instead, in cwd if given."""
         run_env = dict(env if env is not None else self.env)
         run_env.update(extra_env or {})
-        proc = subprocess.Popen([self.demo_path], env=run_env, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE,
+        proc = subprocess.Popen(command or [self.demo_path], env=run_env, cwd=cwd,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE if split_stderr else subprocess.STDOUT)
-        demo = Demo(self, proc)
+        demo = Demo(self, proc, window_title)
         self.demos.append(demo)
         return demo
 

@@ -17,14 +17,16 @@
 namespace {
 
 // The state the program starts with before start-up runs (the bone table,
-// the pivot side, the latches and the automatic speeds), copied before any
+// the pivot side, the latches, the automatic speeds and the joint limit's
+// switch), copied before any
 // test runs. They are constant-initialised, so complete before this copy.
 struct Pristine {
     Bone bones[BONE_COUNT];
     int side;
     int latch[I_SCANCODE_COUNT];
     float speed[BONE_COUNT];
-    Pristine() : side(joint_side)
+    int limit;
+    Pristine() : side(joint_side), limit(joint_limit_on)
     {
         memcpy(bones, bone_table, sizeof bones);
         memcpy(latch, key_latch, sizeof latch);
@@ -63,6 +65,7 @@ void reset_demo_state(int screen_w, int screen_h)
     joint_side = pristine.side;
     memcpy(key_latch, pristine.latch, sizeof key_latch);
     memcpy(auto_speed, pristine.speed, sizeof auto_speed);
+    joint_limit_on = pristine.limit;
     // Start-up's own end, seeing a mode of the given size.
     GFX_DRIVER sized{};
     sized.w = screen_w;

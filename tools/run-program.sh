@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# The last step of `make run`: starts the demo and hands its exit status to
-# make, so that the shell that ran make reports what it would have reported
-# for the demo run by hand.
+# The last step of `make run` and `make live`: starts the program and hands
+# its exit status to make, so that the shell that ran make reports what it
+# would have reported for the program run by hand.
 #
-#   exec bash tools/run-demo.sh build/velloran-demo     (from make's recipe)
+#   exec bash tools/run-program.sh build/velloran-demo [ARG...]   (from make's recipe)
 #
-# A normal end (0, or 1 with the demo's line) becomes this script's status,
-# which make passes on. A signal ends the demo with status 128 + its number;
-# make is then ended by the same signal, rather than printing an "Error 143"
-# line and ending with 2.
+# A normal end (0, or 1 with the program's line) becomes this script's
+# status, which make passes on. A signal ends the demo and the viewer with
+# status 128 + its number; make is then ended by the same signal, rather than
+# printing an "Error 143" line and ending with 2.
 #
 # That last part has a race to avoid. make's handler for SIGINT, SIGTERM and
 # SIGHUP waits for every child it knows of, and stops with "wait: No child
@@ -20,12 +20,11 @@
 # for the handler's wait to take. It exits with 0 then: the handler would
 # print an "Error 143" line for any other status before make ends.
 set -u
-demo="$1"
 
-# The demo takes Ctrl+C itself; this script must outlive it, and make's
+# The program takes Ctrl+C itself; this script must outlive it, and make's
 # handler sends SIGTERM on to its child.
 trap '' INT TERM HUP
-"$demo"
+"$@"
 status=$?
 [ "$status" -gt 128 ] || exit "$status"
 

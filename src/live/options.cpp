@@ -1,0 +1,139 @@
+// options: the size of the window, help and version.
+
+// ---------------------------------------------------------------------------
+// Includes
+// ---------------------------------------------------------------------------
+
+#include "live/options.h"
+
+#include <stdio.h>    // snprintf
+#include <string.h>   // strcmp, strncmp
+
+#include "compare/skinning.h"  // method_names, METHOD_COUNT
+
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+static const char SIZE_OPTION[] = "--size";
+static const int MAX_SIZE_DIGITS = 6;  // past LIVE_MAX_SIDE, short of int's range
+
+static const char HELP_PANES[] =
+    "One figure, skinned by every method of the comparison side by side and\n"
+    "measured as it moves: each pane counts the crossings of its outline and\n"
+    "gives its area over the start pose's. The panes:";
+
+static const char HELP_BODY[] =
+    "\n"
+    "Options:\n"
+    "  --size WxH   the window's size, at least 640x480 (default 1280x720)\n"
+    "  --help       print this and end\n"
+    "  --version    print the version and end\n"
+    "\n"
+    "Keys (the demo's, acting on the one figure every pane shows):\n"
+    "  keypad + / -          zoom in / out\n"
+    "  arrows                move the figure\n"
+    "  1 to 4                select a bone\n"
+    "  PageDown / PageUp     turn the chain beyond the selected bone's joint\n"
+    "                        clockwise / counter-clockwise\n"
+    "  F1                    turn about the bone's other joint\n"
+    "  F2 / F3               bones / ribs on and off\n"
+    "  F4                    automatic control on and off\n"
+    "  Shift, Ctrl           twice, ten times the step (both: twenty)\n"
+    "And the viewer's own:\n"
+    "  L                     joint limit off and on\n"
+    "  R                     the start pose, view and switches again\n"
+    "  P                     save the window as velloran-live-NNN.png here\n"
+    "  ESC                   quit\n";
+
+// ---------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------
+
+// A run of 1 to MAX_SIZE_DIGITS digits from *text, moving past it; -1 if none.
+static int read_number(const char **text)
+{
+    int value = 0, digits = 0;
+    while (**text >= '0' && **text <= '9') {
+        if (++digits > MAX_SIZE_DIGITS)
+            return -1;
+        value = value * 10 + (**text - '0');
+        (*text)++;
+    }
+    return digits ? value : -1;
+}
+
+// WxH, each a plain decimal number; anything else fails.
+static bool parse_size(const char *text, int *width, int *height, std::string *error)
+{
+    const char *p = text;
+    int w = read_number(&p);
+    int h = -1;
+    if (w >= 0 && *p == 'x') {
+        p++;
+        h = read_number(&p);
+    }
+    if (w < 0 || h < 0 || *p != '\0') {
+        *error = std::string("bad size '") + text + "': expected WxH, such as 1280x720";
+        return false;
+    }
+    if (w < LIVE_MIN_W || h < LIVE_MIN_H) {
+        char line[96];
+        snprintf(line, sizeof line, "size %dx%d is smaller than %dx%d", w, h, (int)LIVE_MIN_W, (int)LIVE_MIN_H);
+        *error = line;
+        return false;
+    }
+    if (w > LIVE_MAX_SIDE || h > LIVE_MAX_SIDE) {
+        char line[96];
+        snprintf(line, sizeof line, "size %dx%d is larger than X windows go (%d on either side)", w, h,
+                 (int)LIVE_MAX_SIDE);
+        *error = line;
+        return false;
+    }
+    *width = w;
+    *height = h;
+    return true;
+}
+
+// Option by option, left to right.
+OptionsResult parse_live_options(int argc, const char *const *argv, LiveOptions *options, std::string *error)
+{
+    options->width = LIVE_DEFAULT_W;
+    options->height = LIVE_DEFAULT_H;
+    size_t size_length = strlen(SIZE_OPTION);
+    for (int i = 1; i < argc; i++) {
+        const char *arg = argv[i];
+        if (strcmp(arg, "--help") == 0)
+            return OPTIONS_HELP;
+        if (strcmp(arg, "--version") == 0)
+            return OPTIONS_VERSION;
+        const char *size = nullptr;
+        if (strcmp(arg, SIZE_OPTION) == 0) {
+            if (i + 1 >= argc) {
+                *error = "--size needs a value WxH, such as 1280x720";
+                return OPTIONS_BAD;
+            }
+            size = argv[++i];
+        } else if (strncmp(arg, SIZE_OPTION, size_length) == 0 && arg[size_length] == '=') {
+            size = arg + size_length + 1;
+        } else if (arg[0] == '-') {
+            *error = std::string("unknown option '") + arg + "'";
+            return OPTIONS_BAD;
+        } else {
+            *error = std::string("unexpected argument '") + arg + "'";
+            return OPTIONS_BAD;
+        }
+        if (!parse_size(size, &options->width, &options->height, error))
+            return OPTIONS_BAD;
+    }
+    return OPTIONS_RUN;
+}
+
+// Usage, the panes, then the rest of the help.
+std::string live_help_text(void)
+{
+    std::string text = std::string(LIVE_USAGE) + "\n\n" + HELP_PANES;
+    for (int m = 0; m < METHOD_COUNT; m++)
+        text += std::string(m ? ", " : " ") + method_names[m];
+    return text + ".\n" + HELP_BODY;
+}

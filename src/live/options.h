@@ -1,0 +1,55 @@
+// options: velloran-live's command line, read before anything else starts,
+// by main; the unit tests call it too.
+//
+//   velloran-live [--size WxH] [--help] [--version]
+#ifndef OPTIONS_H
+#define OPTIONS_H
+
+#include <string>  // std::string
+
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+enum {
+    LIVE_DEFAULT_W = 1280,
+    LIVE_DEFAULT_H = 720,
+    LIVE_MIN_W = 640,      // four panes of 320 pixels, as wide as the demo's smallest mode
+    LIVE_MIN_H = 480,
+    LIVE_MAX_SIDE = 32767,  // the X protocol's largest coordinate; a wider window breaks its requests
+};
+
+#define LIVE_PROGRAM "velloran-live"
+#define LIVE_USAGE "usage: " LIVE_PROGRAM " [--size WxH] [--help] [--version]"
+
+// What the command line asks for.
+enum OptionsResult {
+    OPTIONS_RUN,      // open the window
+    OPTIONS_HELP,     // print live_help_text and end
+    OPTIONS_VERSION,  // print the version and end
+    OPTIONS_BAD,      // print the error and LIVE_USAGE on stderr, status 2
+};
+
+// ---------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------
+
+struct LiveOptions {
+    int width, height;  // of the window
+};
+
+// ---------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------
+
+OptionsResult parse_live_options(int argc, const char *const *argv, LiveOptions *options, std::string *error);
+// Reads argv[1..argc-1]: --size WxH (or --size=WxH), --help, --version; the
+// first --help or --version wins over anything after it. Fills options
+// (the default size unless --size says otherwise) for OPTIONS_RUN; for
+// OPTIONS_BAD sets error to one line saying what is wrong, without the
+// program's name.
+
+std::string live_help_text(void);
+// The usage line, the options and every key, for --help.
+
+#endif

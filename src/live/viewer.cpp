@@ -1,0 +1,126 @@
+// viewer: start-up, the extra keys, the status line and the panes.
+
+// ---------------------------------------------------------------------------
+// Includes
+// ---------------------------------------------------------------------------
+
+#include "live/viewer.h"
+
+#include <stdio.h>                // printf, fprintf, snprintf
+#include <stdlib.h>               // exit, srandom
+#include <time.h>                 // time, the automatic control's seed
+
+#include <string>                 // std::string
+
+#include "app/demo.h"             // start_platform, init_start_state, last_tick
+#include "compare/sheet.h"        // get_sheet_palette
+#include "draw/view.h"            // back_buffer, view_*, colours
+#include "live/options.h"         // LIVE_PROGRAM, LIVE_USAGE
+#include "live/snapshot.h"        // save_snapshot
+#include "platform/i_exit.h"      // i_end_if_signalled
+#include "platform/i_system.h"    // i_set_window_mode
+#include "platform/i_video.h"     // i_show_frame
+
+// ---------------------------------------------------------------------------
+// Globals
+// ---------------------------------------------------------------------------
+
+PALETTE live_palette;
+
+static BITMAP *panes[LIVE_PANES];  // sub-bitmaps of back_buffer
+static int next_snapshot = 1;
+
+// ---------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------
+
+// A size the library will not open: one line, the usage, status 2.
+static void fail_window(int width, int height)
+{
+    char reason[ALLEGRO_ERROR_SIZE];
+    snprintf(reason, sizeof reason, "%s", allegro_error);  // allegro_exit may rewrite it
+    i_end_if_signalled();
+    allegro_exit();
+    fprintf(stderr, "%s: cannot open a %dx%d window: %s\n%s\n", LIVE_PROGRAM, width, height, reason, LIVE_USAGE);
+    exit(2);
+}
+
+// The platform, the window, its palette and the frame's bitmap.
+void open_live_window(int width, int height)
+{
+    start_platform();
+    set_window_title(LIVE_WINDOW_TITLE);
+    if (i_set_window_mode(width, height) != 0)
+        fail_window(width, height);
+    get_sheet_palette(live_palette);
+    set_palette(live_palette);
+    back_buffer = create_bitmap(SCREEN_W, SCREEN_H);
+    if (!back_buffer) {
+        i_end_if_signalled();
+        allegro_exit();
+        printf("Error setting up the double buffer\nPossibly low on memory\n\n");
+        exit(1);
+    }
+    // No mode dialog closes at a time of the user's choosing here, so the
+    // clock seeds the automatic control: it differs from run to run.
+    srandom((unsigned)time(NULL));
+}
+
+// The demo's start state and the viewer's on it, and the panes' bitmaps.
+void init_viewer(void)
+{
+    init_start_state();
+    init_live_state(back_buffer->w, back_buffer->h);
+    for (int p = 0; p < LIVE_PANES; p++) {
+        int x, y, w, h;
+        live_pane_rect(p, back_buffer->w, back_buffer->h, &x, &y, &w, &h);
+        if (panes[p])
+            destroy_bitmap(panes[p]);
+        panes[p] = create_sub_bitmap(back_buffer, x, y, w, h);
+    }
+}
+
+// Status line, then one pane per method, all from this frame's placements.
+void draw_live_frame(void)
+{
+    place_live_frame();
+    FigureView view = {view_scale, view_x, view_y};
+
+    char line[LIVE_STATUS_SIZE];
+    live_status_text(line);
+    textout_ex(back_buffer, font, line, LIVE_STATUS_X, LIVE_STATUS_Y, COLOUR_BLACK, -1);
+    for (int p = 0; p < LIVE_PANES; p++) {
+        BITMAP *pane = panes[p];
+        if (p < METHOD_COUNT)  // a grid with room to spare leaves the rest empty
+            draw_placement(pane, live_placements[p], view, nullptr);
+        rect(pane, 0, 0, pane->w - 1, pane->h - 1, COLOUR_PANE_FRAME);
+    }
+}
+
+// The frame just shown, into the next free file.
+static void write_snapshot(void)
+{
+    std::string name, error;
+    if (save_snapshot(".", back_buffer, live_palette, &next_snapshot, &name, &error))
+        printf("%s\n", name.c_str());
+    else
+        fprintf(stderr, "%s: %s\n", LIVE_PROGRAM, error.c_str());
+    fflush(stdout);
+}
+
+// Updates owed since the last pass, then one drawn frame.
+int run_live_pass(void)
+{
+    clear_bitmap(back_buffer);
+    // retrace_count is read afresh at every test: a slow pass catches up.
+    while (last_tick < retrace_count) {
+        last_tick++;
+        if (!live_update())
+            return 0;
+    }
+    draw_live_frame();
+    i_show_frame(back_buffer);
+    if (take_snapshot_request())
+        write_snapshot();
+    return 1;
+}

@@ -1,0 +1,67 @@
+// viewer: the live viewer's window, its updates and its frame. main starts
+// it; the unit tests and the frame-cost bench run its start, updates and
+// drawing on a memory bitmap.
+//
+//   +------------------------------------------------------------+
+//   | bone 1  joint 1  angle 149.0  bend from start +0.0  auto off |  status line
+//   +------------------------------+-----------------------------+
+//   | demo                         | lbs                         |
+//   | crossings 0   area 1.000     | crossings 0   area 1.000    |  one pane per
+//   |            figure            |            figure           |  method, 2x2,
+//   +------------------------------+-----------------------------+  all through
+//   | dqs                          | cor                         |  one view
+//   |            ...               |            ...              |
+//   +------------------------------+-----------------------------+
+//
+// One figure, the demo's own, moved by the demo's own keyboard handling and
+// automatic control; every frame places it once per method, and the marks,
+// labels and drawing of each pane all read that one placement.
+#ifndef VIEWER_H
+#define VIEWER_H
+
+#include <allegro.h>           // BITMAP, PALETTE
+
+#include "live/live_state.h"   // the figure, the layout, the keys and the status text
+
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+#define LIVE_WINDOW_TITLE "Velloran Live"
+
+// ---------------------------------------------------------------------------
+// Globals
+// ---------------------------------------------------------------------------
+
+extern PALETTE live_palette;                     // the window's: the demo's colours and the crossing marks'
+
+// ---------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------
+
+void open_live_window(int width, int height);
+// The platform's start (start_platform), then a window of that size titled
+// LIVE_WINDOW_TITLE with live_palette, and back_buffer of its size. Without a
+// display it ends the process as the demo does; a size the library refuses
+// ends it with one line and the usage line on stderr and status 2.
+
+void init_viewer(void);
+// Builds the figure in the demo's start state, sets the viewer's start on it
+// (init_live_state) for back_buffer's size, and cuts back_buffer into the
+// panes' areas. Needs back_buffer.
+
+void draw_live_frame(void);
+// Into back_buffer, which the caller has cleared: places the figure once per
+// method into live_placements (place_live_frame), then draws the status
+// line and every pane (draw_placement through the shared view), each pane
+// framed in grey.
+
+int run_live_pass(void);
+// One pass of the viewer's loop, as run_pass is the demo's: clears
+// back_buffer, runs one live_update for every tick retrace_count has moved
+// past last_tick, draws the frame and brings the screen to it
+// (i_show_frame), then writes the snapshot if P asked for one and prints its
+// name on stdout (or why not on stderr). Returns 0, without drawing, as soon
+// as an update sees ESC; 1 otherwise.
+
+#endif

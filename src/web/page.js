@@ -1,0 +1,220 @@
+// page: runs the WebAssembly module on the page (index.html). The module
+// (web_page.cpp) owns the figure, the keys, the layout, the texts and the
+// colours; this script feeds it the browser's keys, buttons and pointer,
+// runs its updates at its fixed rate and shows each frame it draws.
+"use strict";
+
+(function () {
+  const canvas = document.getElementById("frame");
+  const notice = document.getElementById("notice");
+
+  // Says in one line why the page cannot run.
+  function refuse(text) {
+    notice.textContent = text;
+    notice.hidden = false;
+    canvas.hidden = true;
+  }
+
+  if (typeof WebAssembly !== "object" || typeof createVelloran !== "function") {
+    refuse("This page needs WebAssembly, which this browser does not have.");
+    return;
+  }
+  createVelloran().then(run, function (why) {
+    refuse("The page's WebAssembly module could not be loaded: " + why);
+  });
+
+  // The page, once the module is there.
+  function run(M) {
+    M._web_init();
+    M._web_seed(Math.floor(Math.random() * 2147483647));
+    const width = M._web_frame_width(), height = M._web_frame_height();
+    canvas.width = width;
+    canvas.height = height;
+    const ctx = canvas.getContext("2d");
+    const image = ctx.createImageData(width, height);
+    const imageWords = new Uint32Array(image.data.buffer);
+    const tickMs = 1000 / M._web_ticks_per_second();
+
+    // Palette index to an RGBA word of the canvas (bytes R, G, B, A in memory).
+    const palette = M.HEAPU8.subarray(M._web_palette(), M._web_palette() + 768);
+    const words = new Uint32Array(256);
+    const bytes = new Uint8Array(words.buffer);
+    for (let i = 0; i < 256; i++)
+      bytes.set([palette[3 * i], palette[3 * i + 1], palette[3 * i + 2], 255], 4 * i);
+    const cssColour = (i) => "rgb(" + palette[3 * i] + "," + palette[3 * i + 1] + "," + palette[3 * i + 2] + ")";
+    const textColour = cssColour(M._web_text_colour());
+    const markColour = cssColour(M._web_mark_colour());
+    const frameColour = cssColour(M._web_pane_frame_colour());
+    const methodCount = M._web_method_count();
+    const panes = [];
+    for (let m = 0; m < M._web_pane_count(); m++)
+      panes.push({ x: M._web_pane_x(m), y: M._web_pane_y(m), w: M._web_pane_w(m), h: M._web_pane_h(m) });
+
+    // --- Keys -------------------------------------------------------------
+
+    const keyIndex = (code) => M.ccall("web_key_index", "number", ["string"], [code]);
+    // Keys let go only after an update has seen them, so that a tap on a
+    // button between two updates still counts, as a held key would.
+    const releaseAfterUpdate = new Set();
+    function press(index) {
+      releaseAfterUpdate.delete(index);
+      M._web_set_key(index, 1);
+    }
+    function release(index, seen) {
+      if (seen) M._web_set_key(index, 0);
+      else releaseAfterUpdate.add(index);
+    }
+    let updatesSincePress = 0;
+    const heldByKeyboard = new Map();  // KeyboardEvent.code -> key index
+
+    window.addEventListener("keydown", function (e) {
+      // A letter with Ctrl, Alt or Meta is the browser's (Ctrl+R, Ctrl+L,
+      // Ctrl+P...); Ctrl with the demo's other keys is the demo's speed-up.
+      if ((e.ctrlKey || e.altKey || e.metaKey) && e.code.startsWith("Key"))
+        return;
+      const index = keyIndex(e.code);
+      if (index < 0) return;
+      e.preventDefault();
+      if (!heldByKeyboard.has(e.code)) {
+        heldByKeyboard.set(e.code, index);
+        press(index);
+      }
+    });
+    window.addEventListener("keyup", function (e) {
+      const index = heldByKeyboard.get(e.code);
+      if (index === undefined) return;
+      heldByKeyboard.delete(e.code);
+      release(index, false);
+      e.preventDefault();
+    });
+    // A page that loses the keyboard hears no key go up.
+    window.addEventListener("blur", function () {
+      heldByKeyboard.clear();
+      M._web_release_keys();
+      M._web_release();
+    });
+
+    // --- Buttons ----------------------------------------------------------
+
+    // Keys a browser keeps for itself (F1 to F4, PageUp, PageDown), and all
+    // of them for a touch screen: held while pressed.
+    const buttons = document.getElementById("buttons");
+    const buttonKeys = [["1", "Digit1"], ["2", "Digit2"], ["3", "Digit3"], ["4", "Digit4"],
+      ["PgUp", "PageUp"], ["PgDn", "PageDown"], ["Shift", "ShiftLeft"], ["Ctrl", "ControlLeft"],
+      ["F1 joint", "F1"], ["F2 bones", "F2"], ["F3 ribs", "F3"], ["F4 auto", "F4"],
+      ["L limit", "KeyL"], ["R restart", "KeyR"], ["P picture", "KeyP"]];
+    for (const [label, code] of buttonKeys) {
+      const button = document.createElement("button");
+      button.textContent = label;
+      button.dataset.code = code;
+      const index = keyIndex(code);
+      button.addEventListener("pointerdown", (e) => { e.preventDefault(); button.setPointerCapture(e.pointerId); press(index); });
+      for (const ended of ["pointerup", "pointercancel"])
+        button.addEventListener(ended, () => release(index, false));
+      buttons.appendChild(button);
+    }
+    buttons.hidden = false;
+    document.getElementById("help").hidden = false;
+
+    // --- Dragging a joint -------------------------------------------------
+
+    // Client coordinates to the frame's pixels, whatever size it is shown at.
+    function framePoint(e) {
+      const box = canvas.getBoundingClientRect();
+      return [Math.floor((e.clientX - box.left) * width / box.width),
+              Math.floor((e.clientY - box.top) * height / box.height)];
+    }
+    canvas.addEventListener("pointerdown", function (e) {
+      canvas.focus();
+      const [x, y] = framePoint(e);
+      if (M._web_grab(x, y)) {
+        canvas.setPointerCapture(e.pointerId);
+        e.preventDefault();
+      }
+    });
+    canvas.addEventListener("pointermove", function (e) {
+      const [x, y] = framePoint(e);
+      M._web_drag_to(x, y);
+    });
+    for (const ended of ["pointerup", "pointercancel"])
+      canvas.addEventListener(ended, () => M._web_release());
+
+    // --- P: the frame as a PNG --------------------------------------------
+
+    let pictures = 0;
+    function savePicture() {
+      pictures++;
+      const link = document.createElement("a");
+      link.download = "velloran-live-" + String(pictures).padStart(3, "0") + ".png";
+      link.href = canvas.toDataURL("image/png");
+      link.click();
+    }
+
+    // --- The loop ---------------------------------------------------------
+
+    // The module's fixed rate, whatever the display's: each animation frame
+    // runs the updates that have fallen due since the last one, then draws.
+    // After a second or more away (a hidden tab) the backlog is dropped.
+    let last = null, due = 0;
+    function frame(now) {
+      if (last !== null) due += now - last;
+      last = now;
+      if (due > 1000) due = tickMs;
+      let updates = 0;
+      while (due >= tickMs) {
+        M._web_update();
+        due -= tickMs;
+        updates++;
+        for (const index of releaseAfterUpdate) M._web_set_key(index, 0);
+        releaseAfterUpdate.clear();
+      }
+      M._web_draw();
+      show();
+      if (M._web_take_snapshot()) savePicture();
+      shown.frames++;
+      requestAnimationFrame(frame);
+    }
+
+    // The module's frame through the palette, then the marks and the texts.
+    function show() {
+      const pixels = M.HEAPU8.subarray(M._web_pixels(), M._web_pixels() + width * height);
+      for (let i = 0; i < pixels.length; i++) imageWords[i] = words[pixels[i]];
+      ctx.putImageData(image, 0, 0);
+      ctx.strokeStyle = markColour;
+      ctx.lineWidth = 2;  // the two circles, of the radius and one more
+      const radius = M._web_mark_radius();
+      for (let i = 0; i < M._web_mark_count(); i++) {
+        ctx.beginPath();
+        ctx.arc(M._web_mark_x(i) + 0.5, M._web_mark_y(i) + 0.5, radius + 0.5, 0, 2 * Math.PI);
+        ctx.stroke();
+      }
+      // The texts in place of the library's 8x8 font, at its places.
+      ctx.fillStyle = textColour;
+      ctx.font = "11px monospace";
+      ctx.textBaseline = "top";
+      ctx.fillText(M.UTF8ToString(M._web_status_text()), M._web_status_x(), M._web_status_y());
+      const lines = M._web_label_lines(), labelX = M._web_label_x();
+      panes.forEach(function (pane, m) {
+        for (let line = 0; line < lines && m < methodCount; line++)
+          ctx.fillText(M.UTF8ToString(M._web_label_text(m, line)), pane.x + labelX, pane.y + M._web_label_y(line));
+        ctx.strokeStyle = frameColour;
+        ctx.lineWidth = 1;
+        ctx.strokeRect(pane.x + 0.5, pane.y + 0.5, pane.w - 1, pane.h - 1);
+      });
+    }
+
+    // What the page shows, as the module gave it for the last frame drawn:
+    // for the browser tests and the bench.
+    const shown = window.velloranPage = {
+      frames: 0,
+      panes: panes,
+      status: () => M.UTF8ToString(M._web_status_text()),
+      labels: () => panes.slice(0, methodCount).map((pane, m) =>
+        Array.from({ length: M._web_label_lines() }, (_, line) => M.UTF8ToString(M._web_label_text(m, line)))),
+      marks: () => Array.from({ length: M._web_mark_count() }, (_, i) => [M._web_mark_x(i), M._web_mark_y(i)]),
+    };
+
+    canvas.focus();
+    requestAnimationFrame(frame);
+  }
+})();

@@ -1,0 +1,376 @@
+// web_page: what the page's script calls, and the platform the demo's code
+// runs on in the browser. The script (page.js) calls these exports once per
+// 70 Hz update and once per drawn frame. They run the live viewer's state
+// (src/live/live_state) with the demo's own keyboard handling and automatic
+// control, place the figure once per method, and draw each method's pane by
+// the comparison's own drawing of a placement (draw_placement_figure, the
+// demo's draw_bones and draw_skin) into one 8-bit frame. The script shows it
+// through the comparison's palette, with the crossing marks, the texts and
+// the pane frames over it, all at the places the viewer draws them.
+//
+//   +--------------------- status line ---------------------------+
+//   | demo                          | lbs                         |
+//   | crossings 0   area 1.000      | crossings 0   area 1.000    |
+//   |          figure               |          figure             |
+//   +-------------------------------+-----------------------------+
+//   | dqs                           | cor                         |
+//   +-------------------------------+-----------------------------+
+
+// ---------------------------------------------------------------------------
+// Includes
+// ---------------------------------------------------------------------------
+
+#include <math.h>                  // fabs, fmin, fmax, atan2, hypot, M_PI
+#include <stdio.h>                 // snprintf
+#include <stdlib.h>                // malloc, srandom
+#include <string.h>                // memset, strcmp
+
+#include <allegro.h>               // BITMAP, GFX_VTABLE, RGB
+#include <emscripten.h>            // EMSCRIPTEN_KEEPALIVE
+
+#include "compare/placement.h"     // draw_placement_figure, label_placement, mark_position, COLOUR_CROSSING
+#include "control/keyboard.h"      // init_display_flags
+#include "draw/view.h"             // view_*, colours
+#include "live/live_state.h"       // init_live_state, live_update, live_placements, the layout
+#include "live/options.h"          // LIVE_DEFAULT_W, LIVE_DEFAULT_H
+#include "model/bones.h"           // init_bones, bone_table, selection
+#include "model/rotate.h"          // rotate_bone
+#include "model/skin.h"            // init_skin
+#include "platform/i_system.h"     // i_key_down, SCAN_*, I_TICKS_PER_SECOND
+
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+enum {
+    PAGE_W = LIVE_DEFAULT_W,  // the frame, as the live viewer's window
+    PAGE_H = LIVE_DEFAULT_H,
+    GRAB_RADIUS = 14,       // pixels from a joint within which a press takes it
+    DRAG_STEPS_PER_UPDATE = 16,
+    COLOUR_TEXT = COLOUR_BLACK,
+};
+
+// A dragged joint follows the pointer in turns of at most this many library
+// units (the keyboard's largest step), each through the joint limit.
+static const float DRAG_STEP = 1.0f;
+static const double UNITS_PER_RADIAN = 128 / M_PI;  // 256 library units to a turn
+
+static const RGB desktop_palette_levels[16] =
+#include "desktop_palette.inc"
+
+// Browser key names (KeyboardEvent.code) of the viewer's keys. Either Ctrl
+// reads as Ctrl, and the keypad keys with arrows on them as the arrows, as
+// the demo reads the PC keyboard. ESC, which would end the viewer, is left
+// to the browser.
+struct BrowserKey {
+    const char *code;
+    int scancode;
+};
+static const BrowserKey browser_keys[] = {
+    {"Digit1", SCAN_1}, {"Digit2", SCAN_2}, {"Digit3", SCAN_3}, {"Digit4", SCAN_4},
+    {"ControlLeft", SCAN_CTRL}, {"ControlRight", SCAN_CTRL},
+    {"ShiftLeft", SCAN_LSHIFT}, {"ShiftRight", SCAN_RSHIFT},
+    {"F1", SCAN_F1}, {"F2", SCAN_F2}, {"F3", SCAN_F3}, {"F4", SCAN_F4},
+    {"ArrowUp", SCAN_UP}, {"Numpad8", SCAN_UP},
+    {"ArrowDown", SCAN_DOWN}, {"Numpad2", SCAN_DOWN},
+    {"ArrowLeft", SCAN_LEFT}, {"Numpad4", SCAN_LEFT},
+    {"ArrowRight", SCAN_RIGHT}, {"Numpad6", SCAN_RIGHT},
+    {"PageUp", SCAN_PGUP}, {"Numpad9", SCAN_PGUP},
+    {"PageDown", SCAN_PGDN}, {"Numpad3", SCAN_PGDN},
+    {"NumpadAdd", SCAN_PLUS_PAD}, {"NumpadSubtract", SCAN_MINUS_PAD},
+    {"KeyL", SCAN_L}, {"KeyR", SCAN_R}, {"KeyP", SCAN_P},
+};
+enum { BROWSER_KEY_COUNT = sizeof browser_keys / sizeof browser_keys[0] };
+
+// ---------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------
+
+// A crossing mark: its centre in the frame.
+struct Mark {
+    int x, y;
+};
+
+// ---------------------------------------------------------------------------
+// Globals
+// ---------------------------------------------------------------------------
+
+static unsigned char frame_pixels[PAGE_W * PAGE_H];   // palette indices
+static unsigned char palette_rgb[256 * 3];            // 8-bit levels of each index
+static BITMAP *panes[METHOD_COUNT];                   // views into frame_pixels
+static int held[BROWSER_KEY_COUNT];                   // nonzero: that browser key is down
+static Mark marks[METHOD_COUNT * SKIN_COUNT * SKIN_COUNT];
+static int mark_count;
+static char status_text[LIVE_STATUS_SIZE];
+static char label_texts[METHOD_COUNT][CELL_LABEL_LINES][CELL_LABEL_SIZE];
+static int snapshot_due;  // P was pressed in this frame's updates
+
+// The drag in progress: the joint taken, the joint it turns about, and where
+// the pointer is, in model units.
+static struct {
+    int active;
+    int joint, pivot;       // 0..BONE_COUNT: joint k is bone k's start, BONE_COUNT the last bone's end
+    double to_x, to_y;
+} drag;
+
+// ---------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------
+
+// The demo's keyboard reads the page's keys through the platform layer.
+int i_key_down(int scancode)
+{
+    for (int k = 0; k < BROWSER_KEY_COUNT; k++)
+        if (browser_keys[k].scancode == scancode && held[k])
+            return 1;
+    return 0;
+}
+
+// A memory bitmap's pixel, for the demo's line drawing; it clips first.
+static void put_frame_pixel(BITMAP *bitmap, int x, int y, int colour)
+{
+    bitmap->line[y][x] = (unsigned char)colour;
+}
+
+static GFX_VTABLE frame_vtable;
+
+// A bitmap over the frame's rectangle at (x, y), w by h.
+static BITMAP *frame_view(int x, int y, int w, int h)
+{
+    BITMAP *bitmap = (BITMAP *)malloc(sizeof(BITMAP) + h * sizeof(unsigned char *));
+    memset(bitmap, 0, sizeof(BITMAP));
+    bitmap->w = w;
+    bitmap->h = h;
+    bitmap->clip = 1;
+    bitmap->cr = w;
+    bitmap->cb = h;
+    bitmap->vtable = &frame_vtable;
+    for (int row = 0; row < h; row++)
+        bitmap->line[row] = frame_pixels + (y + row) * PAGE_W + x;
+    return bitmap;
+}
+
+// Where pane m lies in the frame.
+static void pane_rect(int m, int *x, int *y, int *w, int *h)
+{
+    live_pane_rect(m, PAGE_W, PAGE_H, x, y, w, h);
+}
+
+// Where joint k lies in the model (see drag).
+static void joint_at(int k, double *x, double *y)
+{
+    if (k < BONE_COUNT) {
+        *x = bone_table[k].x, *y = bone_table[k].y;
+    } else {
+        const Bone &last = bone_table[BONE_COUNT - 1];
+        *x = (double)last.x + last.dx, *y = (double)last.y + last.dy;
+    }
+}
+
+// Frame pixel to model units, through the pane the pixel lies in; 0 outside
+// every pane.
+static int model_point(int px, int py, double *mx, double *my)
+{
+    for (int m = 0; m < METHOD_COUNT; m++) {
+        int x, y, w, h;
+        pane_rect(m, &x, &y, &w, &h);
+        if (px >= x && px < x + w && py >= y && py < y + h) {
+            *mx = (px - x - view_x) / view_scale;
+            *my = (py - y - view_y) / view_scale;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// Turns the dragged joint toward the pointer, a step at a time: the pivot
+// joint's turn as the keys make it, refused at the joint limit as they are.
+static void follow_drag(void)
+{
+    // A joint next to the first one turns about its outer neighbour; every
+    // other joint about its inner one, so that a joint swings the part of the
+    // chain beyond its pivot.
+    int bone = drag.pivot < drag.joint ? drag.pivot - 1 : drag.pivot;
+    selected_index = bone;
+    selected_bone = bone_at(bone);
+    joint_side = drag.pivot < drag.joint ? 1 : 0;
+    for (int i = 0; i < DRAG_STEPS_PER_UPDATE; i++) {
+        double px, py, jx, jy;
+        joint_at(drag.pivot, &px, &py);
+        joint_at(drag.joint, &jx, &jy);
+        double turn = atan2((jx - px) * (drag.to_y - py) - (jy - py) * (drag.to_x - px),
+                            (jx - px) * (drag.to_x - px) + (jy - py) * (drag.to_y - py)) * UNITS_PER_RADIAN;
+        if (fabs(turn) < DRAG_STEP / 2)
+            break;
+        float step = turn > 0 ? DRAG_STEP : -DRAG_STEP;
+        if (!rotate_bone(step))
+            break;
+    }
+}
+
+extern "C" {
+
+// Builds the figure, the frame's panes and the comparison's palette (the
+// desktop colours, COLOUR_CROSSING orange); the start state.
+EMSCRIPTEN_KEEPALIVE void web_init(void)
+{
+    frame_vtable.color_depth = 8;
+    frame_vtable.putpixel = put_frame_pixel;
+    for (int m = 0; m < METHOD_COUNT; m++) {
+        int x, y, w, h;
+        pane_rect(m, &x, &y, &w, &h);
+        panes[m] = frame_view(x, y, w, h);
+    }
+    for (int i = 0; i < 256; i++) {
+        const RGB &c = i == COLOUR_CROSSING ? CROSSING_RGB : desktop_palette_levels[i % 16];
+        // 6-bit levels to 8 bits as the library's palette conversion does.
+        palette_rgb[3 * i] = (unsigned char)(c.r * 255 / 63);
+        palette_rgb[3 * i + 1] = (unsigned char)(c.g * 255 / 63);
+        palette_rgb[3 * i + 2] = (unsigned char)(c.b * 255 / 63);
+    }
+    // The demo's start state, as the viewer's start-up makes it.
+    init_bones();
+    init_skin();
+    init_display_flags();
+    init_live_state(PAGE_W, PAGE_H);
+}
+
+// The browser key's index among the demo's keys, or -1.
+EMSCRIPTEN_KEEPALIVE int web_key_index(const char *code)
+{
+    for (int k = 0; k < BROWSER_KEY_COUNT; k++)
+        if (strcmp(browser_keys[k].code, code) == 0)
+            return k;
+    return -1;
+}
+
+// A browser key of the demo's pressed (down nonzero) or released.
+EMSCRIPTEN_KEEPALIVE void web_set_key(int index, int down)
+{
+    if (index >= 0 && index < BROWSER_KEY_COUNT)
+        held[index] = down != 0;
+}
+
+// Every key released, as when the page loses the keyboard.
+EMSCRIPTEN_KEEPALIVE void web_release_keys(void)
+{
+    memset(held, 0, sizeof held);
+}
+
+// One update of the viewer (the demo's keys, L, R, P, the automatic step),
+// then a dragged joint's turns.
+EMSCRIPTEN_KEEPALIVE void web_update(void)
+{
+    live_update();
+    if (drag.active)
+        follow_drag();
+    if (take_snapshot_request())
+        snapshot_due = 1;
+}
+
+// A press at frame pixel (px, py): takes the joint of a bone nearest to it
+// within GRAB_RADIUS pixels, if any, for web_drag_to. Returns 1 if it did.
+EMSCRIPTEN_KEEPALIVE int web_grab(int px, int py)
+{
+    double mx, my;
+    drag.active = 0;
+    if (!model_point(px, py, &mx, &my))
+        return 0;
+    double best = GRAB_RADIUS / fabs(view_scale);
+    for (int k = 0; k <= BONE_COUNT; k++) {
+        double jx, jy;
+        joint_at(k, &jx, &jy);
+        double d = hypot(jx - mx, jy - my);
+        if (d <= best) {
+            best = d;
+            drag.joint = k;
+            drag.pivot = k <= 1 ? k + 1 : k - 1;
+            drag.active = 1;
+        }
+    }
+    drag.to_x = mx, drag.to_y = my;
+    return drag.active;
+}
+
+// The pointer moved to frame pixel (px, py) while a joint is taken; the
+// updates turn the joint toward it.
+EMSCRIPTEN_KEEPALIVE void web_drag_to(int px, int py)
+{
+    double mx, my;
+    if (drag.active && model_point(px, py, &mx, &my))
+        drag.to_x = mx, drag.to_y = my;
+}
+
+// The pointer let go.
+EMSCRIPTEN_KEEPALIVE void web_release(void)
+{
+    drag.active = 0;
+}
+
+// Seeds the automatic control, as the demo does from its tick counter.
+EMSCRIPTEN_KEEPALIVE void web_seed(unsigned int seed)
+{
+    srandom(seed);
+}
+
+// Places the figure by every method, measures it and draws the frame: each
+// pane by the comparison's own drawing of a placement, the marks' places and
+// the labels' texts from the same placements.
+EMSCRIPTEN_KEEPALIVE void web_draw(void)
+{
+    place_live_frame();
+    memset(frame_pixels, COLOUR_WHITE, sizeof frame_pixels);
+    FigureView view = {view_scale, view_x, view_y};
+    mark_count = 0;
+    for (int m = 0; m < METHOD_COUNT; m++) {
+        const Placement &placement = live_placements[m];
+        draw_placement_figure(panes[m], placement, view);
+        int x, y, w, h;
+        pane_rect(m, &x, &y, &w, &h);
+        for (const Crossing &c : placement.crossings) {
+            Mark &mark = marks[mark_count++];
+            mark_position(c, view, &mark.x, &mark.y);
+            mark.x += x;
+            mark.y += y;
+        }
+        label_placement(placement, 0, label_texts[m]);
+    }
+    live_status_text(status_text);
+}
+
+// 1 once after a frame whose updates saw P: the script saves that frame.
+EMSCRIPTEN_KEEPALIVE int web_take_snapshot(void)
+{
+    int due = snapshot_due;
+    snapshot_due = 0;
+    return due;
+}
+
+EMSCRIPTEN_KEEPALIVE unsigned char *web_pixels(void) { return frame_pixels; }
+EMSCRIPTEN_KEEPALIVE unsigned char *web_palette(void) { return palette_rgb; }
+EMSCRIPTEN_KEEPALIVE int web_frame_width(void) { return PAGE_W; }
+EMSCRIPTEN_KEEPALIVE int web_frame_height(void) { return PAGE_H; }
+EMSCRIPTEN_KEEPALIVE int web_ticks_per_second(void) { return I_TICKS_PER_SECOND; }
+EMSCRIPTEN_KEEPALIVE int web_method_count(void) { return METHOD_COUNT; }
+EMSCRIPTEN_KEEPALIVE const char *web_method_name(int m) { return method_names[m]; }
+EMSCRIPTEN_KEEPALIVE const char *web_status_text(void) { return status_text; }
+EMSCRIPTEN_KEEPALIVE const char *web_label_text(int m, int line) { return label_texts[m][line]; }
+EMSCRIPTEN_KEEPALIVE int web_label_lines(void) { return CELL_LABEL_LINES; }
+EMSCRIPTEN_KEEPALIVE int web_label_x(void) { return CELL_MARGIN; }
+EMSCRIPTEN_KEEPALIVE int web_label_y(int line) { return CELL_LABEL_TOP + line * CELL_LABEL_LINE; }
+EMSCRIPTEN_KEEPALIVE int web_pane_count(void) { return LIVE_PANES; }
+EMSCRIPTEN_KEEPALIVE int web_pane_frame_colour(void) { return COLOUR_PANE_FRAME; }
+EMSCRIPTEN_KEEPALIVE int web_status_x(void) { return LIVE_STATUS_X; }
+EMSCRIPTEN_KEEPALIVE int web_status_y(void) { return LIVE_STATUS_Y; }
+EMSCRIPTEN_KEEPALIVE int web_pane_x(int m) { int x, y, w, h; pane_rect(m, &x, &y, &w, &h); return x; }
+EMSCRIPTEN_KEEPALIVE int web_pane_y(int m) { int x, y, w, h; pane_rect(m, &x, &y, &w, &h); return y; }
+EMSCRIPTEN_KEEPALIVE int web_pane_w(int m) { int x, y, w, h; pane_rect(m, &x, &y, &w, &h); return w; }
+EMSCRIPTEN_KEEPALIVE int web_pane_h(int m) { int x, y, w, h; pane_rect(m, &x, &y, &w, &h); return h; }
+EMSCRIPTEN_KEEPALIVE int web_mark_count(void) { return mark_count; }
+EMSCRIPTEN_KEEPALIVE int web_mark_x(int i) { return marks[i].x; }
+EMSCRIPTEN_KEEPALIVE int web_mark_y(int i) { return marks[i].y; }
+EMSCRIPTEN_KEEPALIVE int web_mark_radius(void) { return CELL_MARK_RADIUS; }
+EMSCRIPTEN_KEEPALIVE int web_mark_colour(void) { return COLOUR_CROSSING; }
+EMSCRIPTEN_KEEPALIVE int web_text_colour(void) { return COLOUR_TEXT; }
+
+}  // extern "C"

@@ -1,0 +1,231 @@
+"""velloran-compare's files under a full disk, an ending signal and a kill:
+every run ends with each file whole and in place, or with the old ones
+untouched and one line saying why, and leaves no temporary file behind.
+
+A small tmpfs stands in for the full disk (root only; skipped otherwise,
+except under CI). strace stops, signals or kills the program at a chosen
+system call of its writing, so each case is hit every time.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+from contextlib import contextmanager
+
+import pytest
+from PIL import Image
+
+from demo_harness import in_ci, wait_until
+
+PAGE = 4096  # what a tmpfs gives a file at a time
+RENAMES = "rename,renameat,renameat2"
+
+
+def need_or_skip(why):
+    if in_ci():
+        pytest.fail("CI: " + why)
+    pytest.skip(why)
+
+
+@pytest.fixture(scope="module")
+def program(tool_path):
+    return tool_path("velloran-compare")
+
+
+@pytest.fixture(scope="module")
+def reference(program):
+    """{name: bytes} of a run with room to spare: what every complete run
+    writes, for the program writes the same bytes every time."""
+    with tempfile.TemporaryDirectory() as folder:
+        run = subprocess.run([program, folder], capture_output=True, timeout=120)
+        assert run.returncode == 0, run.stderr
+        files = read_folder(folder)
+    for name, data in files.items():
+        if name.endswith((".png", ".gif")):
+            assert_decodes(name, data)
+    return files
+
+
+@pytest.fixture
+def strace():
+    """The strace command line, once strace can trace here."""
+    if not shutil.which("strace"):
+        need_or_skip("no strace (install strace)")
+    probe = subprocess.run(["strace", "-o", "/dev/null", "true"], capture_output=True)
+    if probe.returncode != 0:
+        need_or_skip("strace cannot trace here: %s" % probe.stderr.decode(errors="replace").strip())
+    return ["strace", "-o", "/dev/null"]
+
+
+def read_folder(folder):
+    found = {}
+    for name in os.listdir(folder):
+        with open(os.path.join(folder, name), "rb") as f:
+            found[name] = f.read()
+    return found
+
+
+def inodes(folder):
+    return {name: os.lstat(os.path.join(folder, name)).st_ino for name in os.listdir(folder)}
+
+
+def assert_decodes(name, data):
+    """The whole picture is there: every chunk's checksum, every pixel."""
+    path = os.path.join(tempfile.gettempdir(), "decode-" + name)
+    with open(path, "wb") as f:
+        f.write(data)
+    try:
+        with Image.open(path) as image:
+            image.verify()
+        with Image.open(path) as image:
+            for frame in range(getattr(image, "n_frames", 1)):
+                image.seek(frame)
+                image.load()
+    finally:
+        os.unlink(path)
+
+
+def pages(files):
+    return sum(-(-len(data) // PAGE) * PAGE for data in files.values())
+
+
+@contextmanager
+def tmpfs(size):
+    if os.geteuid() != 0:
+        need_or_skip("mounting a tmpfs needs root")
+    folder = tempfile.mkdtemp(prefix="compare-tmpfs-")
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d,mode=0755" % size, "tmpfs", folder],
+                             capture_output=True)
+    if mounted.returncode != 0:
+        os.rmdir(folder)
+        need_or_skip("cannot mount a tmpfs: %s" % mounted.stderr.decode(errors="replace").strip())
+    try:
+        yield folder
+    finally:
+        subprocess.run(["umount", folder], check=True)
+        os.rmdir(folder)
+
+
+def place(folder, files):
+    for name, data in files.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+
+
+def assert_one_line(run):
+    errors = run.stderr.decode()
+    assert errors.startswith("velloran-compare: ") and errors.count("\n") == 1 and errors.endswith("\n"), errors
+
+
+# A user's files beside the run's, some named much like its temporary files.
+USER_FILES = {"notes.txt": b"mine\n", "poses.csv.tmp-a1B2c3": b"mine too\n", ".velloran-compare": b"and this\n"}
+
+
+@pytest.mark.parametrize("old_set", [False, True], ids=["empty_folder", "old_set_there"])
+def test_a_full_disk_leaves_every_file_whole_or_the_old_ones(program, reference, old_set):
+    """From a disk that takes not even the first file to one with room for
+    all: at each size either exit 0 with every file complete, or exit 1 with
+    one line and the folder as it was. With an old set there, exit 1 leaves
+    every old file untouched (not one replaced), exit 0 replaces them all."""
+    need = pages(reference)
+    room = pages(reference) if old_set else 0
+    sizes = [room + PAGE] + [room + need + k * PAGE for k in range(-12, 3)]
+    outcomes = set()
+    for size in sizes:
+        with tmpfs(size) as folder:
+            if old_set:
+                place(folder, reference)
+            before = inodes(folder)
+            run = subprocess.run([program, folder], capture_output=True, timeout=120)
+            after = read_folder(folder)
+            where = "tmpfs of %d bytes: status %d, %s" % (size, run.returncode, run.stderr)
+            outcomes.add(run.returncode)
+            assert run.returncode in (0, 1), where
+            if run.returncode == 1:
+                assert_one_line(run)
+                assert after == (reference if old_set else {}), where
+                assert inodes(folder) == before, where
+            else:
+                assert run.stderr == b"", where
+                assert after == reference, where
+                replaced = inodes(folder)
+                assert all(replaced[name] != before[name] for name in before), where
+    assert outcomes == {0, 1}, "the sizes tried should give both outcomes"
+
+
+def test_no_file_is_in_place_before_every_file_is_complete(program, reference, strace, tmp_path):
+    """Killed at its first rename (which never happens): every file is there
+    in full under a temporary name, and none under its final one. The next
+    run then removes those leftovers, and nothing of the user's."""
+    folder = str(tmp_path)
+    place(folder, USER_FILES)
+    killed = subprocess.run(strace + ["-e", "trace=" + RENAMES, "-e",
+                                      "inject=%s:error=EPERM:signal=SIGKILL:when=1" % RENAMES, program, folder],
+                            capture_output=True, timeout=120)
+    assert killed.returncode == -signal.SIGKILL, killed.stderr
+    left = {name: data for name, data in read_folder(folder).items() if name not in USER_FILES}
+    assert not set(left) & set(reference), "a final file was renamed first"
+    assert sorted(left.values()) == sorted(reference.values()), \
+        "not every file was complete at the first rename: %s" % sorted(left)
+
+    run = subprocess.run([program, folder], capture_output=True, timeout=120)
+    assert run.returncode == 0, run.stderr
+    assert read_folder(folder) == dict(reference, **USER_FILES)
+
+
+@pytest.mark.parametrize("number", [signal.SIGINT, signal.SIGTERM, signal.SIGHUP], ids=lambda n: n.name)
+def test_an_ending_signal_removes_the_temporary_files(program, reference, strace, tmp_path, number):
+    """The signal comes after the first file is written, then after the
+    second: status 128 + N, the old set and the user's files untouched,
+    nothing else left. During the renames it waits for them: the new set is
+    then in place whole."""
+    folder = str(tmp_path)
+    old = {name: b"old " + name.encode() for name in reference}
+    place(folder, dict(old, **USER_FILES))
+    before = inodes(folder)
+    for call, when in (("fsync", 1), ("fsync", 2)):
+        run = subprocess.run(strace + ["-e", "trace=" + call, "-e",
+                                       "inject=%s:signal=%s:when=%d" % (call, number.name, when), program, folder],
+                             capture_output=True, timeout=120)
+        assert run.returncode == 128 + number, "%s %d: %s" % (call, when, run.stderr)
+        assert read_folder(folder) == dict(old, **USER_FILES) and inodes(folder) == before
+
+    run = subprocess.run(strace + ["-e", "trace=" + RENAMES, "-e",
+                                   "inject=%s:signal=%s:when=1" % (RENAMES, number.name), program, folder],
+                         capture_output=True, timeout=120)
+    assert run.returncode == 128 + number, run.stderr
+    assert read_folder(folder) == dict(reference, **USER_FILES)
+
+
+def test_a_run_beside_a_live_one_leaves_its_files(program, reference, strace, tmp_path):
+    """A run stopped while writing holds its temporary files; a second run in
+    the same folder removes only what killed runs left, so both succeed."""
+    folder = str(tmp_path / "out")
+    os.mkdir(folder)
+    log = str(tmp_path / "strace.log")
+    # strace's own log says when the first run has stopped: its state alone
+    # would also show the stops at each traced call.
+    first = subprocess.Popen(["strace", "-o", log, "-e", "trace=fsync", "-e", "inject=fsync:signal=SIGSTOP:when=2",
+                              program, folder], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    child = None
+    try:
+        def stopped():
+            with open(log) as f:
+                return "--- stopped by SIGSTOP ---" in f.read()
+        wait_until(lambda: os.path.exists(log) and stopped(), "the first run stopped after its second sync")
+        with open("/proc/%d/task/%d/children" % (first.pid, first.pid)) as f:
+            child = int(f.read().split()[0])
+        assert len(os.listdir(folder)) >= 2
+        second = subprocess.run([program, folder], capture_output=True, timeout=120)
+        assert second.returncode == 0, second.stderr
+        os.kill(child, signal.SIGCONT)
+        assert first.wait(timeout=120) == 0, first.stderr.read()
+    finally:
+        if first.poll() is None:
+            if child:
+                os.kill(child, signal.SIGKILL)  # a stopped tracee outlives its tracer
+            first.kill()
+            first.wait()
+    assert read_folder(folder) == reference

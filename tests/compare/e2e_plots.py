@@ -1,0 +1,143 @@
+"""tools/compare_plots.py on good and bad tables: a bad poses.csv gets one
+line naming the file, the line and the problem, status 1, and no plot, the
+old plots left as they were; a good one gets both plots, whole."""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+import pytest
+from PIL import Image
+
+from demo_harness import in_ci
+
+PLOTS_TOOL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "compare_plots.py")
+OLD_PLOTS = {"area.png": b"old area plot", "crossings.png": b"old crossings plot"}
+
+
+@pytest.fixture(scope="module")
+def table(tool_path):
+    """The lines of a table as velloran-compare writes it, line ends kept."""
+    with tempfile.TemporaryDirectory() as folder:
+        run = subprocess.run([tool_path("velloran-compare"), folder], capture_output=True, timeout=120)
+        assert run.returncode == 0, run.stderr
+        with open(os.path.join(folder, "poses.csv"), "rb") as f:
+            return f.read().splitlines(keepends=True)
+
+
+def first_line_of(lines, prefix):
+    """The file's line number (from 1) of the first line that starts so."""
+    return next(n for n, line in enumerate(lines, 1) if line.startswith(prefix))
+
+
+def without(lines, n):
+    return lines[:n - 1] + lines[n:]
+
+
+def with_field(lines, n, column, value):
+    fields = lines[n - 1].rstrip(b"\n").split(b",")
+    fields[column] = value
+    return lines[:n - 1] + [b",".join(fields) + b"\n"] + lines[n:]
+
+
+def run_plots(folder):
+    return subprocess.run([sys.executable, PLOTS_TOOL, folder], capture_output=True, timeout=120)
+
+
+def place(folder, files):
+    for name, data in files.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+
+
+def read_folder(folder):
+    found = {}
+    for name in os.listdir(folder):
+        with open(os.path.join(folder, name), "rb") as f:
+            found[name] = f.read()
+    return found
+
+
+# Each bad table: a name, how it is made from the good one's lines, and the
+# line the message must name (from 1; 1 is the header).
+AREA, METHOD, ANGLE = 7, 5, 2  # columns
+
+
+def bad_tables(lines):
+    methods = sum(1 for line in lines if line.startswith(b"sweep,0,"))
+    stress = first_line_of(lines, b"stress,")
+    mid_sweep = stress // 2
+    pose_2 = 2 + 2 * methods  # the line of the sweep's pose 2
+    last = len(lines)
+    return [
+        ("empty", [], 1),
+        ("header_only", lines[:1], 1),
+        ("other_columns", [b"set,pose,a,b,c,method,crossings,area\n"] + lines[1:], 1),
+        ("random_bytes", [b"\x8f\xff\x00\xfe\xc3\x28 noise\n"], 1),
+        ("not_utf8_in_a_row", lines[:5] + [b"sweep,\xff\xfe\n"] + lines[5:], 6),
+        ("half_a_row", lines[:9] + [lines[9][:len(lines[9]) // 2] + b"\n"] + lines[10:], 10),
+        ("a_field_too_many", lines[:3] + [lines[3].rstrip(b"\n") + b",1\n"] + lines[4:], 4),
+        ("not_a_number", with_field(lines, 12, AREA, b"abc"), 12),
+        ("nan", with_field(lines, 20, AREA, b"nan"), 20),
+        ("infinite_angle", with_field(lines, 21, ANGLE, b"1e999"), 21),
+        ("negative_count", with_field(lines, 22, 6, b"-1"), 22),
+        ("cut_inside_a_row", lines[:mid_sweep] + [lines[mid_sweep][:20]], mid_sweep + 1),
+        ("cut_between_sweep_rows", lines[:mid_sweep], mid_sweep),
+        ("a_method_missing", without(lines, mid_sweep), mid_sweep),
+        ("a_row_twice", lines[:mid_sweep] + lines[mid_sweep - 1:], mid_sweep + 1),
+        ("methods_swapped", lines[:5] + [lines[6], lines[5]] + lines[7:], 6),
+        ("an_unknown_method", with_field(lines, stress + 1, METHOD, b"xyz"), stress + 1),
+        ("a_pose_missing", lines[:pose_2 - 1] + lines[pose_2 - 1 + methods:], pose_2),
+        ("the_last_pose_short", lines[:-1], last - 1),
+        ("the_start_pose_missing", lines[:1] + lines[1 + methods:], 2),
+        ("crlf_line_ends", [line.replace(b"\n", b"\r\n") for line in lines], 1),
+    ]
+
+
+def test_a_bad_table_gets_one_line_and_no_plot(table, tmp_path):
+    """Every bad table of the list: status 1, one line that names the file
+    and the line, nothing written, the old plots untouched. A missing table
+    too, without a line number."""
+    failures = []
+    for name, lines, line in bad_tables(table):
+        folder = tmp_path / name
+        folder.mkdir()
+        csv = str(folder / "poses.csv")
+        files = dict(OLD_PLOTS, **{"poses.csv": b"".join(lines)})
+        place(str(folder), files)
+        run = run_plots(str(folder))
+        message = run.stderr.decode(errors="replace")
+        if not (run.returncode == 1 and message.startswith("compare_plots: %s:%d: " % (csv, line))
+                and message.count("\n") == 1 and message.endswith("\n")
+                and len(message) > len("compare_plots: %s:%d: \n" % (csv, line))):
+            failures.append("%s: status %d, %r (line %d expected)" % (name, run.returncode, message, line))
+        elif read_folder(str(folder)) != files:
+            failures.append("%s: the folder changed" % name)
+    assert not failures, "\n".join(failures)
+
+    folder = tmp_path / "no_table"
+    folder.mkdir()
+    run = run_plots(str(folder))
+    assert run.returncode == 1 and run.stderr.decode().startswith("compare_plots: cannot read ") \
+        and run.stderr.count(b"\n") == 1, run.stderr
+    assert os.listdir(str(folder)) == []
+
+
+def test_a_good_table_gets_both_plots_whole(table, tmp_path):
+    probe = subprocess.run([sys.executable, "-c", "import matplotlib"], capture_output=True)
+    if probe.returncode != 0:
+        if in_ci():
+            pytest.fail("CI: no matplotlib (python3-matplotlib)")
+        pytest.skip("no matplotlib (python3-matplotlib)")
+    folder = str(tmp_path)
+    place(folder, dict(OLD_PLOTS, **{"poses.csv": b"".join(table)}))
+    run = run_plots(folder)
+    assert run.returncode == 0 and run.stderr == b"", run.stderr
+    assert sorted(os.listdir(folder)) == sorted(list(OLD_PLOTS) + ["poses.csv"])
+    for name in OLD_PLOTS:
+        path = os.path.join(folder, name)
+        with Image.open(path) as image:
+            image.verify()
+        with Image.open(path) as image:
+            image.load()

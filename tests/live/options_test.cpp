@@ -1,0 +1,78 @@
+// velloran-live's command line: the sizes it takes and the ones it refuses.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "live/options.h"
+
+namespace {
+
+struct OptionsRow {
+    const char *name;
+    std::vector<const char *> args;
+    OptionsResult result;
+    int width, height;       // for OPTIONS_RUN
+    const char *error_part;  // in the error line, for OPTIONS_BAD
+};
+
+class ParseOptions : public testing::TestWithParam<OptionsRow> {};
+
+TEST_P(ParseOptions, GivesTheResultSizeAndError)
+{
+    const OptionsRow &row = GetParam();
+    std::vector<const char *> argv = {"velloran-live"};
+    argv.insert(argv.end(), row.args.begin(), row.args.end());
+    LiveOptions options = {-1, -1};
+    std::string error;
+    OptionsResult result = parse_live_options((int)argv.size(), argv.data(), &options, &error);
+    ASSERT_EQ(result, row.result) << error;
+    if (result == OPTIONS_RUN) {
+        EXPECT_EQ(options.width, row.width);
+        EXPECT_EQ(options.height, row.height);
+    }
+    if (result == OPTIONS_BAD) {
+        EXPECT_NE(error.find(row.error_part), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ParseOptions,
+    testing::Values(OptionsRow{"none", {}, OPTIONS_RUN, 1280, 720, ""},
+                    OptionsRow{"size", {"--size", "1920x1080"}, OPTIONS_RUN, 1920, 1080, ""},
+                    OptionsRow{"size_equals", {"--size=800x600"}, OPTIONS_RUN, 800, 600, ""},
+                    OptionsRow{"smallest", {"--size", "640x480"}, OPTIONS_RUN, 640, 480, ""},
+                    OptionsRow{"largest", {"--size", "32767x32767"}, OPTIONS_RUN, 32767, 32767, ""},
+                    OptionsRow{"last_size_wins", {"--size", "800x600", "--size=1024x768"}, OPTIONS_RUN, 1024,
+                               768, ""},
+                    OptionsRow{"help", {"--help"}, OPTIONS_HELP, 0, 0, ""},
+                    OptionsRow{"help_after_size", {"--size", "800x600", "--help"}, OPTIONS_HELP, 0, 0, ""},
+                    OptionsRow{"version", {"--version"}, OPTIONS_VERSION, 0, 0, ""},
+                    OptionsRow{"too_narrow", {"--size", "639x480"}, OPTIONS_BAD, 0, 0, "smaller than 640x480"},
+                    OptionsRow{"too_low", {"--size", "640x479"}, OPTIONS_BAD, 0, 0, "smaller than 640x480"},
+                    OptionsRow{"too_wide", {"--size", "32768x720"}, OPTIONS_BAD, 0, 0, "larger"},
+                    OptionsRow{"no_value", {"--size"}, OPTIONS_BAD, 0, 0, "--size needs a value"},
+                    OptionsRow{"empty", {"--size="}, OPTIONS_BAD, 0, 0, "bad size ''"},
+                    OptionsRow{"no_height", {"--size", "800x"}, OPTIONS_BAD, 0, 0, "bad size '800x'"},
+                    OptionsRow{"capital_x", {"--size", "800X600"}, OPTIONS_BAD, 0, 0, "bad size"},
+                    OptionsRow{"signed", {"--size", "-800x600"}, OPTIONS_BAD, 0, 0, "bad size"},
+                    OptionsRow{"trailing", {"--size", "800x600x8"}, OPTIONS_BAD, 0, 0, "bad size"},
+                    OptionsRow{"spaces", {"--size", " 800x600"}, OPTIONS_BAD, 0, 0, "bad size"},
+                    OptionsRow{"huge", {"--size", "99999999999x600"}, OPTIONS_BAD, 0, 0, "bad size"},
+                    OptionsRow{"unknown", {"--fullscreen"}, OPTIONS_BAD, 0, 0, "unknown option '--fullscreen'"},
+                    OptionsRow{"bad_before_help", {"--bogus", "--help"}, OPTIONS_BAD, 0, 0, "'--bogus'"},
+                    OptionsRow{"argument", {"800x600"}, OPTIONS_BAD, 0, 0, "unexpected argument '800x600'"}),
+    [](const testing::TestParamInfo<OptionsRow> &info) { return std::string(info.param.name); });
+
+// The help names every key the viewer adds to the demo's.
+TEST(LiveHelp, StartsWithTheUsageAndNamesTheExtraKeys)
+{
+    std::string help = live_help_text();
+    EXPECT_EQ(help.rfind(LIVE_USAGE "\n", 0), 0u) << help;
+    for (const char *part : {"--size WxH", "  L ", "  R ", "  P ", "velloran-live-NNN.png", "demo, lbs, dqs"})
+        EXPECT_NE(help.find(part), std::string::npos) << part;
+}
+
+}  // namespace

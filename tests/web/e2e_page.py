@@ -1,0 +1,145 @@
+"""The built page in headless Chromium: four panes drawn and labelled, the
+demo's keys bending every pane alike, the limit pose marked and measured as
+velloran-compare measures it, and no console errors (the page fixture checks
+that after every test)."""
+
+import csv
+import os
+import re
+import subprocess
+import tempfile
+
+import pytest
+
+from conftest import wait_until
+
+# The page's layout and texts, this test's own copy as the check on them:
+# the live viewer's, a 1280x720 frame with a status line of 12 pixels, then
+# 2x2 panes in the order below.
+FRAME = (1280, 720)
+STATUS_H = 12
+PANE_NAMES = ["demo", "lbs", "dqs", "cor"]
+RED, GREEN, MAGENTA = (255, 0, 0), (0, 255, 0), (255, 0, 255)
+STATUS_RE = re.compile(r"bone (\d)  joint (\d)  angle (-?\d+\.\d)  bend from start ([-+]\d+\.\d)"
+                       r"  auto (on|off)(  limit off)?$")
+MEASURES_RE = re.compile(r"crossings (\d+)   area (\d+\.\d{3})$")
+START_STATUS = "bone 1  joint 1  angle 149.0  bend from start +0.0  auto off"
+
+
+def pane_box(index):
+    w, h = FRAME[0] // 2, (FRAME[1] - STATUS_H) // 2
+    x, y = (index % 2) * w, STATUS_H + (index // 2) * h
+    return (x, y, x + w, y + h)
+
+
+def status(page):
+    """(bone, joint, angle, bend) from the status line."""
+    found = STATUS_RE.match(page.status())
+    assert found, "status line %r" % page.status()
+    return int(found[1]), int(found[2]), float(found[3]), float(found[4])
+
+
+def measured(page):
+    """{method: (crossings, area ratio)} from the labels."""
+    shown = {}
+    for name, second in page.labels():
+        found = MEASURES_RE.match(second)
+        assert found, "label %r %r" % (name, second)
+        shown[name] = (int(found[1]), float(found[2]))
+    return shown
+
+
+def bone_pixels(page, index):
+    """The bones' pixels of a pane, relative to the pane's corner."""
+    x0, y0, _, _ = box = pane_box(index)
+    return {(x - x0, y - y0) for (x, y), rgb in page.pixels(box).items() if rgb in (RED, GREEN)}
+
+
+def test_four_labelled_panes(page):
+    assert page.run("return [document.getElementById('frame').width, document.getElementById('frame').height]") \
+        == list(FRAME)
+    assert [label[0] for label in page.labels()] == PANE_NAMES
+    assert measured(page) == {name: (0, 1.0) for name in PANE_NAMES}
+    assert page.status() == START_STATUS
+    for index, name in enumerate(PANE_NAMES):
+        colours = set(page.pixels(pane_box(index)).values())
+        assert {MAGENTA, RED, GREEN} <= colours, "the %s pane lacks outline or bones" % name
+
+
+def test_held_key_bends_every_pane_alike(page):
+    page.tap(page.keys.F3)  # ribs off, so that none hides a bone's pixel
+    start = bone_pixels(page, 0)
+    page.hold([page.keys.CONTROL, page.keys.PAGE_DOWN], lambda: status(page)[3] >= 30,
+              "a bend of 30 degrees from the start")
+    page.next_frame()
+    bones = [bone_pixels(page, i) for i in range(len(PANE_NAMES))]
+    assert bones[0] and bones[0] != start, "the demo pane's bones did not move"
+    for name, pixels in zip(PANE_NAMES[1:], bones[1:]):
+        assert pixels == bones[0], "the %s pane's bones differ in %d pixels" % (name, len(pixels ^ bones[0]))
+
+
+def limit_pose_measures(compare):
+    """{method: (crossings, area ratio)} and the angle of velloran-compare's
+    last sweep pose turning the first inner joint with positive steps."""
+    with tempfile.TemporaryDirectory() as out:
+        subprocess.run([compare, out], check=True, stdout=subprocess.DEVNULL)
+        with open(os.path.join(out, "poses.csv")) as f:
+            rows = list(csv.DictReader(f))
+    start = next(r for r in rows if r["set"] == "sweep" and r["pose"] == "0")
+    turned = [r for r in rows if r["set"] == "sweep" and float(r["angle0"]) < 0
+              and r["angle1"] == start["angle1"] and r["angle2"] == start["angle2"]]
+    last = max(float(r["angle0"]) for r in turned)
+    return {r["method"]: (int(r["crossings"]), float(r["area_ratio"]))
+            for r in turned if float(r["angle0"]) == last}, last
+
+
+def test_limit_pose_marked_and_measured(page, pytestconfig):
+    compare = pytestconfig.getoption("compare")
+    if not compare:
+        pytest.fail("--compare is not given (tests/web/CMakeLists.txt gives it)")
+    expected, limit_angle = limit_pose_measures(compare)
+
+    # Ctrl+Shift: one library unit per update, so the turn held against the
+    # start bend stops in the comparison's last sweep pose.
+    def at_limit():
+        angle = status(page)[2]
+        if not -56 < angle < 0:
+            return False
+        page.next_frame()
+        return status(page)[2] == angle
+    page.hold([page.keys.CONTROL, page.keys.SHIFT, page.keys.PAGE_DOWN], at_limit, "the joint at its limit")
+    page.next_frame()
+    assert abs(status(page)[2] - limit_angle) <= 0.051
+
+    shown = measured(page)
+    for method, (crossings, ratio) in expected.items():
+        assert shown[method][0] == crossings and abs(shown[method][1] - ratio) <= 0.0005 + 1e-9, \
+            "%s shows %r, velloran-compare measures %d crossings, area %.6f" % (method, shown[method], crossings, ratio)
+    assert expected["lbs"][0] > 0 and expected["demo"][0] == 0
+
+    def pane_of(mark):
+        return next(i for i in range(len(PANE_NAMES)) if pane_box(i)[0] <= mark[0] < pane_box(i)[2]
+                    and pane_box(i)[1] <= mark[1] < pane_box(i)[3])
+    marked = [PANE_NAMES[pane_of(mark)] for mark in page.marks()]
+    assert marked.count("lbs") == expected["lbs"][0] and "demo" not in marked
+    # The marks are on the canvas: orange (6-bit 63, 36, 0) around the first.
+    x, y = next(mark for mark in page.marks() if pane_of(mark) == 1)
+    ring = page.pixels((x - 8, y - 8, x + 9, y + 9)).values()
+    assert any(r > 220 and 110 < g < 180 and b < 60 for r, g, b in ring), "no orange mark at (%d, %d)" % (x, y)
+    if pytestconfig.getoption("shot"):
+        page.screenshot(pytestconfig.getoption("shot"))
+
+
+def test_without_webassembly_one_line(browser, served):
+    """A browser without WebAssembly gets the page's one line instead."""
+    added = browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                    {"source": "delete window.WebAssembly;"})
+    try:
+        browser.get(served)
+        notice = wait_until(lambda: browser.execute_script(
+            "const n = document.getElementById('notice'); return !n.hidden && n.textContent"),
+            "the notice")
+        assert notice == "This page needs WebAssembly, which this browser does not have."
+        assert browser.execute_script("return document.getElementById('frame').hidden")
+    finally:
+        browser.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": added["identifier"]})

@@ -1,0 +1,125 @@
+// placement_trace: a fixed script of turns (with the joint limit on and
+// off), automatic steps, selections and resets of the live viewer's figure,
+// after each of which every method places it once; prints one
+// line per step and method with a hash of every bit of the placed points and
+// the measures. Built natively (tests/web/CMakeLists.txt, against the
+// library Debian ships) and as WebAssembly (src/web/CMakeLists.txt, against
+// the library's source); test_bit_identity.py compares the two outputs.
+//
+//   placement_trace [STEPS]
+
+// ---------------------------------------------------------------------------
+// Includes
+// ---------------------------------------------------------------------------
+
+#include <stdint.h>                // uint64_t, uint32_t
+#include <stdio.h>                 // printf
+#include <stdlib.h>                // atoi, srandom
+#include <string.h>                // memcpy
+
+#include "control/autopilot.h"     // auto_step
+#include "control/keyboard.h"      // init_display_flags
+#include "live/live_state.h"       // init_live_state, reset_viewer, place_live_frame, live_placements
+#include "live/options.h"          // LIVE_DEFAULT_W, LIVE_DEFAULT_H
+#include "model/bones.h"           // init_bones, selection, bone_at
+#include "model/rotate.h"          // rotate_bone, joint_limit_on
+#include "model/skin.h"            // init_skin
+
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+enum {
+    DEFAULT_STEPS = 10000,
+    TRACE_SEED = 1,  // the automatic control's seed
+    RUN_LIMIT = 200, // updates a turn key is held for, at most
+};
+
+// The keyboard's four step sizes (library units), both ways.
+static const float TURN_STEPS[] = {0.05f, 0.1f, 0.5f, 1.0f, -0.05f, -0.1f, -0.5f, -1.0f};
+
+// ---------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------
+
+// The script's own generator (xorshift), the same in both builds.
+static uint32_t next_choice(void)
+{
+    static uint32_t x = 2463534242u;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+// FNV-1a over a value's bytes.
+static void hash_bytes(uint64_t *h, const void *data, size_t size)
+{
+    const unsigned char *bytes = (const unsigned char *)data;
+    for (size_t i = 0; i < size; i++) {
+        *h ^= bytes[i];
+        *h *= 1099511628211ull;
+    }
+}
+
+// One line per method: the step, the method, the hash of its placed points
+// and crossings, the crossing count and the area ratio's bits.
+static void print_frames(int step)
+{
+    for (int m = 0; m < METHOD_COUNT; m++) {
+        const Placement &frame = live_placements[m];
+        uint64_t h = 14695981039346656037ull;
+        for (const PlacedPoint &p : frame.points) {
+            double v[4] = {p.base.x(), p.base.y(), p.skin.x(), p.skin.y()};
+            hash_bytes(&h, v, sizeof v);
+        }
+        for (const Crossing &c : frame.crossings) {
+            double v[2] = {c.at.x(), c.at.y()};
+            hash_bytes(&h, v, sizeof v);
+        }
+        uint64_t area;
+        memcpy(&area, &frame.area_ratio, sizeof area);
+        printf("%d %s %016llx %d %016llx\n", step, method_names[m], (unsigned long long)h,
+               (int)frame.crossings.size(), (unsigned long long)area);
+    }
+}
+
+int main(int argc, char **argv)
+{
+    int steps = argc > 1 ? atoi(argv[1]) : DEFAULT_STEPS;
+    init_bones();
+    init_skin();
+    init_display_flags();
+    init_live_state(LIVE_DEFAULT_W, LIVE_DEFAULT_H);
+    srandom(TRACE_SEED);
+    place_live_frame();
+    print_frames(0);
+    // A turn goes on with the same step for a run of updates, as a held key
+    // does, so that joints reach the limit and, with it off, fold on past it.
+    float turn = 0;
+    int run = 0;
+    for (int step = 1; step <= steps; step++) {
+        uint32_t choice = next_choice() % 1000;
+        if (run > 0) {
+            rotate_bone(turn);
+            run--;
+        } else if (choice < 300) {
+            turn = TURN_STEPS[next_choice() % 8];
+            run = (int)(next_choice() % RUN_LIMIT);
+        } else if (choice < 800) {
+            auto_step();
+        } else if (choice < 900) {
+            selected_index = (int)(next_choice() % BONE_COUNT);
+            selected_bone = bone_at(selected_index);
+        } else if (choice < 960) {
+            joint_side = 1 - joint_side;
+        } else if (choice < 990) {
+            joint_limit_on = !joint_limit_on;
+        } else {
+            reset_viewer();
+        }
+        place_live_frame();
+        print_frames(step);
+    }
+    return 0;
+}

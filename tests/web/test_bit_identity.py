@@ -1,0 +1,52 @@
+"""Bit identity of the page's placement: the placement trace built natively
+(against the library Debian ships) and as WebAssembly (against the library's
+source, run under node) must print the same lines, each a hash of every bit
+of one method's placed points and measures after one step of the script.
+
+    test_bit_identity.py NATIVE_TRACE WASM_TRACE_JS
+
+Exits 77 (ctest's skip) when the WebAssembly trace or node is missing,
+except under CI, where that is a failure.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+
+SKIP = 77
+STEPS = "10000"
+
+
+def unavailable(why):
+    """Skips, or fails under CI."""
+    print(why)
+    sys.exit(1 if os.environ.get("CI") else SKIP)
+
+
+def main():
+    native, wasm = sys.argv[1], sys.argv[2]
+    node = shutil.which("node") or shutil.which("nodejs")
+    if not node:
+        unavailable("no node: install nodejs (make web does)")
+    if not os.path.exists(wasm):
+        unavailable("no %s: run make web first" % wasm)
+
+    expected = subprocess.run([native, STEPS], check=True, capture_output=True, text=True).stdout.splitlines()
+    # The trace is one file with the module inside, which node 20's fetch
+    # could not load from a path.
+    got = subprocess.run([node, wasm, STEPS], check=True, capture_output=True, text=True).stdout.splitlines()
+
+    if len(expected) < int(STEPS):
+        sys.exit("the native trace printed only %d lines" % len(expected))
+    for native_line, wasm_line in zip(expected, got):
+        if native_line != wasm_line:
+            sys.exit("first difference (step method hash crossings area):\n  native %s\n  wasm   %s"
+                     % (native_line, wasm_line))
+    if len(expected) != len(got):
+        sys.exit("native printed %d lines, wasm %d" % (len(expected), len(got)))
+    print("%d lines alike: every placed point of every method, bit for bit" % len(expected))
+
+
+if __name__ == "__main__":
+    main()
