@@ -91,6 +91,9 @@ bench:
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@$(PYTHON) bench/pacing.py --build $(BUILD_DIR)
 	@$(PYTHON) bench/compare_run.py --build $(BUILD_DIR)
+	@bash tools/install-deps.sh web browser
+	@$(MAKE) web
+	@$(PYTHON) bench/web_page.py --build $(BUILD_DIR)
 
 # The comparison's table and contact sheet, then the plots made from the table.
 compare: build
