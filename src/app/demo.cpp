@@ -17,10 +17,19 @@
 #include "draw/view.h"            // back_buffer, draw_bones, init_view, show_bones
 #include "model/bones.h"          // init_bones
 #include "model/skin.h"           // init_skin
-#include "platform/i_exit.h"      // signals, a lost display, Xlib's notices
+#include "platform/i_exit.h"      // i_end_if_signalled
 #include "platform/i_input.h"     // i_start_library
-#include "platform/i_system.h"    // the VGA stand-in, palette, timer, keys, SCAN_ESC
+#include "platform/i_system.h"    // the VGA stand-in, palette, timer, keys, SCAN_ESC, I_NO_DISPLAY_TEXT
 #include "platform/i_video.h"     // i_show_frame
+
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+enum {
+    // The heading and its newlines, and the longest reason the library gives.
+    GRAPHICS_MESSAGE_SIZE = ALLEGRO_ERROR_SIZE + 64,
+};
 
 // ---------------------------------------------------------------------------
 // Globals
@@ -41,23 +50,30 @@ static void fail_startup(const char *message)
     exit(1);
 }
 
+// The message of a mode that cannot be set: the heading, the reason on the
+// next line.
+static void graphics_mode_message(char *message, size_t size, const char *reason)
+{
+    snprintf(message, size, "Error setting graphics mode\n%s\n\n", reason);
+}
+
 // Gives up on start-up with the reason on the line after the heading.
 void fail_graphics_mode(const char *reason)
 {
-    char message[ALLEGRO_ERROR_SIZE + 64];
-    snprintf(message, sizeof message, "Error setting graphics mode\n%s\n\n", reason);
+    char message[GRAPHICS_MESSAGE_SIZE];
+    graphics_mode_message(message, sizeof message, reason);
     fail_startup(message);
 }
 
 // The library, its handlers and the platform layer, before any window.
 void start_platform(void)
 {
-    i_watch_display();
-    i_start_library();  // allegro_init, which also arranges for allegro_exit at process end
-    i_catch_signals();  // replaces the handlers allegro_init has just installed
-    // Without a display the library would crash inside install_keyboard.
-    if (!i_display_available())
-        fail_graphics_mode(I_NO_DISPLAY_TEXT);
+    // A display that does not answer is given up on as a missing one.
+    char no_display[GRAPHICS_MESSAGE_SIZE];
+    graphics_mode_message(no_display, sizeof no_display, I_NO_DISPLAY_TEXT);
+    // allegro_init, which also arranges for allegro_exit at process end.
+    if (!i_start_library(no_display))
+        fail_startup(no_display);
     install_keyboard();
     install_mouse();  // for the mode dialog only
     install_timer();

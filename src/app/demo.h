@@ -13,11 +13,12 @@ extern int last_tick;  // the retrace_count value up to which updates have run
 // ---------------------------------------------------------------------------
 
 void start_platform(void);
-// The first part of setup_display: Xlib's handlers, the library, the ending
-// signals' handlers, then, once a display is known to be there, the
-// keyboard, mouse and timer, the 70 Hz timer and the window's title and close
-// button. Without a display prints the no-display message and exits with
-// status 1, as setup_display does.
+// The first part of setup_display: the platform's start (i_start_library:
+// the ending signals, Xlib's handlers, the library), then, once a display is
+// known to be there, the keyboard, mouse and timer, the 70 Hz timer and the
+// window's title and close button. Without a display, or with one that does
+// not answer within I_CONNECT_DEADLINE_S, prints the no-display message and
+// exits with status 1, as setup_display does.
 
 void fail_graphics_mode(const char *reason);
 // Start-up's failure to set a graphics mode: restores text mode, prints
@@ -29,7 +30,8 @@ void setup_display(void);
 // Starts the library and its keyboard, mouse and timer, lets the user pick a
 // graphics mode, switches to it, makes back_buffer and builds the figure,
 // the display flags and the view. On failure restores text mode, prints why
-// and exits with status 1; it never returns half done.
+// and exits with status 1; it never returns half done. A display that does
+// not answer within I_CONNECT_DEADLINE_S fails as a missing one does.
 
 void init_start_state(void);
 // The end of setup_display: builds the figure (init_bones, init_skin), sets

@@ -8,7 +8,7 @@
 
 #include "app/demo.h"       // setup_display, run_pass, last_tick
 #include "draw/intro.h"     // show_intro
-#include "platform/i_exit.h" // i_exit_status
+#include "platform/i_exit.h" // i_catch_signals, i_exit_status
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -19,6 +19,7 @@
 // the display as the process ends.
 int main(void)
 {
+    i_catch_signals();  // first: a signal at any later moment ends the demo as it should
     setup_display();
     show_intro();
     last_tick = retrace_count;

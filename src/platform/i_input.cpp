@@ -1,4 +1,4 @@
-// i_input: allegro_init under a raised timer slack.
+// i_input: allegro_init under a deadline and a raised timer slack.
 
 // ---------------------------------------------------------------------------
 // Includes
@@ -6,8 +6,17 @@
 
 #include "platform/i_input.h"
 
-#include <sys/prctl.h>  // PR_SET_TIMERSLACK
-#include <allegro.h>    // allegro_init
+#include <errno.h>             // EINTR
+#include <pthread.h>           // the thread that keeps the deadline
+#include <semaphore.h>         // sem_clockwait, a wait on the monotonic clock
+#include <string.h>            // strlen
+#include <sys/prctl.h>         // PR_SET_TIMERSLACK
+#include <time.h>              // clock_gettime
+#include <unistd.h>            // write, _exit
+#include <allegro.h>           // allegro_init
+
+#include "platform/i_exit.h"   // i_catch_signals, i_watch_display, i_watch_window, i_library_up
+#include "platform/i_system.h" // i_display_available
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -20,13 +29,56 @@
 static const unsigned long INPUT_TIMER_SLACK_NS = 4000000;
 
 // ---------------------------------------------------------------------------
+// Globals
+// ---------------------------------------------------------------------------
+
+static sem_t connected;  // posted once the library is up, or has found no display
+
+// ---------------------------------------------------------------------------
 // Functions
 // ---------------------------------------------------------------------------
 
-// The library's start, its input thread made with the raised slack.
-void i_start_library(void)
+// Waits for the start to end; past the deadline, ends the process with the
+// message. The main thread is then stuck inside Xlib holding the library's
+// lock, so neither the library's exit handler nor stdio may run: write, _exit.
+static void *keep_deadline(void *message)
 {
+    struct timespec deadline;
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += I_CONNECT_DEADLINE_S;
+    while (sem_clockwait(&connected, CLOCK_MONOTONIC, &deadline) != 0) {
+        if (errno == EINTR)
+            continue;
+        const char *text = (const char *)message;
+        ssize_t written = write(STDOUT_FILENO, text, strlen(text));
+        (void)written;  // nothing more can be done about a failed write here
+        _exit(1);
+    }
+    return NULL;
+}
+
+// The library's start, its input thread made with the raised slack.
+int i_start_library(const char *no_display_message)
+{
+    i_catch_signals();
+    i_watch_display();
+
+    sem_init(&connected, 0, 0);
+    pthread_t keeper;
+    int kept = pthread_create(&keeper, NULL, keep_deadline, (void *)no_display_message) == 0;
+
     prctl(PR_SET_TIMERSLACK, INPUT_TIMER_SLACK_NS, 0, 0, 0);
     allegro_init();  // also arranges for allegro_exit at process end
     prctl(PR_SET_TIMERSLACK, 0, 0, 0, 0);  // 0: back to this thread's default
+    // Without a display the library would crash inside install_keyboard.
+    int up = i_display_available();
+
+    sem_post(&connected);
+    if (kept)
+        pthread_join(keeper, NULL);  // the message must outlive its reader
+    if (up) {
+        i_watch_window();
+        i_library_up();
+    }
+    return up;
 }

@@ -336,6 +336,10 @@ class Demo:
         """Presses the window's close button (a WM_DELETE_WINDOW message)."""
         self.xdisplay.x([self.xdisplay.close_tool, self.window])
 
+    def destroy_window(self):
+        """Destroys the window from another client, as xdotool windowclose does."""
+        self.xdisplay.x([self.xdisplay.close_tool, "--destroy", self.window])
+
     # -- text on the screen --------------------------------------------------
 
     def read_text(self, image, x, y, rgb, columns):
