@@ -99,6 +99,10 @@ bench:
 	@$(PYTHON) bench/pacing.py --build $(BUILD_DIR)
 	@echo "== One comparison run and its plots, timed (bench/compare_run.py)"
 	@$(PYTHON) bench/compare_run.py --build $(BUILD_DIR)
+	@bash tools/install-deps.sh web browser
+	@$(MAKE) web
+	@echo "== The web page in headless Chromium beside the native viewer (bench/web_page.py)"
+	@$(PYTHON) bench/web_page.py --build $(BUILD_DIR)
 
 # The comparison's table and contact sheet, then the plots made from the table.
 compare: build
