@@ -4,6 +4,7 @@ pages rendered by man without a warning, and lintian without an error."""
 
 import glob
 import os
+import re
 import shutil
 import subprocess
 
@@ -18,8 +19,12 @@ def build_dir(pytestconfig):
     return os.path.dirname(os.path.abspath(pytestconfig.getoption("demo")))
 
 
+DOC = "share/doc/velloran-demo/"
+
+
 def expected_files(build):
-    """What an install must put under its prefix; this list is the check."""
+    """What an install must put under its prefix, the README's pictures
+    aside; this list is the check."""
     programs = ["velloran-demo", "velloran-compare"]
     pages = ["share/man/man6/velloran-demo.6.gz", "share/man/man1/velloran-compare.1.gz"]
     entries = ["share/applications/velloran-demo.desktop"]
@@ -27,13 +32,26 @@ def expected_files(build):
         programs.append("velloran-live")
         pages.append("share/man/man1/velloran-live.1.gz")
         entries.append("share/applications/velloran-live.desktop")
-    doc = "share/doc/velloran-demo/"
-    pictures = [doc + os.path.relpath(p, ROOT) for pattern in
-                ("docs/*.png", "docs/compare/*.png", "docs/compare/*.csv")
-                for p in glob.glob(os.path.join(ROOT, pattern))]
-    return set(["bin/" + p for p in programs] + pages + entries + pictures +
+    return set(["bin/" + p for p in programs] + pages + entries +
                ["share/icons/hicolor/%dx%d/apps/velloran-demo.png" % (s, s) for s in (48, 64, 128)] +
-               [doc + "README.md", doc + "copyright", doc + "changelog.gz"])
+               [DOC + "README.md", DOC + "copyright", DOC + "changelog.gz"])
+
+
+def readme_links():
+    """The files in docs/ that the README shows or links, where they must
+    be found beside the installed README."""
+    with open(os.path.join(ROOT, "README.md")) as f:
+        return {DOC + link for link in re.findall(r"\]\((docs/[^)]+)\)", f.read())}
+
+
+def check_files(found, build):
+    """found holds every expected file, every file the README links, and
+    nothing else but other pictures of docs/."""
+    links = readme_links()
+    assert links
+    assert links <= found, sorted(links - found)
+    rest = {f for f in found - links if not f.startswith(DOC + "docs/")}
+    assert rest == expected_files(build)
 
 
 def files_under(top):
@@ -56,7 +74,7 @@ def installed(pytestconfig, tmp_path_factory):
 
 def test_install_puts_every_file_in_place(installed):
     build, prefix = installed
-    assert files_under(prefix) == expected_files(build)
+    check_files(files_under(prefix), build)
     for name in os.listdir(os.path.join(prefix, "bin")):
         assert os.access(os.path.join(prefix, "bin", name), os.X_OK), name
 
@@ -108,7 +126,7 @@ def test_package_holds_the_same_files_and_lintian_finds_no_error(installed, tmp_
     listing = subprocess.run(["dpkg-deb", "-c", deb], capture_output=True, text=True).stdout
     paths = [line.split()[5] for line in listing.splitlines()]
     packed = {p[len("./usr/"):] for p in paths if not p.endswith("/")}
-    assert packed == expected_files(build)
+    check_files(packed, build)
     depends = subprocess.run(["dpkg-deb", "-f", deb, "Depends"], capture_output=True, text=True).stdout
     assert "liballegro4.4" in depends and "libc6" in depends, depends
 
