@@ -18,6 +18,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # a python3 found first on PATH (pyenv, a virtualenv) may lack them.
 PYTHON ?= $(firstword $(wildcard /usr/bin/python3) python3)
 COMPARE_DIR ?= docs/compare
+SCREENSHOTS_DIR ?= docs
+# Where `make install` puts the programs; DESTDIR, if given, goes before it.
+PREFIX ?= /usr/local
 LIVE_ARGS ?=
 
 WEB_BUILD_DIR := $(BUILD_DIR)/web-build
@@ -46,26 +49,26 @@ configure = mkdir -p $(BUILD_DIR) && rm -f $(DEMO_STAMP) $(PROGRAMS_STAMP) $(FUL
 	     >$(CONFIGURE_LOG) 2>&1 || { cat $(CONFIGURE_LOG) >&2; exit 1; }; } \
 	&& touch $(BUILD_DIR)/.configured-$(1)
 
-.PHONY: all build run live test bench compare screenshots web web-serve clean
+.PHONY: all build run live test bench compare screenshots web web-serve install package clean
 
 all: build
 
 # Everything: the demo, the tests, the benchmarks' programs.
 build:
-	@bash tools/install-deps.sh demo test compare
+	@bash tools/install-deps.sh demo test compare docs
 	@[ -e $(FULL_STAMP) ] || { $(call configure,full); }
+	@echo "Building everything in $(BUILD_DIR)/"
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# The demo alone, unless more is configured already. A signal ends the
-# demo with status 128 + its number; make is then ended by the same signal
-# (Ctrl+C reaches it anyway) instead of printing an "Error 130" line, so the
-# shell reports the signal as it would for the demo run by hand.
+# The demo alone, unless more is configured already. The demo's exit
+# status becomes make's; a signal that ends the demo ends make too (see
+# tools/run-program.sh), so the shell reports it as for the demo run by hand.
 run:
 	@bash tools/install-deps.sh demo
 	@[ -e $(FULL_STAMP) ] || [ -e $(PROGRAMS_STAMP) ] || [ -e $(DEMO_STAMP) ] || { $(call configure,demo); }
+	@echo "Building the demo in $(BUILD_DIR)/"
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target velloran-demo
-	@trap '' INT TERM HUP; ./$(BUILD_DIR)/velloran-demo; status=$$?; \
-	[ $$status -gt 128 ] || exit $$status; kill -s $$((status - 128)) $$PPID
+	@exec bash tools/run-program.sh $(BUILD_DIR)/velloran-demo
 
 # The live viewer alone, as `make run` builds the demo: the comparison's
 # libraries besides the demo's, no tests. Options go in LIVE_ARGS, e.g.
@@ -73,31 +76,44 @@ run:
 live:
 	@bash tools/install-deps.sh demo compare
 	@[ -e $(FULL_STAMP) ] || [ -e $(PROGRAMS_STAMP) ] || { $(call configure,programs); }
+	@echo "Building the live viewer in $(BUILD_DIR)/"
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target velloran-live
-	@trap '' INT TERM HUP; ./$(BUILD_DIR)/velloran-live $(LIVE_ARGS); status=$$?; \
-	[ $$status -gt 128 ] || exit $$status; kill -s $$((status - 128)) $$PPID
+	@exec bash tools/run-program.sh $(BUILD_DIR)/velloran-live $(LIVE_ARGS)
 
 # The web page's tests run where emscripten is installed; CI installs it,
-# and the browser they drive.
+# and the browser they drive. The package tools too: the tests build and
+# check the .deb.
 test: build
+	@bash tools/install-deps.sh package
 	@if [ -n "$$CI" ] || command -v emcc >/dev/null 2>&1; then $(MAKE) web; fi
 	@if [ -n "$$CI" ]; then bash tools/install-deps.sh browser; fi
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j 2 --timeout 600
 
 # Configures again: CMake looks for Google Benchmark only while configuring.
 bench:
-	@bash tools/install-deps.sh demo test compare plots bench
+	@bash tools/install-deps.sh demo test compare docs plots bench
 	@$(call configure,full)
+	@echo "Building everything in $(BUILD_DIR)/"
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
+	@echo "== The real binary beside the bare library loop and the floor: CPU, pacing, latency, then frame cost (bench/pacing.py)"
 	@$(PYTHON) bench/pacing.py --build $(BUILD_DIR)
+	@echo "== One comparison run and its plots, timed (bench/compare_run.py)"
 	@$(PYTHON) bench/compare_run.py --build $(BUILD_DIR)
+	@bash tools/install-deps.sh web browser
+	@$(MAKE) web
+	@echo "== The web page in headless Chromium beside the native viewer (bench/web_page.py)"
+	@$(PYTHON) bench/web_page.py --build $(BUILD_DIR)
 
 # The comparison's table and contact sheet, then the plots made from the table.
 compare: build
 	@bash tools/install-deps.sh plots
 	@mkdir -p $(COMPARE_DIR)
-	@./$(BUILD_DIR)/velloran-compare $(COMPARE_DIR)
+	@touch $(BUILD_DIR)/.compare-started
+	@echo "Comparing the skinning methods into $(COMPARE_DIR)/"
+	@$(BUILD_DIR)/velloran-compare $(COMPARE_DIR)
+	@echo "Drawing the plots"
 	@$(PYTHON) tools/compare_plots.py $(COMPARE_DIR)
+	@echo "Wrote:"; find $(COMPARE_DIR) -maxdepth 1 -type f -newer $(BUILD_DIR)/.compare-started | sort | sed 's/^/  /'
 
 # The page, compiled with emscripten in a build folder of its own, into
 # build/web: index.html, page.js and the module (velloran.js, velloran.wasm).
@@ -113,8 +129,27 @@ web:
 web-serve: web
 	@$(PYTHON) src/web/serve.py --port $(WEB_PORT) $(BUILD_DIR)/web
 
+# The README's pictures from the real programs; the same bytes on every run.
 screenshots: build
-	@$(PYTHON) tools/screenshots.py --build $(BUILD_DIR)
+	@echo "Taking the pictures from the real programs under Xvfb"
+	@$(PYTHON) tools/screenshots.py --build $(BUILD_DIR) --out $(SCREENSHOTS_DIR)
+
+# The programs, their manual pages, desktop entries and icon, and the README
+# with its pictures, under PREFIX (DESTDIR=/some/root make install for a
+# staged copy).
+install: build
+	@echo "Installing into $(DESTDIR)$(PREFIX)"
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+# The same files as a Debian package in $(BUILD_DIR), checked by lintian.
+package: build
+	@bash tools/install-deps.sh package
+	@echo "Packing $(BUILD_DIR)/velloran-demo_*.deb"
+	@cd $(BUILD_DIR) && cpack -G DEB --config CPackConfig.cmake >cpack.log 2>&1 \
+	  || { cat cpack.log >&2; exit 1; }
+	@ls $(BUILD_DIR)/velloran-demo_*.deb
+	@echo "Checking it with lintian"
+	@lintian $(BUILD_DIR)/velloran-demo_*.deb && echo "lintian: no errors"
 
 clean:
 	rm -rf $(BUILD_DIR)

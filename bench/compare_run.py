@@ -48,6 +48,7 @@ def timed(command):
 
 
 def measure(label, make_command, runs):
+    print("  %s, %d runs on one CPU ..." % (label, runs), flush=True)
     walls, cpus = [], []
     for _ in range(runs):
         wall, cpu = timed(make_command())

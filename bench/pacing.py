@@ -494,7 +494,8 @@ def measure(args, paths, cases):
             results.reference, results.reference_cpu = measure_without_timer(
                 paths, min(args.seconds, 5.0), workdir)
     if not args.no_frame_cost and os.path.exists(paths.frame_cost):
-        print("frame_cost ...", flush=True)
+        print("frame_cost: one update and one drawn frame into a memory bitmap, "
+              "at each size (about 30 s) ...", flush=True)
         results.cost_rows = run_frame_cost(paths.frame_cost)
     return results
 

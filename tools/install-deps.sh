@@ -10,6 +10,9 @@
 #             which stops the comparison program at a chosen system call;
 #             and the plots group
 #   compare   the libraries of the comparison program (make, make test)
+#   docs      scdoc, which turns the manual pages into roff (make)
+#   package   dpkg-shlibdeps for CPack's dependencies, lintian, and man to
+#             check the pages (make package, make test)
 #   plots     matplotlib, for the comparison's plots (make compare)
 #   bench     Google Benchmark, and XTest for the latency probe (make bench)
 #   web       emscripten and node, Boost and GLM's headers: the web page
@@ -18,8 +21,9 @@
 #             (make test under CI; skipped elsewhere without them)
 #
 # Each make target names every group it needs. Prints the packages it is
-# about to install; apt-get's own output goes to a log that is shown only if
-# the installation fails.
+# about to install, then apt-get's line for the download, one line per
+# package as it is set up and one per trigger; the whole of apt-get's
+# output goes to a log that is shown only if the installation fails.
 set -eu
 
 pkgs_demo="cmake make g++ pkg-config liballegro4-dev libx11-dev libxext-dev"
@@ -27,6 +31,8 @@ pkgs_test="libgtest-dev python3 python3-pytest python3-pil xvfb xdotool x11-apps
 # libloadpng4-dev is a static library that needs libpng and zlib at link
 # time, yet its package does not pull in their -dev packages.
 pkgs_compare="libboost-dev libglm-dev libloadpng4-dev libpng-dev zlib1g-dev libgif-dev"
+pkgs_docs="scdoc"
+pkgs_package="dpkg-dev file lintian man-db"
 pkgs_plots="python3-matplotlib"
 pkgs_bench="libbenchmark-dev libxtst-dev"
 pkgs_web="emscripten nodejs libboost-dev libglm-dev cmake make"
@@ -39,11 +45,13 @@ for group in "$@"; do
     demo) wanted="$wanted $pkgs_demo" ;;
     test) wanted="$wanted $pkgs_test $pkgs_plots" ;;  # the plots tool has its tests too
     compare) wanted="$wanted $pkgs_compare" ;;
+    docs) wanted="$wanted $pkgs_docs" ;;
+    package) wanted="$wanted $pkgs_package" ;;
     plots) wanted="$wanted $pkgs_plots" ;;
     bench) wanted="$wanted $pkgs_bench" ;;
     web) wanted="$wanted $pkgs_web" ;;
     browser) wanted="$wanted $pkgs_browser" ;;
-    *) echo "usage: $0 demo|test|compare|plots|bench|web|browser..." >&2; exit 2 ;;
+    *) echo "usage: $0 demo|test|compare|docs|package|plots|bench|web|browser..." >&2; exit 2 ;;
   esac
 done
 
@@ -69,10 +77,19 @@ fi
 echo "Installing Debian packages:$missing"
 log="$(mktemp "${TMPDIR:-/tmp}/install-deps.XXXXXX")"
 export DEBIAN_FRONTEND=noninteractive
-# shellcheck disable=SC2086
-if ! { $as_root apt-get update -q && $as_root apt-get install -y -q --no-install-recommends $missing; } >"$log" 2>&1; then
+failed() {
   echo "apt-get failed; its last lines (full log: $log):" >&2
   tail -n 20 "$log" >&2
   exit 1
-fi
+}
+echo "Updating the package lists"
+$as_root apt-get update -q >"$log" 2>&1 || failed
+# grep finds nothing when apt-get fails early: only apt-get's status counts.
+set +e
+# shellcheck disable=SC2086
+$as_root apt-get install -y -q --no-install-recommends $missing 2>&1 | tee -a "$log" \
+  | grep --line-buffered -E '^(Need to get|Setting up|Processing triggers for) '
+status=${PIPESTATUS[0]}
+set -e
+[ "$status" -eq 0 ] || failed
 rm -f "$log"

@@ -31,16 +31,13 @@
     canvas.width = width;
     canvas.height = height;
     const ctx = canvas.getContext("2d");
-    const image = ctx.createImageData(width, height);
-    const imageWords = new Uint32Array(image.data.buffer);
+    // The module's frame through the palette, as canvas pixels in its memory,
+    // which is fixed in size and so never moves.
+    const image = new ImageData(new Uint8ClampedArray(M.HEAPU8.buffer, M._web_rgba(), 4 * width * height),
+                                width, height);
     const tickMs = 1000 / M._web_ticks_per_second();
 
-    // Palette index to an RGBA word of the canvas (bytes R, G, B, A in memory).
     const palette = M.HEAPU8.subarray(M._web_palette(), M._web_palette() + 768);
-    const words = new Uint32Array(256);
-    const bytes = new Uint8Array(words.buffer);
-    for (let i = 0; i < 256; i++)
-      bytes.set([palette[3 * i], palette[3 * i + 1], palette[3 * i + 2], 255], 4 * i);
     const cssColour = (i) => "rgb(" + palette[3 * i] + "," + palette[3 * i + 1] + "," + palette[3 * i + 2] + ")";
     const textColour = cssColour(M._web_text_colour());
     const markColour = cssColour(M._web_mark_colour());
@@ -157,6 +154,7 @@
     // After a second or more away (a hidden tab) the backlog is dropped.
     let last = null, due = 0;
     function frame(now) {
+      const began = performance.now();
       if (last !== null) due += now - last;
       last = now;
       if (due > 1000) due = tickMs;
@@ -169,16 +167,18 @@
         releaseAfterUpdate.clear();
       }
       M._web_draw();
+      const placed = performance.now();
       show();
       if (M._web_take_snapshot()) savePicture();
       shown.frames++;
+      if (shown.firstFrameAt === null) shown.firstFrameAt = performance.now();
+      shown.work.push([placed - began, performance.now() - began]);
+      if (shown.work.length > WORK_KEPT) shown.work.shift();
       requestAnimationFrame(frame);
     }
 
-    // The module's frame through the palette, then the marks and the texts.
+    // The module's frame, then the marks and the texts.
     function show() {
-      const pixels = M.HEAPU8.subarray(M._web_pixels(), M._web_pixels() + width * height);
-      for (let i = 0; i < pixels.length; i++) imageWords[i] = words[pixels[i]];
       ctx.putImageData(image, 0, 0);
       ctx.strokeStyle = markColour;
       ctx.lineWidth = 2;  // the two circles, of the radius and one more
@@ -205,8 +205,11 @@
 
     // What the page shows, as the module gave it for the last frame drawn:
     // for the browser tests and the bench.
+    const WORK_KEPT = 2000;
     const shown = window.velloranPage = {
       frames: 0,
+      firstFrameAt: null,  // ms from the start of the page's load
+      work: [],            // [module, whole] ms of the last frames: updates and drawing, then with the canvas
       panes: panes,
       status: () => M.UTF8ToString(M._web_status_text()),
       labels: () => panes.slice(0, methodCount).map((pane, m) =>

@@ -22,6 +22,7 @@
 
 #include <math.h>                  // fabs, fmin, fmax, atan2, hypot, M_PI
 #include <stdio.h>                 // snprintf
+#include <stdint.h>                // uint32_t
 #include <stdlib.h>                // malloc, srandom
 #include <string.h>                // memset, strcmp
 
@@ -97,6 +98,8 @@ struct Mark {
 
 static unsigned char frame_pixels[PAGE_W * PAGE_H];   // palette indices
 static unsigned char palette_rgb[256 * 3];            // 8-bit levels of each index
+static uint32_t palette_rgba[256];                    // the same as canvas pixels: R, G, B, A bytes in memory
+static uint32_t frame_rgba[PAGE_W * PAGE_H];          // the frame through the palette, for the canvas
 static BITMAP *panes[METHOD_COUNT];                   // views into frame_pixels
 static int held[BROWSER_KEY_COUNT];                   // nonzero: that browser key is down
 static Mark marks[METHOD_COUNT * SKIN_COUNT * SKIN_COUNT];
@@ -227,6 +230,8 @@ EMSCRIPTEN_KEEPALIVE void web_init(void)
         palette_rgb[3 * i] = (unsigned char)(c.r * 255 / 63);
         palette_rgb[3 * i + 1] = (unsigned char)(c.g * 255 / 63);
         palette_rgb[3 * i + 2] = (unsigned char)(c.b * 255 / 63);
+        unsigned char rgba[4] = {palette_rgb[3 * i], palette_rgb[3 * i + 1], palette_rgb[3 * i + 2], 255};
+        memcpy(&palette_rgba[i], rgba, sizeof rgba);
     }
     // The demo's start state, as the viewer's start-up makes it.
     init_bones();
@@ -336,6 +341,8 @@ EMSCRIPTEN_KEEPALIVE void web_draw(void)
         label_placement(placement, 0, label_texts[m]);
     }
     live_status_text(status_text);
+    for (int i = 0; i < PAGE_W * PAGE_H; i++)
+        frame_rgba[i] = palette_rgba[frame_pixels[i]];
 }
 
 // 1 once after a frame whose updates saw P: the script saves that frame.
@@ -347,6 +354,7 @@ EMSCRIPTEN_KEEPALIVE int web_take_snapshot(void)
 }
 
 EMSCRIPTEN_KEEPALIVE unsigned char *web_pixels(void) { return frame_pixels; }
+EMSCRIPTEN_KEEPALIVE uint32_t *web_rgba(void) { return frame_rgba; }
 EMSCRIPTEN_KEEPALIVE unsigned char *web_palette(void) { return palette_rgb; }
 EMSCRIPTEN_KEEPALIVE int web_frame_width(void) { return PAGE_W; }
 EMSCRIPTEN_KEEPALIVE int web_frame_height(void) { return PAGE_H; }

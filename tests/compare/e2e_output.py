@@ -48,12 +48,16 @@ def reference(program):
     return files
 
 
+<<<<<<< HEAD
 # LeakSanitizer cannot run under a tracer: in a sanitized build (make
 # sanitize) a traced run leaves the leak check to the untraced ones.
 UNTRACED_LEAK_CHECK = ["-E", "ASAN_OPTIONS=detect_leaks=0"]
 
 
 @pytest.fixture
+=======
+@pytest.fixture(scope="module")
+>>>>>>> main
 def strace():
     """The strace command line, once strace can trace here."""
     if not shutil.which("strace"):
@@ -62,6 +66,23 @@ def strace():
     if probe.returncode != 0:
         need_or_skip("strace cannot trace here: %s" % probe.stderr.decode(errors="replace").strip())
     return ["strace", "-o", "/dev/null"] + UNTRACED_LEAK_CHECK
+
+
+@pytest.fixture(scope="module")
+def write_order(program, reference, strace):
+    """The files' names in the order the program puts them in place, which
+    is the order it writes them in."""
+    with tempfile.TemporaryDirectory() as folder:
+        log = os.path.join(folder, "strace.log")
+        out = os.path.join(folder, "out")
+        os.mkdir(out)
+        run = subprocess.run(["strace", "-o", log, "-e", "trace=" + RENAMES, program, out],
+                             capture_output=True, timeout=120)
+        assert run.returncode == 0, run.stderr
+        with open(log) as f:
+            order = [os.path.basename(line.rsplit('"', 2)[1]) for line in f if line.startswith("rename")]
+    assert sorted(order) == sorted(reference), order
+    return order
 
 
 def read_folder(folder):
@@ -129,14 +150,19 @@ USER_FILES = {"notes.txt": b"mine\n", "poses.csv.tmp-a1B2c3": b"mine too\n", ".v
 
 
 @pytest.mark.parametrize("old_set", [False, True], ids=["empty_folder", "old_set_there"])
-def test_a_full_disk_leaves_every_file_whole_or_the_old_ones(program, reference, old_set):
-    """From a disk that takes not even the first file to one with room for
-    all: at each size either exit 0 with every file complete, or exit 1 with
-    one line and the folder as it was. With an old set there, exit 1 leaves
-    every old file untouched (not one replaced), exit 0 replaces them all."""
-    need = pages(reference)
+def test_a_full_disk_leaves_every_file_whole_or_the_old_ones(program, reference, write_order, old_set):
+    """Disks that fill up at the start and at the end of each file's write,
+    then ones with room for all: at each size either exit 0 with every file
+    complete, or exit 1 with one line and the folder as it was. With an old
+    set there, exit 1 leaves every old file untouched (not one replaced),
+    exit 0 replaces them all."""
     room = pages(reference) if old_set else 0
-    sizes = [room + PAGE] + [room + need + k * PAGE for k in range(-12, 3)]
+    sizes, before = [], 0
+    for name in write_order:
+        own = pages({name: reference[name]})
+        sizes += sorted({room + before + PAGE, room + before + max(own - PAGE, PAGE)})
+        before += own
+    sizes += [room + before + k * PAGE for k in range(3)]
     outcomes = set()
     for size in sizes:
         with tmpfs(size) as folder:
@@ -158,6 +184,35 @@ def test_a_full_disk_leaves_every_file_whole_or_the_old_ones(program, reference,
                 replaced = inodes(folder)
                 assert all(replaced[name] != before[name] for name in before), where
     assert outcomes == {0, 1}, "the sizes tried should give both outcomes"
+
+
+@pytest.mark.parametrize("call,error", [("write", "ENOSPC"), ("fsync", "EIO")])
+def test_any_failed_write_or_sync_ends_the_run_with_the_old_files(program, reference, strace, tmp_path, call, error):
+    """Each write and each sync of a run failed in turn, whichever file it is
+    for (the library's own writes of the PNG too): exit 1 with one line, the
+    old files as they were. Only the folder's sync after the renames finds
+    the new files in place, and says so."""
+    folder = str(tmp_path / "out")
+    os.mkdir(folder)
+    log = str(tmp_path / "strace.log")
+    counted = subprocess.run(["strace", "-o", log, "-e", "trace=" + call, program, folder],
+                             capture_output=True, timeout=120)
+    assert counted.returncode == 0, counted.stderr
+    with open(log) as f:
+        calls = sum(1 for line in f if line.startswith(call + "("))
+    assert calls >= len(reference)
+
+    old = {name: b"old " + name.encode() for name in reference}
+    for when in range(1, calls + 1):
+        place(folder, old)
+        run = subprocess.run(strace + ["-e", "trace=" + call, "-e",
+                                       "inject=%s:error=%s:when=%d" % (call, error, when), program, folder],
+                             capture_output=True, timeout=120)
+        where = "%s %d failed: status %d, %s" % (call, when, run.returncode, run.stderr)
+        assert run.returncode == 1, where
+        assert_one_line(run)
+        after = read_folder(folder)
+        assert after == old or (after == reference and b"sync the folder" in run.stderr), where
 
 
 def test_no_file_is_in_place_before_every_file_is_complete(program, reference, strace, tmp_path):

@@ -186,7 +186,21 @@ class Image:
         return ImageChops.difference(self._crop(box), other._crop(box)).getbbox() is None
 
     def save_png(self, path):
-        self.pil.save(path, "PNG")
+        """Saves the picture as a PNG. One of the demo's, at most 16 colours,
+        goes in as 4-bit indexed colour, its palette in the order of COLOURS:
+        the same picture always gives the same bytes."""
+        found = self.pil.getcolors(16)
+        if found is None:
+            self.pil.save(path, "PNG")
+            return
+        known = list(COLOURS.values())
+        order = sorted((rgb for _, rgb in found),
+                       key=lambda rgb: (known.index(rgb) if rgb in known else len(known), rgb))
+        index = {rgb: i for i, rgb in enumerate(order)}
+        indexed = PilImage.frombytes("P", self.pil.size,
+                                     bytes(index[rgb] for rgb in self.pil.getdata()))
+        indexed.putpalette([level for rgb in order for level in rgb])
+        indexed.save(path, "PNG", bits=4)
 
 
 def is_help_screen(image):

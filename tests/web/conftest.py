@@ -6,24 +6,19 @@ for the whole run, and a fresh load of the page for each test.
         page.hold(["PageDown"], until=lambda: ...)
 
 Chromium comes from Debian (chromium, chromium-driver) and is driven with
-python3-selenium. Without them, or without the built page, every test is
-skipped (and ../conftest.py ends the run with ctest's skip code 77); under
-CI=true they fail instead. The address, the browser's flags and what a page shows are here;
-the tests hold the checks.
+python3-selenium (support/chromium.py starts it). Without them, or without
+the built page, every test is skipped (and ../conftest.py ends the run with
+ctest's skip code 77); under CI=true they fail instead. What a page shows is
+read here; the tests hold the checks.
 """
 
 import os
-import shutil
-import subprocess
-import sys
-import tempfile
 import time
 
 import pytest
 
-SERVE = os.path.join(os.path.dirname(__file__), "..", "..", "src", "web", "serve.py")
-CHROMIUM = "/usr/bin/chromium"
-CHROMEDRIVER = "/usr/bin/chromedriver"
+from chromium import Unavailable, serve_page, start_chromium
+
 DEADLINE = 60  # seconds for any state to show, generous for a loaded machine
 
 
@@ -56,48 +51,21 @@ def wait_until(test, what, deadline=DEADLINE):
 @pytest.fixture(scope="session")
 def served(pytestconfig):
     """The page's address on 127.0.0.1, served for the whole run."""
-    page_dir = pytestconfig.getoption("page_dir")
-    if not page_dir or not os.path.exists(os.path.join(page_dir, "index.html")):
-        unavailable("no built page in %s: run make web first" % page_dir)
-    server = subprocess.Popen([sys.executable, SERVE, "--port", "0", page_dir],
-                              stdout=subprocess.PIPE, text=True)
     try:
-        line = server.stdout.readline()
-        if " at " not in line:
-            pytest.fail("serve.py printed %r" % line)
-        yield line.split(" at ", 1)[1].strip()
-    finally:
-        server.terminate()
-        server.wait()
+        with serve_page(pytestconfig.getoption("page_dir")) as url:
+            yield url
+    except Unavailable as why:
+        unavailable(str(why))
 
 
 @pytest.fixture(scope="session")
 def browser():
-    """One headless Chromium for the run, from Debian, with no network."""
+    """One headless Chromium for the run."""
     try:
-        from selenium import webdriver
-        from selenium.webdriver.chrome.service import Service
-    except ImportError:
-        unavailable("no selenium (python3-selenium)")
-    for path in (CHROMIUM, CHROMEDRIVER):
-        if not shutil.which(path):
-            unavailable("no %s (chromium, chromium-driver)" % path)
-    profile = tempfile.mkdtemp(prefix="velloran-chromium-")
-    options = webdriver.ChromeOptions()
-    options.binary_location = CHROMIUM
-    for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                 "--user-data-dir=" + profile, "--window-size=1400,1100"]:
-        options.add_argument(flag)
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")  # Chromium refuses to run as root with its sandbox
-    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
-    try:
-        yield driver
-    finally:
-        driver.quit()
-        shutil.rmtree(profile, ignore_errors=True)
+        with start_chromium() as driver:
+            yield driver
+    except Unavailable as why:
+        unavailable(str(why))
 
 
 class Page:

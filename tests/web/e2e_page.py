@@ -143,3 +143,40 @@ def test_without_webassembly_one_line(browser, served):
         assert browser.execute_script("return document.getElementById('frame').hidden")
     finally:
         browser.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": added["identifier"]})
+
+
+def test_dragged_joint_turns_within_the_limit(page):
+    """Dragging the chain's tip back over bone 3's neighbour turns the joint
+    between bones 3 and 4 step by step until the joint limit holds it."""
+    page.tap(page.keys.F3)
+    reds = [p for p, rgb in page.pixels(pane_box(0)).items() if rgb == RED]
+    middle = pane_box(0)[2] // 2
+    tip = min((p for p in reds if p[0] > middle), key=lambda p: (p[1], -p[0]))  # bone 4's free end
+    low = max(reds, key=lambda p: p[1])  # the joint between bones 2 and 3, the chain's lowest
+    left, top, scale = page.run("const b = document.getElementById('frame').getBoundingClientRect();"
+                                "return [b.left, b.top, b.width / arguments[0]];", FRAME[0])
+
+    def client(p):
+        return int(left + (p[0] + 0.5) * scale), int(top + (p[1] + 0.5) * scale)
+    from selenium.webdriver.common.actions.action_builder import ActionBuilder
+    actions = ActionBuilder(page.driver)
+    actions.pointer_action.move_to_location(*client(tip)).pointer_down()
+    for k in range(1, 11):
+        actions.pointer_action.move_to_location(*client((tip[0] + (low[0] - tip[0]) * k // 10,
+                                                         tip[1] + (low[1] - tip[1]) * k // 10)))
+    actions.perform()
+    try:
+        def held_at_limit():
+            angle = status(page)[2]
+            if abs(angle) >= 56:
+                return False
+            page.next_frame()
+            return status(page)[2] == angle
+        wait_until(held_at_limit, "the dragged joint at its limit")
+    finally:
+        actions = ActionBuilder(page.driver)
+        actions.pointer_action.pointer_up()
+        actions.perform()
+    bone, joint, angle, _ = status(page)
+    assert (bone, joint) == (3, 1), "the drag turned bone %d's joint %d" % (bone, joint)
+    assert 54 < abs(angle) < 56, "the joint limit let the drag fold to %.1f" % angle

@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""The web page's size, load and frame time, beside the native viewer's.
+
+    /usr/bin/python3 bench/web_page.py --build build [--loads 5] [--hold 5]
+
+- The size of every file of build/web and their sum, against 1 MiB.
+- The time from the start of a load to the first drawn frame, the page served
+  on 127.0.0.1 (src/web/serve.py) in headless Chromium with its cache off:
+  median and slowest of --loads loads.
+- The work of one frame in Chromium (its updates, the four placements, the
+  drawing and the canvas; the module's part alone too) while PageDown is
+  held for --hold seconds, as the page times it, and in the same run one pass of the native
+  viewer (bench/live_pass: one update with PageDown held and one drawn frame
+  into a memory bitmap): medians and 95th percentiles, and their ratio.
+
+Prints a table and writes it as markdown to <build>/web-bench.md.
+"""
+
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
+from chromium import serve_page, start_chromium  # noqa: E402
+
+SIZE_LIMIT = 1 << 20
+TICK_MS = 1000 / 70
+
+
+def wait_until(test, deadline=60):
+    """Polls test() until true; raises after the deadline."""
+    end = time.monotonic() + deadline
+    while not test():
+        if time.monotonic() > end:
+            raise RuntimeError("the page did not get there in %d s" % deadline)
+        time.sleep(0.02)
+
+
+def percentile(values, share):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(len(ordered) * share))]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default="build")
+    parser.add_argument("--loads", type=int, default=5)
+    parser.add_argument("--hold", type=float, default=5.0)
+    args = parser.parse_args()
+    page_dir = os.path.join(args.build, "web")
+
+    rows = []
+    sizes = {name: os.path.getsize(os.path.join(page_dir, name)) for name in sorted(os.listdir(page_dir))}
+    total = sum(sizes.values())
+    for name, size in sizes.items():
+        rows.append(("file " + name, "%.1f KiB" % (size / 1024), ""))
+    rows.append(("all files", "%.1f KiB" % (total / 1024), "%.0f%% of 1 MiB" % (100 * total / SIZE_LIMIT)))
+
+    with serve_page(page_dir) as url, start_chromium() as driver:
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.keys import Keys
+        driver.execute_cdp_cmd("Network.enable", {})
+        driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+        firsts = []
+        for _ in range(args.loads):
+            driver.get("about:blank")
+            driver.get(url)
+            wait_until(lambda: driver.execute_script("return window.velloranPage && velloranPage.firstFrameAt"))
+            firsts.append(driver.execute_script("return velloranPage.firstFrameAt"))
+        rows.append(("first drawn frame after the load starts", "%.0f ms" % statistics.median(firsts),
+                     "slowest %.0f ms of %d loads" % (max(firsts), len(firsts))))
+
+        driver.execute_script("velloranPage.work.length = 0")
+        frames_before = driver.execute_script("return velloranPage.frames")
+        ActionChains(driver).key_down(Keys.PAGE_DOWN).perform()
+        time.sleep(args.hold)
+        work = driver.execute_script("return velloranPage.work.slice()")
+        frames = driver.execute_script("return velloranPage.frames") - frames_before
+        ActionChains(driver).key_up(Keys.PAGE_DOWN).perform()
+
+    native = subprocess.run([os.path.join(args.build, "bench", "live_pass"), str(int(args.hold * 70))],
+                            check=True, capture_output=True, text=True).stdout.split()
+    native_median, native_p95 = float(native[0]) / 1000, float(native[1]) / 1000
+    module = [m for m, _ in work]
+    whole = [w for _, w in work]
+    web_median, web_p95 = statistics.median(whole), percentile(whole, 0.95)
+    rows.append(("Chromium, one frame with PageDown held", "%.2f ms" % web_median,
+                 "95%%: %.2f ms; %d frames in %.0f s, %.0f%% of the tick" %
+                 (web_p95, frames, args.hold, 100 * web_median / TICK_MS)))
+    rows.append(("  of which the module (updates, placements, drawing)", "%.2f ms" % statistics.median(module),
+                 "95%%: %.2f ms" % percentile(module, 0.95)))
+    rows.append(("native viewer, one pass with PageDown held", "%.2f ms" % native_median,
+                 "95%%: %.2f ms, %d passes" % (native_p95, int(native[2]))))
+    rows.append(("Chromium / native", "%.1f" % (web_median / native_median), "medians, this run"))
+    rows.append(("Chromium's module / native", "%.1f" % (statistics.median(module) / native_median),
+                 "medians, this run"))
+
+    width = max(len(r[0]) for r in rows)
+    for name, value, note in rows:
+        print("%-*s  %10s  %s" % (width, name, value, note))
+    with open(os.path.join(args.build, "web-bench.md"), "w") as f:
+        f.write("| measure | value | |\n|---|---|---|\n")
+        for row in rows:
+            f.write("| %s | %s | %s |\n" % row)
+
+
+if __name__ == "__main__":
+    main()
