@@ -48,16 +48,7 @@ def reference(program):
     return files
 
 
-<<<<<<< HEAD
-# LeakSanitizer cannot run under a tracer: in a sanitized build (make
-# sanitize) a traced run leaves the leak check to the untraced ones.
-UNTRACED_LEAK_CHECK = ["-E", "ASAN_OPTIONS=detect_leaks=0"]
-
-
-@pytest.fixture
-=======
 @pytest.fixture(scope="module")
->>>>>>> main
 def strace():
     """The strace command line, once strace can trace here."""
     if not shutil.which("strace"):
@@ -65,7 +56,7 @@ def strace():
     probe = subprocess.run(["strace", "-o", "/dev/null", "true"], capture_output=True)
     if probe.returncode != 0:
         need_or_skip("strace cannot trace here: %s" % probe.stderr.decode(errors="replace").strip())
-    return ["strace", "-o", "/dev/null"] + UNTRACED_LEAK_CHECK
+    return ["strace", "-o", "/dev/null"]
 
 
 @pytest.fixture(scope="module")
@@ -267,8 +258,7 @@ def test_a_run_beside_a_live_one_leaves_its_files(program, reference, strace, tm
     log = str(tmp_path / "strace.log")
     # strace's own log says when the first run has stopped: its state alone
     # would also show the stops at each traced call.
-    first = subprocess.Popen(["strace", "-o", log] + UNTRACED_LEAK_CHECK +
-                             ["-e", "trace=fsync", "-e", "inject=fsync:signal=SIGSTOP:when=2",
+    first = subprocess.Popen(["strace", "-o", log, "-e", "trace=fsync", "-e", "inject=fsync:signal=SIGSTOP:when=2",
                               program, folder], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     child = None
     try:
