@@ -31,8 +31,10 @@ WEB_ENV := NODE_PATH=/usr/share/nodejs
 
 # `make sanitize`: everything built with AddressSanitizer and
 # UndefinedBehaviorSanitizer in a build folder of its own; any report fails.
+# -O1 with line tables only (-g1) builds in about half the time of the usual
+# flags, and a report still names the function and the source line.
 SANITIZE_DIR ?= build-sanitize
-SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+SANITIZE_FLAGS := -O1 -g1 -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 SANITIZE_STAMP := $(SANITIZE_DIR)/.configured
 
 DEMO_STAMP := $(BUILD_DIR)/.configured-demo
@@ -104,7 +106,7 @@ sanitize:
 	@bash tools/install-deps.sh demo test compare docs
 	@[ -e $(SANITIZE_STAMP) ] || { mkdir -p $(SANITIZE_DIR) \
 	  && echo "Configuring everything with the sanitizers in $(SANITIZE_DIR)/" \
-	  && { cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	  && { cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE= \
 	       "-DCMAKE_C_FLAGS=$(SANITIZE_FLAGS)" "-DCMAKE_CXX_FLAGS=$(SANITIZE_FLAGS)" \
 	       -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined \
 	       -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address,undefined \
