@@ -7,6 +7,11 @@
 // is also timed alone. Sizes: 320x200, 640x480, 1920x1080 (the view scales
 // with the width, so lines get longer with the mode).
 //
+// "live_pass" is a pass of velloran-live: clear, the same turn, then the
+// viewer's frame, which places and measures the figure once per method and
+// draws the status line and every pane; "live_place" is the placing and
+// measuring alone. They run from 640x480, the viewer's smallest window.
+//
 // "pass_zoomed" is the same pass with the view zoomed to 30000 pixels a unit
 // about the pivot joint, so that most of every line lies far off the bitmap;
 // the lines below the table give its cost as a multiple of a normal pass,
@@ -27,6 +32,8 @@
 #include "draw/skin_draw.h"      // draw_skin, timed alone
 #include "draw/status.h"         // draw_status, timed alone
 #include "draw/view.h"           // back_buffer, draw_bones, the view
+#include "live/options.h"        // LIVE_MIN_W
+#include "live/viewer.h"         // init_viewer, draw_live_frame, place_live_frame
 #include "model/bones.h"         // selected_bone, joint_side
 #include "model/rotate.h"        // rotate_bone
 #include "platform/i_system.h"   // I_TICKS_PER_SECOND
@@ -50,9 +57,11 @@ const Size sizes[] = {{320, 200}, {640, 480}, {1920, 1080}};
 // The start-up figure and view for this size, zoomed about the pivot joint
 // when `zoomed`, a cleared back buffer and a second memory bitmap standing in
 // for the screen.
-BITMAP *prepare(int w, int h, bool zoomed)
+BITMAP *prepare(int w, int h, bool zoomed, bool live)
 {
     reset_demo_state(w, h);
+    if (live)
+        init_viewer();
     if (zoomed) {
         const Bone *bone = selected_bone;
         double jx = bone->x, jy = bone->y;
@@ -88,6 +97,25 @@ bool run_pass(long i, BITMAP *)
     if (!turn(i))
         return false;
     draw_frame(1);  // the bones are shown after start-up
+    return true;
+}
+
+// The viewer's pass: its frame places and measures every method first.
+bool run_live_pass(long i, BITMAP *)
+{
+    clear_bitmap(back_buffer);
+    if (!turn(i))
+        return false;
+    draw_live_frame();
+    return true;
+}
+
+// The figure placed and measured once per method, as a live frame starts.
+bool run_live_place(long i, BITMAP *)
+{
+    if (!turn(i))
+        return false;
+    place_live_frame();
     return true;
 }
 
@@ -133,17 +161,26 @@ struct Case {
     const char *name;
     bool (*run)(long, BITMAP *);
     bool zoomed;  // the view at ZOOM_SCALE about the pivot joint
+    bool live;    // the viewer's start-up first (init_viewer); sizes from LIVE_MIN_W
 };
 const Case cases[] = {
-    {"pass", run_pass, false},  // clear + update + bones + skin + status
-    {"pass_zoomed", run_pass, true},
-    {"clear", run_clear, false},
-    {"rotate_bone", run_rotate, false},
-    {"draw_bones", run_bones, false},
-    {"draw_skin", run_skin, false},
-    {"draw_status", run_status, false},
-    {"copy_8bit", run_copy, false},
+    {"pass", run_pass, false, false},  // clear + update + bones + skin + status
+    {"pass_zoomed", run_pass, true, false},
+    {"clear", run_clear, false, false},
+    {"rotate_bone", run_rotate, false, false},
+    {"draw_bones", run_bones, false, false},
+    {"draw_skin", run_skin, false, false},
+    {"draw_status", run_status, false, false},
+    {"copy_8bit", run_copy, false, false},
+    {"live_pass", run_live_pass, false, true},  // clear + update + four placements + panes
+    {"live_place", run_live_place, false, true},
 };
+
+// Whether a case runs at a size: the viewer opens no window below LIVE_MIN_W.
+bool runs_at(const Case &c, const Size &size)
+{
+    return !c.live || size.w >= LIVE_MIN_W;
+}
 
 // CPU microseconds of a pass at each size, normal and zoomed; 0 until known.
 double pass_cpu[3][2];
@@ -174,7 +211,7 @@ void print_zoom_figure()
 
 static void bench_case(benchmark::State &state, const Case *c, Size size)
 {
-    BITMAP *target = prepare(size.w, size.h, c->zoomed);
+    BITMAP *target = prepare(size.w, size.h, c->zoomed, c->live);
     long i = 0;
     for (auto _ : state) {
         if (!c->run(i++, target)) {
@@ -249,6 +286,8 @@ int main(int argc, char **argv)
     init_library_for_tests();
     for (const Size &size : sizes)
         for (const Case &c : cases) {
+            if (!runs_at(c, size))
+                continue;
             char name[64];
             snprintf(name, sizeof name, "%s/%dx%d", c.name, size.w, size.h);
             benchmark::RegisterBenchmark(name, bench_case, &c, size)
@@ -279,7 +318,9 @@ int main()
     for (int size_index = 0; size_index < 3; size_index++)
         for (const Case &c : cases) {
             const Size &size = sizes[size_index];
-            BITMAP *target = prepare(size.w, size.h, c.zoomed);
+            if (!runs_at(c, size))
+                continue;
+            BITMAP *target = prepare(size.w, size.h, c.zoomed, c.live);
             long i = 0, n = 64;
             double wall = 0, cpu = 0;
             // Grow the batch until it runs long enough to time.

@@ -23,6 +23,12 @@ passes are read by frame_probe.so (LD_PRELOAD): a pass starts where the
 program clears its frame, and the update count is the text the status line
 draws where src/draw/status.h puts it.
 
+Then the live viewer (velloran-live) at 1280x720 and 1920x1080, beside the
+demo and the bare loop at the same size, each on its own display, through
+the same conditions: its CPU and its X server's, its passes per second and
+the share of them one tick of retrace_count apart (one update each: it
+draws no update count for the probe to read).
+
 Then the key-to-screen latency of the demo: bench/key_latency presses F1
 with XTest and reads the window until the digit F1 flips shows, --presses
 times.
@@ -53,6 +59,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
 import demo_harness as harness  # noqa: E402
 from frame_probe_log import ProbeLog  # noqa: E402
+import live_harness  # noqa: E402
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 TICK_HZ = 1193181 / 17045          # retrace_count's rate: TIMERS_PER_SECOND / BPS_TO_TIMER(70)
@@ -109,6 +116,14 @@ class Condition:
     status_on: Optional[list] = None
     status_off: Optional[list] = None
 
+
+# The viewer at each size, with the demo beside it as the dialog cannot offer
+# these sizes; max_ratio is the most the viewer's CPU may be of the bare
+# loop's.
+LIVE_CASES = [
+    Case("live 1280x720", "320x200", "1280x720", {}),
+    Case("live 1920x1080", "320x200", "1920x1080", {"PageDown": 0.5, "auto": 0.5}),
+]
 
 CONDITIONS = [
     Condition("idle"),
@@ -167,6 +182,30 @@ class Watch:
 
 
 @dataclasses.dataclass(frozen=True)
+class LiveWatch:
+    """One condition at one size in one run: the viewer, the demo and the
+    bare loop side by side."""
+    case: Case
+    condition: str
+    run: int
+    live: Usage
+    demo: Usage
+    base: Usage
+    live_pacing: Pacing
+    peak_mib: float                 # the viewer's
+
+    @property
+    def ratio(self):
+        return self.live.cpu / self.base.cpu if self.base.cpu > 0 else float("inf")
+
+    @property
+    def one_tick(self):
+        """Share of the viewer's passes one tick after the one before."""
+        steps = self.live_pacing.tick_steps
+        return steps.get(1, 0) / max(1, sum(steps.values()))
+
+
+@dataclasses.dataclass(frozen=True)
 class Latency:
     """Key-to-screen latencies of one size in one run."""
     case: Case
@@ -192,6 +231,7 @@ class Paths:
     latency: str
     frame_cost: str
     glyphs: str      # the font dump the harness reads status lines with
+    live: str
 
 
 @dataclasses.dataclass(frozen=True)
@@ -214,6 +254,7 @@ class Results:
     reference: Optional[Pacing]
     reference_cpu: Optional[float]
     cost_rows: List[Tuple[str, float, float, str]]
+    live_watches: List[LiveWatch] = dataclasses.field(default_factory=list)
 
 
 class BenchError(Exception):
@@ -439,6 +480,74 @@ def measure_case(case, run, args, paths, workdir):
     return watches, latency, floor_fps
 
 
+def switch_live_condition(live, condition, on):
+    """Puts the viewer into the condition (on) or back out of it; its status
+    line says whether automatic control is on."""
+    if condition.held:
+        (live.demo.key_down if on else live.demo.key_up)(condition.held)
+    if condition.toggle:
+        live.demo.tap(condition.toggle)
+        live.demo.wait_for_screen(lambda im: live.status(im)[4] == on,
+                                  "the viewer's %s %s" % (condition.name, "on" if on else "off"))
+
+
+def measure_live_case(case, run, args, paths, workdir):
+    """The viewer, the demo and the bare loop at one size through every
+    condition; returns the LiveWatch records."""
+    watches = []
+    with contextlib.ExitStack() as stack:
+        displays = tuple(
+            stack.enter_context(harness.XDisplay(paths.demo, glyph_tool=paths.glyphs,
+                                                 screen=SCREEN)) for _ in range(3))
+        live_display, demo_display, base_display = displays
+        base = None
+        try:
+            base, _ = start_baseline(base_display, paths, case.size, workdir,
+                                     "%s-%d" % (case.label.replace(" ", "-"), run))
+            demo, _ = start_demo(demo_display, paths, case, workdir, run)
+            log = ProbeLog(os.path.join(workdir, "viewer-%s-%d.log" % (case.size, run)))
+            live = live_harness.start_live(live_display, paths.live, "--size", case.size,
+                                           extra_env={"LD_PRELOAD": paths.probe,
+                                                      "FRAME_PROBE_OUT": log.path})
+            live.first_frame()
+            wait_for_frames(log, live.demo.proc, "the viewer")
+            pixels = case.width_height[0] * case.width_height[1]
+            for condition in args.conditions:
+                print("  %s ..." % condition.name, flush=True)
+                switch_condition(demo, condition, True)
+                switch_live_condition(live, condition, True)
+                try:
+                    time.sleep(SETTLE)
+                    procs = (live.demo.proc, demo.proc, base)
+                    pids = [p.pid for p in procs] + [d.xvfb.pid for d in displays]
+                    t0, c0 = time.monotonic(), [cpu_seconds(pid) for pid in pids]
+                    time.sleep(args.seconds)
+                    t1, c1 = time.monotonic(), [cpu_seconds(pid) for pid in pids]
+                    if any(p.poll() is not None for p in procs):
+                        raise BenchError("a program ended during the watch (%s %s)"
+                                         % (case.label, condition.name))
+                    peak = peak_rss_mib(live.demo.proc.pid)
+                    time.sleep(0.6)  # the probe writes about four times a second
+                    used = [(b - a) / (t1 - t0) for a, b in zip(c0, c1)]
+                    watches.append(LiveWatch(case, condition.name, run,
+                                             live=Usage(used[0], used[3]),
+                                             demo=Usage(used[1], used[4]),
+                                             base=Usage(used[2], used[5]),
+                                             live_pacing=pacing_of(log, t0, t1, pixels),
+                                             peak_mib=peak))
+                finally:
+                    switch_live_condition(live, condition, False)
+                    switch_condition(demo, condition, False)
+            statuses = (live.demo.quit(), demo.quit())
+        finally:
+            stop(base)
+    if statuses != (0, 0):
+        raise BenchError("the viewer and the demo ended with statuses %r" % (statuses,))
+    if log.read().pids != [live.demo.proc.pid]:
+        raise BenchError("frame_probe.so was not loaded into the viewer")
+    return watches
+
+
 def measure_without_timer(paths, seconds, workdir):
     """The baseline without a 70 Hz interrupt of its own: how the library's
     timer thread paces retrace_count, and so vsync(), when left alone."""
@@ -489,6 +598,10 @@ def measure(args, paths, cases):
                 if latency:
                     results.latencies.append(latency)
                 results.floor_fps[(case.label, run)] = floor_fps
+            for case in ([] if args.no_live else LIVE_CASES):
+                print("run %d %s: the viewer, the demo and the baseline" % (run, case.size),
+                      flush=True)
+                results.live_watches += measure_live_case(case, run, args, paths, workdir)
         if not args.no_reference:
             print("baseline without a 70 Hz timer of its own, 640x480 ...", flush=True)
             results.reference, results.reference_cpu = measure_without_timer(
@@ -586,6 +699,46 @@ rects/pass and sent/pass (share of the screen's pixels) are the demo's.
 frame_probe.so (LD_PRELOAD) replaced the dialog's answer with 1920x1080."""
 
 
+def live_table(results, runs):
+    """The viewer's medians over the runs, one row per size and condition."""
+    rows, missed = [], []
+    groups = {}
+    for w in results.live_watches:
+        groups.setdefault((w.case.size, w.condition), []).append(w)
+    for (size, condition), ws in groups.items():
+        med = lambda f: statistics.median(f(w) for w in ws)
+        ratio, fps, one = med(lambda w: w.ratio), med(lambda w: w.live_pacing.fps), \
+            med(lambda w: w.one_tick)
+        limit = ws[0].case.max_ratio.get(condition)
+        ratio_text = "%.2f" % ratio
+        if limit is not None:
+            ratio_text += " (<= %.1f)%s" % (limit, mark(ratio <= limit))
+            if ratio > limit:
+                missed.append("viewer %s %s: viewer/base %.2f > %.1f" % (size, condition, ratio,
+                                                                        limit))
+        fps_ok = TARGET_FPS[0] <= fps <= TARGET_FPS[1]
+        one_ok = one >= TARGET_ONE_UPDATE
+        if not fps_ok or not one_ok:
+            missed.append("viewer %s %s: %.2f passes/s, %s one tick apart"
+                          % (size, condition, fps, pct(one)))
+        rows.append([size, condition, pct(med(lambda w: w.live.cpu)),
+                     pct(med(lambda w: w.live.x_cpu)), pct(med(lambda w: w.demo.cpu)),
+                     pct(med(lambda w: w.demo.x_cpu)), pct(med(lambda w: w.base.cpu)),
+                     pct(med(lambda w: w.base.x_cpu)), ratio_text, "%.2f%s" % (fps, mark(fps_ok)),
+                     pct(one) + mark(one_ok), "%.1f" % med(lambda w: w.live_pacing.rects),
+                     "%.1f" % med(lambda w: w.peak_mib)])
+    header = ["size", "state", "viewer CPU", "its X", "demo CPU", "its X", "base CPU", "its X",
+              "viewer/base", "passes/s", "1 tick apart", "rects/pass", "peak RSS MiB"]
+    notes = ("Each row: velloran-live in that state, with the demo (its size put in place of "
+             "the dialog's answer by frame_probe.so) and bench/baseline at the same size beside "
+             "it over the same seconds, each on its own Xvfb. Medians over %d run(s); "
+             "viewer/base is the median of the ratios measured side by side. The viewer draws "
+             "no update count, so one update a pass shows as passes one tick of retrace_count "
+             "apart." % runs)
+    return Table("The live viewer side by side, median of %d run(s)" % runs, header, rows,
+                 notes), missed
+
+
 def runs_table(results, floor_fps):
     rows = []
     for w in results.watches:
@@ -649,6 +802,10 @@ def summarise(results, runs):
         latency, latency_missed = latency_table(results)
         tables.append(latency)
         missed += latency_missed
+    if results.live_watches:
+        live, live_missed = live_table(results, runs)
+        tables.append(live)
+        missed += live_missed
     tables.append(runs_table(results, results.floor_fps))
     if results.cost_rows:
         tables.append(Table(
@@ -656,12 +813,14 @@ def summarise(results, runs):
             ["case", "wall us", "CPU us", "share of 1/70 s tick"],
             [[c, "%.2f" % w, "%.2f" % u, t] for c, w, u, t in results.cost_rows],
             "pass = clear + one rotate_bone + draw_bones + draw_skin + draw_status; "
+            "live_pass = clear + one rotate_bone + the viewer's frame (every method placed and "
+            "measured, the status line, every pane); live_place = the placing and measuring; "
             "copy_8bit = blit of the back buffer to another 8-bit memory bitmap."))
     return Report(tables, missed)
 
 
 def text_table(header, rows):
-    widths = [max(len(h), *(len(r[i]) for r in rows)) for i, h in enumerate(header)]
+    widths = [max([len(h)] + [len(r[i]) for r in rows]) for i, h in enumerate(header)]
     line = lambda cells: "  ".join(c.ljust(w) for c, w in zip(cells, widths)).rstrip()
     return "\n".join([line(header), line(["-" * w for w in widths])] + [line(r) for r in rows])
 
@@ -731,6 +890,7 @@ def parse_args():
     parser.add_argument("--no-frame-cost", action="store_true")
     parser.add_argument("--no-reference", action="store_true",
                         help="skip the baseline run without a timer of its own")
+    parser.add_argument("--no-live", action="store_true", help="skip the live viewer")
     parser.add_argument("--strict", action="store_true", help="exit 1 if a target is missed")
     args = parser.parse_args()
     wanted = [c for c in args.conditions.split(",") if c]
@@ -750,9 +910,10 @@ def main():
                   floor=os.path.join(build, "bench", "shm_floor"),
                   latency=os.path.join(build, "bench", "key_latency"),
                   frame_cost=os.path.join(build, "bench", "frame_cost"),
-                  glyphs=os.path.join(build, "tests", "font_glyphs"))
+                  glyphs=os.path.join(build, "tests", "font_glyphs"),
+                  live=os.path.join(build, "velloran-live"))
     for path in (paths.demo, paths.probe, paths.baseline, paths.floor, paths.latency,
-                 paths.glyphs):
+                 paths.glyphs, paths.live):
         if not os.path.exists(path):
             sys.exit("missing %s: build first (cmake --build %s)" % (path, args.build))
     wanted = args.sizes.split(",")

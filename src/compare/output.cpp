@@ -37,6 +37,7 @@ static const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
 enum {
     SLOT_COUNT = 16,  // temporary files pending at once; a run makes a few
+    CREATE_ATTEMPTS = 3,
     PNG_END_SIZE = 12,
 };
 
@@ -161,7 +162,8 @@ void remove_stale_temporaries(const std::string &dir)
 }
 
 // Makes a new empty temporary file for dir/name, registered for the signal
-// handler and locked; its descriptor, or -1 with error set.
+// handler and locked where the file system has locks; its descriptor, or -1
+// with error set.
 static int open_temporary(const std::string &dir, const std::string &name, PendingFile *file, std::string *error)
 {
     std::string pattern = dir + "/" + TEMPORARY_PREFIX + name + "." + RANDOM_PART;
@@ -171,7 +173,7 @@ static int open_temporary(const std::string &dir, const std::string &name, Pendi
     }
     // A stale-file sweep of a run starting beside this one may take the new
     // file before it is locked; then make another.
-    for (;;) {
+    for (int attempt = 0; attempt < CREATE_ATTEMPTS; attempt++) {
         sigset_t before;
         hold_signals(&before);
         int slot = 0;
@@ -196,19 +198,20 @@ static int open_temporary(const std::string &dir, const std::string &name, Pendi
         file->final_name = dir + "/" + name;
         file->slot = slot;
         // The lock belongs to the open file, which the dup shares, so it
-        // holds after the written file is closed, until the rename.
+        // holds after the written file is closed, until the rename. Where
+        // the file system has no locks, a sweep cannot take one either and
+        // leaves the file alone.
         file->lock_fd = dup(fd);
-        if (file->lock_fd >= 0 && flock(file->lock_fd, LOCK_EX) == 0 && names_open_file(file->temporary, fd))
+        if (file->lock_fd >= 0)
+            flock(file->lock_fd, LOCK_EX);
+        if (names_open_file(file->temporary, fd))
             return fd;
-        saved = errno;
         close(fd);
         std::vector<PendingFile> lost = {*file};
         discard_pending(&lost);
-        if (file->lock_fd < 0) {
-            *error = "cannot create a file in '" + dir + "': " + strerror(saved);
-            return -1;
-        }
     }
+    *error = "cannot create a file in '" + dir + "': each new file vanished at once";
+    return -1;
 }
 
 // Every byte into fd; false with errno set when the file takes no more.

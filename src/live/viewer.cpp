@@ -19,7 +19,7 @@
 #include "live/snapshot.h"        // save_snapshot
 #include "platform/i_exit.h"      // i_end_if_signalled
 #include "platform/i_system.h"    // i_set_window_mode
-#include "platform/i_video.h"     // i_show_frame
+#include "platform/i_video.h"     // i_show_frame_in_bands
 
 // ---------------------------------------------------------------------------
 // Globals
@@ -119,7 +119,7 @@ int run_live_pass(void)
             return 0;
     }
     draw_live_frame();
-    i_show_frame(back_buffer);
+    i_show_frame_in_bands(back_buffer, LIVE_COLUMNS);  // each column of panes changes on its own
     if (take_snapshot_request())
         write_snapshot();
     return 1;

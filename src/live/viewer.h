@@ -60,7 +60,7 @@ int run_live_pass(void);
 // One pass of the viewer's loop, as run_pass is the demo's: clears
 // back_buffer, runs one live_update for every tick retrace_count has moved
 // past last_tick, draws the frame and brings the screen to it
-// (i_show_frame), then writes the snapshot if P asked for one and prints its
+// (i_show_frame_in_bands, a band per column of panes), then writes the snapshot if P asked for one and prints its
 // name on stdout (or why not on stderr). Returns 0, without drawing, as soon
 // as an update sees ESC; 1 otherwise.
 

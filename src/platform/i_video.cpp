@@ -137,16 +137,22 @@ static void add_changed_row(ScreenRect *rects, int *count, int y, int left, int 
 // Row-by-row comparison of the frame with what is shown.
 int i_find_changed_rects(BITMAP *frame, BITMAP *shown, ScreenRect *rects)
 {
+    return i_find_changed_rects_in(frame, shown, 0, frame->w, rects);
+}
+
+// The same comparison over one band of columns.
+int i_find_changed_rects_in(BITMAP *frame, BITMAP *shown, int left, int right, ScreenRect *rects)
+{
     // One spare place: a new run is added before the cheapest pair is joined.
     ScreenRect found[I_MAX_RECTS + 1];
     int count = 0;
-    int width = frame->w;
+    int width = right - left;
     for (int y = 0; y < frame->h; y++) {
-        const unsigned char *a = frame->line[y], *b = shown->line[y];
+        const unsigned char *a = frame->line[y] + left, *b = shown->line[y] + left;
         if (memcmp(a, b, (size_t)width) == 0)
             continue;
-        add_changed_row(found, &count, y, first_difference(a, b, width),
-                        last_difference(a, b, width));
+        add_changed_row(found, &count, y, left + first_difference(a, b, width),
+                        left + last_difference(a, b, width));
     }
     memcpy(rects, found, sizeof found[0] * (size_t)count);
     return count;
@@ -232,12 +238,26 @@ static void take_input(void)
 // The frame's changed rectangles to the screen, right after the retrace.
 void i_show_frame(BITMAP *frame)
 {
-    ScreenRect rects[I_MAX_RECTS];
+    i_show_frame_in_bands(frame, 1);
+}
+
+// The same with the changes looked for band by band.
+void i_show_frame_in_bands(BITMAP *frame, int bands)
+{
+    ScreenRect rects[I_MAX_BANDS * I_MAX_RECTS];
     int count = 1;
-    if (comparable_with_screen(frame))
-        count = i_find_changed_rects(frame, screen, rects);
-    else
+    if (bands < 1)
+        bands = 1;
+    if (bands > I_MAX_BANDS)
+        bands = I_MAX_BANDS;
+    if (comparable_with_screen(frame)) {
+        count = 0;
+        for (int band = 0; band < bands; band++)
+            count += i_find_changed_rects_in(frame, screen, frame->w * band / bands,
+                                             frame->w * (band + 1) / bands, rects + count);
+    } else {
         rects[0] = ScreenRect{0, 0, frame->w, frame->h};
+    }
     // A frame that sent nothing leaves nothing for the server to catch up
     // with: the round trip is saved.
     wait_retrace(sent_since_sync);

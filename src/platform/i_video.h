@@ -18,7 +18,8 @@
 // ---------------------------------------------------------------------------
 
 enum {
-    I_MAX_RECTS = 16,  // rectangles sent per frame at most
+    I_MAX_RECTS = 16,  // rectangles sent per frame at most, per band of columns
+    I_MAX_BANDS = 4,   // bands of columns a frame's changes are looked for in
 };
 
 // ---------------------------------------------------------------------------
@@ -43,6 +44,10 @@ int i_find_changed_rects(BITMAP *frame, BITMAP *shown, ScreenRect *rects);
 // runs than I_MAX_RECTS, the neighbours whose joining adds the fewest pixels
 // are joined, over the unchanged rows between them.
 
+int i_find_changed_rects_in(BITMAP *frame, BITMAP *shown, int left, int right, ScreenRect *rects);
+// i_find_changed_rects over the columns left..right - 1 alone (0 <= left <
+// right <= the width): its rectangles lie within them.
+
 void i_wait_retrace(void);
 // Waits for the next vertical retrace the way the library's vsync does under
 // X (the X server first catches up with what was sent, then the wait lasts
@@ -63,5 +68,12 @@ void i_show_frame(BITMAP *frame);
 // library, so that the updates of the next pass see the keys as they are.
 // frame is a memory bitmap of the screen's size. Where the screen is not a
 // linear 8-bit bitmap of that size it blits the whole frame.
+
+void i_show_frame_in_bands(BITMAP *frame, int bands);
+// i_show_frame with the changes looked for in each of `bands` equal bands of
+// columns apart (1 to I_MAX_BANDS), up to I_MAX_RECTS rectangles each: a
+// frame whose changes lie in separate columns (the live viewer's panes) then
+// sends each column's changes alone, not the width between them too.
+// i_show_frame is i_show_frame_in_bands(frame, 1).
 
 #endif

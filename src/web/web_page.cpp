@@ -48,11 +48,11 @@ enum {
     PAGE_H = LIVE_DEFAULT_H,
     GRAB_RADIUS = 14,       // pixels from a joint within which a press takes it
     DRAG_STEPS_PER_UPDATE = 16,
-    COLOUR_TEXT = COLOUR_BLACK,
+    COLOUR_TEXT = COLOUR_BLACK,  // the status line and the labels, as the viewer writes them
 };
 
 // A dragged joint follows the pointer in turns of at most this many library
-// units (the keyboard's largest step), each through the joint limit.
+// units, each through the joint limit, as a held key's are.
 static const float DRAG_STEP = 1.0f;
 static const double UNITS_PER_RADIAN = 128 / M_PI;  // 256 library units to a turn
 
@@ -353,14 +353,13 @@ EMSCRIPTEN_KEEPALIVE int web_take_snapshot(void)
     return due;
 }
 
-EMSCRIPTEN_KEEPALIVE unsigned char *web_pixels(void) { return frame_pixels; }
+// The frame's fixed facts, and what web_draw left for the script to show.
 EMSCRIPTEN_KEEPALIVE uint32_t *web_rgba(void) { return frame_rgba; }
 EMSCRIPTEN_KEEPALIVE unsigned char *web_palette(void) { return palette_rgb; }
 EMSCRIPTEN_KEEPALIVE int web_frame_width(void) { return PAGE_W; }
 EMSCRIPTEN_KEEPALIVE int web_frame_height(void) { return PAGE_H; }
 EMSCRIPTEN_KEEPALIVE int web_ticks_per_second(void) { return I_TICKS_PER_SECOND; }
 EMSCRIPTEN_KEEPALIVE int web_method_count(void) { return METHOD_COUNT; }
-EMSCRIPTEN_KEEPALIVE const char *web_method_name(int m) { return method_names[m]; }
 EMSCRIPTEN_KEEPALIVE const char *web_status_text(void) { return status_text; }
 EMSCRIPTEN_KEEPALIVE const char *web_label_text(int m, int line) { return label_texts[m][line]; }
 EMSCRIPTEN_KEEPALIVE int web_label_lines(void) { return CELL_LABEL_LINES; }

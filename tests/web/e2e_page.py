@@ -180,3 +180,37 @@ def test_dragged_joint_turns_within_the_limit(page):
     bone, joint, angle, _ = status(page)
     assert (bone, joint) == (3, 1), "the drag turned bone %d's joint %d" % (bone, joint)
     assert 54 < abs(angle) < 56, "the joint limit let the drag fold to %.1f" % angle
+
+
+def test_l_r_p_and_the_buttons(page, tmp_path):
+    """L lets the joint turn past the limit, R gives back the start, P saves
+    the frame as a PNG, and a button holds its key as the keyboard does."""
+    from PIL import Image
+    page.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                {"behavior": "allow", "downloadPath": str(tmp_path)})
+    start_labels = page.labels()
+
+    page.tap("l")
+    assert page.status().endswith("  limit off")
+    page.hold([page.keys.CONTROL, page.keys.SHIFT, page.keys.PAGE_DOWN],
+              lambda: -40 < status(page)[2] < 0, "the joint past its limit")
+
+    page.tap("p")
+    saved = tmp_path / "velloran-live-001.png"
+    wait_until(saved.exists, "the PNG")
+    shown = page.pixels((0, 0) + FRAME)
+    with Image.open(saved) as picture:
+        assert picture.size == FRAME
+        rgb = picture.convert("RGB")
+        wrong = sum(1 for (x, y), colour in shown.items() if rgb.getpixel((x, y)) != colour)
+    assert wrong == 0, "the PNG differs from the canvas in %d pixels" % wrong
+
+    page.tap("r")
+    assert page.status() == START_STATUS and page.labels() == start_labels
+
+    button = page.driver.find_element("css selector", "#buttons button[data-code='F3']")
+    button.click()
+    page.next_frame()
+    blue = (0, 0, 255)
+    assert all(blue not in page.pixels(pane_box(i)).values() for i in range(len(PANE_NAMES))), \
+        "the F3 button left the ribs on"
