@@ -27,7 +27,7 @@
 set -eu
 
 pkgs_demo="cmake make g++ pkg-config liballegro4-dev libx11-dev libxext-dev"
-pkgs_test="libgtest-dev python3 python3-pytest python3-pil xvfb xdotool x11-apps x11-utils imagemagick strace"
+pkgs_test="libgtest-dev libgmock-dev python3 python3-pytest python3-pil xvfb xdotool x11-apps x11-utils imagemagick strace"
 # libloadpng4-dev is a static library that needs libpng and zlib at link
 # time, yet its package does not pull in their -dev packages.
 pkgs_compare="libboost-dev libglm-dev libloadpng4-dev libpng-dev zlib1g-dev libgif-dev"
