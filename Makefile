@@ -29,6 +29,14 @@ WEB_PORT ?= 8000
 # emscripten's optimising link runs node scripts that need Debian's acorn.
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 
+# `make sanitize`: everything built with AddressSanitizer and
+# UndefinedBehaviorSanitizer in a build folder of its own; any report fails.
+# -O1 with line tables only (-g1) builds in about half the time of the usual
+# flags, and a report still names the function and the source line.
+SANITIZE_DIR ?= build-sanitize
+SANITIZE_FLAGS := -O1 -g1 -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+SANITIZE_STAMP := $(SANITIZE_DIR)/.configured
+
 DEMO_STAMP := $(BUILD_DIR)/.configured-demo
 PROGRAMS_STAMP := $(BUILD_DIR)/.configured-programs
 FULL_STAMP := $(BUILD_DIR)/.configured-full
@@ -49,7 +57,7 @@ configure = mkdir -p $(BUILD_DIR) && rm -f $(DEMO_STAMP) $(PROGRAMS_STAMP) $(FUL
 	     >$(CONFIGURE_LOG) 2>&1 || { cat $(CONFIGURE_LOG) >&2; exit 1; }; } \
 	&& touch $(BUILD_DIR)/.configured-$(1)
 
-.PHONY: all build run live test bench compare screenshots web web-serve install package clean
+.PHONY: all build run live test sanitize bench compare screenshots web web-serve install package clean
 
 all: build
 
@@ -88,6 +96,25 @@ test: build
 	@if [ -n "$$CI" ] || command -v emcc >/dev/null 2>&1; then $(MAKE) web; fi
 	@if [ -n "$$CI" ]; then bash tools/install-deps.sh browser; fi
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j 2 --timeout 600
+
+# The unit tests, the key fuzz and the soak among them, with both sanitizers
+# in everything they link (the end-to-end tests are left out: they drive the
+# same code through the real window, and would mostly time the window). The
+# build runs programs of its own (the icons' drawing, the listing of the
+# tests), whose memory left unfreed as they end is not looked for.
+sanitize:
+	@bash tools/install-deps.sh demo test compare docs
+	@[ -e $(SANITIZE_STAMP) ] || { mkdir -p $(SANITIZE_DIR) \
+	  && echo "Configuring everything with the sanitizers in $(SANITIZE_DIR)/" \
+	  && { cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE= \
+	       "-DCMAKE_C_FLAGS=$(SANITIZE_FLAGS)" "-DCMAKE_CXX_FLAGS=$(SANITIZE_FLAGS)" \
+	       -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined \
+	       -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address,undefined \
+	       >$(SANITIZE_DIR)/configure.log 2>&1 || { cat $(SANITIZE_DIR)/configure.log >&2; exit 1; }; } \
+	  && touch $(SANITIZE_STAMP); }
+	@echo "Building everything with the sanitizers in $(SANITIZE_DIR)/"
+	@ASAN_OPTIONS=detect_leaks=0 cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	@cd $(SANITIZE_DIR) && ctest --output-on-failure -j 2 --timeout 600 -E '[.]e2e_'
 
 # Configures again: CMake looks for Google Benchmark only while configuring.
 bench:
@@ -152,4 +179,4 @@ package: build
 	@lintian $(BUILD_DIR)/velloran-demo_*.deb && echo "lintian: no errors"
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

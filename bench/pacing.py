@@ -58,6 +58,7 @@ from typing import Dict, List, Optional, Tuple
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
 import demo_harness as harness  # noqa: E402
+from frame_probe_log import ProbeLog  # noqa: E402
 import live_harness  # noqa: E402
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
@@ -131,25 +132,6 @@ CONDITIONS = [
     Condition("auto", toggle="F4", status_on=[None, "", None, ""],
               status_off=[None, harness.SHOWN, None, harness.SHOWN]),
 ]
-
-
-@dataclasses.dataclass(frozen=True)
-class Frame:
-    """One pass of a main loop, as frame_probe.so recorded it."""
-    t: float         # CLOCK_MONOTONIC seconds at its start
-    updates: int     # the update count its status line drew; -1: none seen
-    retrace: int     # retrace_count at its start
-    rects: int       # blits to the screen
-    pixels: int      # pixels those blits covered
-
-
-@dataclasses.dataclass(frozen=True)
-class ProbeRecord:
-    """Everything frame_probe.so wrote into one file."""
-    pids: List[int]
-    modes: List[Tuple[str, str]]    # (new mode, the dialog's answer)
-    frames: List[Frame]
-    calls: Optional[Tuple[int, ...]]
 
 
 @dataclasses.dataclass(frozen=True)
@@ -297,39 +279,7 @@ def peak_rss_mib(pid):
     raise BenchError("no VmHWM for pid %d" % pid)
 
 
-# -- the probe's file ---------------------------------------------------------
-
-class ProbeLog:
-    """The file frame_probe.so appends to."""
-
-    def __init__(self, path):
-        self.path = path
-
-    def read(self):
-        pids, modes, frames, calls = [], [], [], None
-        try:
-            with open(self.path) as f:
-                lines = f.read().splitlines()
-        except FileNotFoundError:
-            lines = []
-        for line in lines:
-            parts = line.split()
-            if not parts:
-                continue
-            if parts[0] == "P":
-                pids.append(int(parts[1]))
-            elif parts[0] == "M":
-                modes.append((parts[1], parts[2]))
-            elif parts[0] == "F" and len(parts) == 6:
-                frames.append(Frame(float(parts[1]), int(parts[2]), int(parts[3]),
-                                    int(parts[4]), int(parts[5])))
-            elif parts[0] == "C":
-                calls = tuple(int(p) for p in parts[1:])
-        return ProbeRecord(pids, modes, frames, calls)
-
-    def frames(self):
-        return self.read().frames
-
+# -- the probe's passes -------------------------------------------------------
 
 def histogram(values):
     h = {}

@@ -1,11 +1,13 @@
 """The help screen and the status lines of the real demo, read back from the
-window with the library's own 8x8 font."""
+window with the library's own 8x8 font, and the frames and updates a second,
+counted in the process by the bench's probe."""
 
 import time
 
 from demo_harness import (ANGLE, BELOW_COUNT, BELOW_STATUS, BLACK, BONE, COUNT, GREEN,
                           HELP_HEADING, MAGENTA, SHOWN, SIDE, WINDOW_TITLE, fail,
-                          is_help_screen, prompt_shown)
+                          is_help_screen, prompt_shown, wait_until)
+from frame_probe_log import ProbeLog
 
 
 def test_help_screen_waits(demo):
@@ -88,13 +90,40 @@ def test_automatic_control(demo):
              ("stopped", stopped), ("later", later))
 
 
-def test_update_count(demo):
-    """The update count is 1 at 640x480."""
+# The frame rate and the update count: the demo's own timer must tick with
+# the library's 70 Hz counter. This copy of the rate is the independent check.
+TICKS_PER_SECOND = 70
+PACED_PASSES = 400      # about 5.7 s of passes
+PACE_TOLERANCE = 0.02   # of the rate, and of the passes that may miss a tick
+
+
+def test_seventy_frames_a_second_each_with_one_update(start_demo, tool_path, tmp_path):
+    """Counted in the process over a few hundred passes: 70 frames a second,
+    each with one update. A timer at 60 Hz gives 60 frames a second, about one
+    in six of them with two updates."""
+    log = ProbeLog(str(tmp_path / "passes.txt"))
+    demo = start_demo(extra_env={"LD_PRELOAD": tool_path("frame_probe"),
+                                 "FRAME_PROBE_OUT": log.path})
     demo.start(mode="640x480")
-    counts = []
-    for _ in range(10):
-        time.sleep(1.0)
-        counts.append(demo.status(demo.screenshot())[COUNT])
-    if counts.count("1") < 9:
-        fail("one update per frame expected at 70 Hz; ten frames a second apart "
-             "showed counts %r" % counts, ("last", demo.screenshot()))
+    # The passes from the one after the first frame shows on.
+    first = len(log.frames()) + 1
+
+    def enough():
+        demo.check_running("%d passes" % PACED_PASSES)
+        frames = log.frames()
+        if len(frames) < first + PACED_PASSES:
+            return None
+        return frames[first:first + PACED_PASSES]
+    passes = wait_until(enough, "%d passes of the main loop" % PACED_PASSES)
+    rate = (len(passes) - 1) / (passes[-1].t - passes[0].t)
+    counts = [p.updates for p in passes]
+    spread = {c: counts.count(c) for c in sorted(set(counts))}
+    if abs(rate - TICKS_PER_SECOND) > PACE_TOLERANCE * TICKS_PER_SECOND:
+        fail("%.2f frames a second over %d passes, expected %d within %.0f%%; update "
+             "counts %r" % (rate, len(passes), TICKS_PER_SECOND, 100 * PACE_TOLERANCE, spread))
+    other = len(passes) - spread.get(1, 0)
+    if other > PACE_TOLERANCE * len(passes):
+        fail("%d of %d passes ran other than one update (update counts %r), expected "
+             "one each, save a late pass or two" % (other, len(passes), spread))
+    if demo.quit() != 0:
+        fail("with the probe the demo should end with status 0")

@@ -92,6 +92,16 @@ class DisplayUnavailable(HarnessError):
     """The X server or a tool the harness drives it with is missing."""
 
 
+def with_sanitizer_first(program, preload):
+    """The LD_PRELOAD value to start program with: AddressSanitizer's runtime
+    must be the first library loaded, so in a build with it (make sanitize)
+    the runtime that program links goes before the preloaded probes."""
+    found = subprocess.run(["ldd", program], capture_output=True, text=True).stdout
+    runtimes = [parts[2] for parts in (line.split() for line in found.splitlines())
+                if len(parts) >= 3 and parts[0].startswith("libasan.so") and parts[1] == "=>"]
+    return ":".join(runtimes + [preload])
+
+
 def in_ci():
     return os.environ.get("CI", "").lower() not in ("", "0", "false", "no")
 
@@ -568,7 +578,10 @@ class XDisplay:
         (a list) and window_title start another program instead, in cwd if given."""
         run_env = dict(env if env is not None else self.env)
         run_env.update(extra_env or {})
-        proc = subprocess.Popen(command or [self.demo_path], env=run_env, cwd=cwd,
+        command = command or [self.demo_path]
+        if run_env.get("LD_PRELOAD"):
+            run_env["LD_PRELOAD"] = with_sanitizer_first(command[0], run_env["LD_PRELOAD"])
+        proc = subprocess.Popen(command, env=run_env, cwd=cwd,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE if split_stderr else subprocess.STDOUT)
         demo = Demo(self, proc, window_title)
