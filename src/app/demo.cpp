@@ -100,11 +100,17 @@ void setup_display(void)
         fail_graphics_mode(reason);
     }
     i_set_desktop_palette();
+    create_back_buffer();
+
+    init_start_state();
+}
+
+// The frame's bitmap, or the end of start-up.
+void create_back_buffer(void)
+{
     back_buffer = create_bitmap(SCREEN_W, SCREEN_H);
     if (!back_buffer)
         fail_startup("Error setting up the double buffer\nPossibly low on memory\n\n");
-
-    init_start_state();
 }
 
 // The figure, the display flags and the view as a run begins.

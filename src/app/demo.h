@@ -26,6 +26,11 @@ void fail_graphics_mode(const char *reason);
 // with status 1 (or quietly with the signal's status when an ending signal
 // is what stopped start-up).
 
+void create_back_buffer(void);
+// Makes back_buffer the size of the mode in force (SCREEN_W, SCREEN_H). If
+// the library cannot, restores text mode, prints "Error setting up the
+// double buffer" and "Possibly low on memory" and exits with status 1.
+
 void setup_display(void);
 // Starts the library and its keyboard, mouse and timer, lets the user pick a
 // graphics mode, switches to it, makes back_buffer and builds the figure,

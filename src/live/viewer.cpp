@@ -1,4 +1,5 @@
-// viewer: start-up, the extra keys, the status line and the panes.
+// viewer: the window, the frame's status line and panes, its copy to the
+// screen, and the snapshots.
 
 // ---------------------------------------------------------------------------
 // Includes
@@ -6,7 +7,7 @@
 
 #include "live/viewer.h"
 
-#include <stdio.h>                // printf, fprintf, snprintf
+#include <stdio.h>                // printf, fprintf, snprintf, fflush
 #include <stdlib.h>               // exit, srandom
 #include <string.h>               // memcpy, memset
 #include <time.h>                 // time, the automatic control's seed
@@ -14,7 +15,7 @@
 #include <algorithm>              // std::min, std::max
 #include <string>                 // std::string
 
-#include "app/demo.h"             // start_platform, init_start_state, last_tick
+#include "app/demo.h"             // start_platform, create_back_buffer, init_start_state, last_tick
 #include "compare/sheet.h"        // get_sheet_palette
 #include "draw/view.h"            // back_buffer, view_*, colours
 #include "live/options.h"         // LIVE_PROGRAM, LIVE_USAGE
@@ -58,13 +59,7 @@ void open_live_window(int width, int height)
         fail_window(width, height);
     get_sheet_palette(live_palette);
     set_palette(live_palette);
-    back_buffer = create_bitmap(SCREEN_W, SCREEN_H);
-    if (!back_buffer) {
-        i_end_if_signalled();
-        allegro_exit();
-        printf("Error setting up the double buffer\nPossibly low on memory\n\n");
-        exit(1);
-    }
+    create_back_buffer();  // as the demo makes it, or fails to
     // No mode dialog closes at a time of the user's choosing here, so the
     // clock seeds the automatic control: it differs from run to run.
     srandom((unsigned)time(NULL));
