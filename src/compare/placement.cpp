@@ -7,6 +7,7 @@
 
 #include "compare/placement.h"
 
+#include <math.h>                  // floor, isfinite
 #include <stdio.h>                 // snprintf
 #include <algorithm>               // std::min, std::max
 
@@ -147,4 +148,49 @@ void draw_placement(BITMAP *area, const Placement &placement, const FigureView &
     label_placement(placement, extra, lines);
     for (int i = 0; i < CELL_LABEL_LINES; i++)
         textout_ex(area, font, lines[i], CELL_MARGIN, CELL_LABEL_TOP + i * CELL_LABEL_LINE, COLOUR_BLACK, -1);
+}
+
+// The pixel column or row of a model coordinate, as the view maps it, or
+// the one beside it: truncation and flooring differ by one below 0.
+static double view_pixel(double origin, double scale, double model)
+{
+    return floor(origin + scale * model);
+}
+
+// The bounds of what draw_placement draws, cut to the area.
+void placement_extents(const Placement &placement, const FigureView &view, const char *extra, int w, int h,
+                       PixelBox *label, PixelBox *figure)
+{
+    char lines[CELL_LABEL_LINES][CELL_LABEL_SIZE];
+    label_placement(placement, extra, lines);
+    int label_w = 0;
+    for (int i = 0; i < CELL_LABEL_LINES; i++)
+        label_w = std::max(label_w, text_length(font, lines[i]));
+    *label = {std::min(w, (int)CELL_MARGIN), std::min(h, (int)CELL_LABEL_TOP), std::min(w, CELL_MARGIN + label_w),
+              std::min(h, CELL_LABEL_TOP + (CELL_LABEL_LINES - 1) * CELL_LABEL_LINE + text_height(font))};
+
+    Box box = {1e300, 1e300, -1e300, -1e300};
+    for (const Bone &b : placement.bones) {
+        take_in(&box, b.x, b.y);
+        take_in(&box, (double)b.x + b.dx, (double)b.y + b.dy);
+    }
+    for (const PlacedPoint &p : placement.points) {
+        take_in(&box, p.base.x(), p.base.y());
+        take_in(&box, p.skin.x(), p.skin.y());
+    }
+    double xa = view_pixel(view.x, view.scale, box.min_x), xb = view_pixel(view.x, view.scale, box.max_x);
+    double ya = view_pixel(view.y, view.scale, box.min_y), yb = view_pixel(view.y, view.scale, box.max_y);
+    if (!(std::isfinite(xa) && std::isfinite(xb) && std::isfinite(ya) && std::isfinite(yb))) {
+        *figure = {0, 0, w, h};
+        return;
+    }
+    // One pixel for the mapping's rounding, and the marks' circles, which
+    // reach their radius plus one around points on the outline.
+    const double reach = CELL_MARK_RADIUS + 2;
+    double left = std::max(0.0, std::min(xa, xb) - reach), right = std::min((double)w, std::max(xa, xb) + reach + 1);
+    double top = std::max(0.0, std::min(ya, yb) - reach), bottom = std::min((double)h, std::max(ya, yb) + reach + 1);
+    if (left >= right || top >= bottom)
+        *figure = {0, 0, 0, 0};  // the figure lies outside the area
+    else
+        *figure = {(int)left, (int)top, (int)right, (int)bottom};
 }

@@ -53,6 +53,11 @@ struct Placement {
     double area_ratio;                // outline area over the method's area in the bind pose
 };
 
+// Pixels x0..x1 - 1 by y0..y1 - 1 of an area; empty when x0 == x1.
+struct PixelBox {
+    int x0, y0, x1, y1;
+};
+
 // A view as the demo's view_scale, view_x and view_y hold it.
 struct FigureView {
     float scale, x, y;
@@ -93,5 +98,13 @@ void draw_placement(BITMAP *area, const Placement &placement, const FigureView &
 // the method's name followed by extra (if not null), then its crossings and
 // area ratio. back_buffer, the view, bone_table and skin_table are put back
 // as they were; nothing is cleared first.
+
+void placement_extents(const Placement &placement, const FigureView &view, const char *extra, int w, int h,
+                       PixelBox *label, PixelBox *figure);
+// Two boxes of a w x h area that hold every pixel draw_placement(area,
+// placement, view, extra) draws there: the label's text, and the figure's
+// bones and points with room for the crossing marks (empty when the figure
+// lies outside the area, the whole area when a point's pixel is not a finite
+// number). Both cut to the area.
 
 #endif

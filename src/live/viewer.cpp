@@ -8,8 +8,10 @@
 
 #include <stdio.h>                // printf, fprintf, snprintf
 #include <stdlib.h>               // exit, srandom
+#include <string.h>               // memcpy, memset
 #include <time.h>                 // time, the automatic control's seed
 
+#include <algorithm>              // std::min, std::max
 #include <string>                 // std::string
 
 #include "app/demo.h"             // start_platform, init_start_state, last_tick
@@ -19,7 +21,7 @@
 #include "live/snapshot.h"        // save_snapshot
 #include "platform/i_exit.h"      // i_end_if_signalled
 #include "platform/i_system.h"    // i_set_window_mode
-#include "platform/i_video.h"     // i_show_frame_in_bands
+#include "platform/i_video.h"     // i_show_frame, i_show_frame_in_areas
 
 // ---------------------------------------------------------------------------
 // Globals
@@ -27,7 +29,9 @@
 
 PALETTE live_palette;
 
-static BITMAP *panes[LIVE_PANES];  // sub-bitmaps of back_buffer
+static BITMAP *panes[LIVE_PANES];           // sub-bitmaps of back_buffer
+static ScreenRect drawn_before[LIVE_AREAS];  // the last frame's live_drawn_areas; empty before the first
+static int whole_frame_due = 1;              // the first frame, and its pane frames, are sent whole
 static int next_snapshot = 1;
 
 // ---------------------------------------------------------------------------
@@ -78,6 +82,8 @@ void init_viewer(void)
             destroy_bitmap(panes[p]);
         panes[p] = create_sub_bitmap(back_buffer, x, y, w, h);
     }
+    memset(drawn_before, 0, sizeof drawn_before);
+    whole_frame_due = 1;
 }
 
 // Status line, then one pane per method, all from this frame's placements.
@@ -108,6 +114,46 @@ static void write_snapshot(void)
     fflush(stdout);
 }
 
+// One area covering two; an empty one adds nothing.
+static ScreenRect covering(const ScreenRect &a, const ScreenRect &b)
+{
+    if (a.w <= 0 || a.h <= 0)
+        return b;
+    if (b.w <= 0 || b.h <= 0)
+        return a;
+    int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return ScreenRect{x0, y0, x1 - x0, y1 - y0};
+}
+
+// A box of pane p's pixels as an area of the frame, inside the pane's frame
+// lines.
+static ScreenRect pane_area(int p, const PixelBox &box)
+{
+    int x, y, w, h;
+    live_pane_rect(p, back_buffer->w, back_buffer->h, &x, &y, &w, &h);
+    int x0 = std::max(box.x0, 1), y0 = std::max(box.y0, 1);
+    int x1 = std::min(box.x1, w - 1), y1 = std::min(box.y1, h - 1);
+    if (x0 >= x1 || y0 >= y1)
+        return ScreenRect{0, 0, 0, 0};
+    return ScreenRect{x + x0, y + y0, x1 - x0, y1 - y0};
+}
+
+// Where this frame drew: the status line, then each pane's label and figure.
+static int live_drawn_areas(ScreenRect areas[LIVE_AREAS])
+{
+    int count = 0;
+    areas[count++] = ScreenRect{0, 0, back_buffer->w, LIVE_STATUS_H};
+    FigureView view = {view_scale, view_x, view_y};
+    for (int p = 0; p < METHOD_COUNT; p++) {
+        PixelBox label, figure;
+        placement_extents(live_placements[p], view, nullptr, panes[p]->w, panes[p]->h, &label, &figure);
+        areas[count++] = pane_area(p, label);
+        areas[count++] = pane_area(p, figure);
+    }
+    return count;
+}
+
 // Updates owed since the last pass, then one drawn frame.
 int run_live_pass(void)
 {
@@ -119,7 +165,18 @@ int run_live_pass(void)
             return 0;
     }
     draw_live_frame();
-    i_show_frame_in_bands(back_buffer, LIVE_COLUMNS);  // each column of panes changes on its own
+    // Outside what this frame and the last drew, both are white: only there
+    // can the frame differ from the screen.
+    ScreenRect now[LIVE_AREAS], changed[LIVE_AREAS];
+    int count = live_drawn_areas(now);
+    for (int i = 0; i < count; i++)
+        changed[i] = covering(drawn_before[i], now[i]);
+    if (whole_frame_due)
+        i_show_frame(back_buffer);
+    else
+        i_show_frame_in_areas(back_buffer, changed, count);
+    whole_frame_due = 0;
+    memcpy(drawn_before, now, sizeof now);
     if (take_snapshot_request())
         write_snapshot();
     return 1;

@@ -22,12 +22,19 @@
 #include <allegro.h>           // BITMAP, PALETTE
 
 #include "live/live_state.h"   // the figure, the layout, the keys and the status text
+#include "platform/i_video.h"  // I_MAX_AREAS
 
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
 
 #define LIVE_WINDOW_TITLE "Velloran Live"
+
+enum {
+    LIVE_AREAS = 1 + 2 * LIVE_PANES,  // where a frame draws: the status line, each pane's label and figure
+};
+
+static_assert((int)LIVE_AREAS <= (int)I_MAX_AREAS, "the screen copy looks at every area");
 
 // ---------------------------------------------------------------------------
 // Globals
@@ -59,8 +66,9 @@ void draw_live_frame(void);
 int run_live_pass(void);
 // One pass of the viewer's loop, as run_pass is the demo's: clears
 // back_buffer, runs one live_update for every tick retrace_count has moved
-// past last_tick, draws the frame and brings the screen to it
-// (i_show_frame_in_bands, a band per column of panes), then writes the snapshot if P asked for one and prints its
+// past last_tick, draws the frame and brings the screen to it: the first
+// frame whole, every later one by comparing only where it or the one before
+// drew (i_show_frame_in_areas); then writes the snapshot if P asked for one and prints its
 // name on stdout (or why not on stderr). Returns 0, without drawing, as soon
 // as an update sees ESC; 1 otherwise.
 

@@ -137,17 +137,18 @@ static void add_changed_row(ScreenRect *rects, int *count, int y, int left, int 
 // Row-by-row comparison of the frame with what is shown.
 int i_find_changed_rects(BITMAP *frame, BITMAP *shown, ScreenRect *rects)
 {
-    return i_find_changed_rects_in(frame, shown, 0, frame->w, rects);
+    ScreenRect whole = {0, 0, frame->w, frame->h};
+    return i_find_changed_rects_in(frame, shown, &whole, rects);
 }
 
-// The same comparison over one band of columns.
-int i_find_changed_rects_in(BITMAP *frame, BITMAP *shown, int left, int right, ScreenRect *rects)
+// The same comparison over one area.
+int i_find_changed_rects_in(BITMAP *frame, BITMAP *shown, const ScreenRect *area, ScreenRect *rects)
 {
     // One spare place: a new run is added before the cheapest pair is joined.
     ScreenRect found[I_MAX_RECTS + 1];
     int count = 0;
-    int width = right - left;
-    for (int y = 0; y < frame->h; y++) {
+    int left = area->x, width = area->w;
+    for (int y = area->y; y < area->y + area->h; y++) {
         const unsigned char *a = frame->line[y] + left, *b = shown->line[y] + left;
         if (memcmp(a, b, (size_t)width) == 0)
             continue;
@@ -238,23 +239,21 @@ static void take_input(void)
 // The frame's changed rectangles to the screen, right after the retrace.
 void i_show_frame(BITMAP *frame)
 {
-    i_show_frame_in_bands(frame, 1);
+    ScreenRect whole = {0, 0, frame->w, frame->h};
+    i_show_frame_in_areas(frame, &whole, 1);
 }
 
-// The same with the changes looked for band by band.
-void i_show_frame_in_bands(BITMAP *frame, int bands)
+// The same with the changes looked for in the given areas alone.
+void i_show_frame_in_areas(BITMAP *frame, const ScreenRect *areas, int area_count)
 {
-    ScreenRect rects[I_MAX_BANDS * I_MAX_RECTS];
+    ScreenRect rects[I_MAX_AREAS * I_MAX_RECTS];
     int count = 1;
-    if (bands < 1)
-        bands = 1;
-    if (bands > I_MAX_BANDS)
-        bands = I_MAX_BANDS;
+    if (area_count > I_MAX_AREAS)
+        area_count = I_MAX_AREAS;
     if (comparable_with_screen(frame)) {
         count = 0;
-        for (int band = 0; band < bands; band++)
-            count += i_find_changed_rects_in(frame, screen, frame->w * band / bands,
-                                             frame->w * (band + 1) / bands, rects + count);
+        for (int a = 0; a < area_count; a++)
+            count += i_find_changed_rects_in(frame, screen, &areas[a], rects + count);
     } else {
         rects[0] = ScreenRect{0, 0, frame->w, frame->h};
     }

@@ -18,8 +18,8 @@
 // ---------------------------------------------------------------------------
 
 enum {
-    I_MAX_RECTS = 16,  // rectangles sent per frame at most, per band of columns
-    I_MAX_BANDS = 4,   // bands of columns a frame's changes are looked for in
+    I_MAX_RECTS = 16,  // rectangles sent per frame at most, per area looked at
+    I_MAX_AREAS = 12,  // areas a frame's changes may be looked for in
 };
 
 // ---------------------------------------------------------------------------
@@ -44,9 +44,9 @@ int i_find_changed_rects(BITMAP *frame, BITMAP *shown, ScreenRect *rects);
 // runs than I_MAX_RECTS, the neighbours whose joining adds the fewest pixels
 // are joined, over the unchanged rows between them.
 
-int i_find_changed_rects_in(BITMAP *frame, BITMAP *shown, int left, int right, ScreenRect *rects);
-// i_find_changed_rects over the columns left..right - 1 alone (0 <= left <
-// right <= the width): its rectangles lie within them.
+int i_find_changed_rects_in(BITMAP *frame, BITMAP *shown, const ScreenRect *area, ScreenRect *rects);
+// i_find_changed_rects over one area of the bitmaps alone (inside them, w
+// and h at least 0): its rectangles lie within it.
 
 void i_wait_retrace(void);
 // Waits for the next vertical retrace the way the library's vsync does under
@@ -69,11 +69,12 @@ void i_show_frame(BITMAP *frame);
 // frame is a memory bitmap of the screen's size. Where the screen is not a
 // linear 8-bit bitmap of that size it blits the whole frame.
 
-void i_show_frame_in_bands(BITMAP *frame, int bands);
-// i_show_frame with the changes looked for in each of `bands` equal bands of
-// columns apart (1 to I_MAX_BANDS), up to I_MAX_RECTS rectangles each: a
-// frame whose changes lie in separate columns (the live viewer's panes) then
-// sends each column's changes alone, not the width between them too.
-// i_show_frame is i_show_frame_in_bands(frame, 1).
+void i_show_frame_in_areas(BITMAP *frame, const ScreenRect *areas, int count);
+// i_show_frame with the changes looked for in the given areas alone (up to
+// I_MAX_AREAS, apart from each other), up to I_MAX_RECTS rectangles each:
+// the caller vouches that the frame equals the screen everywhere else. A
+// frame that changes only in separate places (the live viewer's panes) is
+// then neither compared nor sent in between. i_show_frame is
+// i_show_frame_in_areas with the whole frame as the one area.
 
 #endif

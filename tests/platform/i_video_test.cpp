@@ -160,26 +160,28 @@ TEST_P(FindChangedRects, CoverEveryChangeWithFewRectangles)
 INSTANTIATE_TEST_SUITE_P(RowPatterns, FindChangedRects, testing::ValuesIn(FINDER_CASES),
                          [](const testing::TestParamInfo<FinderCase> &info) { return info.param.name; });
 
-// Within a band of columns: changes on both sides of it are left out, and
-// the two halves of a row changed at both ends give two narrow rectangles
-// where the whole width gives one as wide as the row.
-TEST_F(FindChangedRects, ABandLooksOnlyAtItsColumns)
+// Within an area: changes outside it are left out, and the two ends of a
+// row changed at both give two narrow rectangles where the whole frame gives
+// one as wide as the row.
+TEST_F(FindChangedRects, AnAreaLooksOnlyAtItsPixels)
 {
-    const int middle = FINDER_W / 2;
     for (int y : {3, 4})
         for (int x : {1, FINDER_W - 2})
             putpixel(frame, x, y, (getpixel(shown, x, y) + 1) % 16);
     ScreenRect found[I_MAX_RECTS];
+    auto as_list = [](const ScreenRect &r) { return std::vector<int>({r.x, r.y, r.w, r.h}); };
 
     ASSERT_EQ(i_find_changed_rects(frame, shown, found), 1);
-    EXPECT_EQ(std::vector<int>({found[0].x, found[0].w}), std::vector<int>({1, FINDER_W - 2}));
+    EXPECT_EQ(as_list(found[0]), std::vector<int>({1, 3, FINDER_W - 2, 2}));
 
-    ASSERT_EQ(i_find_changed_rects_in(frame, shown, 0, middle, found), 1);
-    EXPECT_EQ(std::vector<int>({found[0].x, found[0].y, found[0].w, found[0].h}), std::vector<int>({1, 3, 1, 2}));
-    ASSERT_EQ(i_find_changed_rects_in(frame, shown, middle, FINDER_W, found), 1);
-    EXPECT_EQ(std::vector<int>({found[0].x, found[0].y, found[0].w, found[0].h}),
-              std::vector<int>({FINDER_W - 2, 3, 1, 2}));
-    EXPECT_EQ(i_find_changed_rects_in(frame, shown, 2, FINDER_W - 2, found), 0);
+    const ScreenRect left = {0, 0, FINDER_W / 2, FINDER_H}, right = {FINDER_W / 2, 2, FINDER_W / 2, 2};
+    ASSERT_EQ(i_find_changed_rects_in(frame, shown, &left, found), 1);
+    EXPECT_EQ(as_list(found[0]), std::vector<int>({1, 3, 1, 2}));
+    ASSERT_EQ(i_find_changed_rects_in(frame, shown, &right, found), 1);
+    EXPECT_EQ(as_list(found[0]), std::vector<int>({FINDER_W - 2, 3, 1, 1})) << "row 4 lies below the area";
+    const ScreenRect between = {2, 0, FINDER_W - 4, FINDER_H}, empty = {0, 0, 0, 0};
+    EXPECT_EQ(i_find_changed_rects_in(frame, shown, &between, found), 0);
+    EXPECT_EQ(i_find_changed_rects_in(frame, shown, &empty, found), 0);
 }
 
 // -- one pass after another ----------------------------------------------------

@@ -1,0 +1,73 @@
+// The boxes placement_extents gives hold every pixel draw_placement draws:
+// the live viewer compares and sends only those, so a pixel outside them
+// would stay on the screen after the figure has moved on.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "compare/placement.h"
+#include "compare/poses.h"
+#include "compare/skinning.h"
+#include "support/demo_state.h"
+
+namespace {
+
+struct ViewRow {
+    const char *name;
+    float scale, x, y;  // of the view, in a 300x200 area
+};
+
+const ViewRow VIEWS[] = {
+    {"fitted", 18, 60, 80},
+    {"half_off_the_left", 30, -120, 90},
+    {"below_the_area", 18, 60, 400},
+    {"turned_half_way", -18, 240, 120},
+    {"zoomed_far_in", 30000, -90000, -60000},
+    {"a_point", 0, 150, 100},
+};
+
+bool inside(const PixelBox &box, int x, int y)
+{
+    return x >= box.x0 && x < box.x1 && y >= box.y0 && y < box.y1;
+}
+
+TEST(PlacementExtents, HoldEveryPixelDrawn)
+{
+    reset_demo_state();
+    start_figure();
+    BindPose bind = bind_skin(start_pose());
+    std::vector<Pose> poses = build_pose_sets();
+    // The start, the last pose of the first sweep (at the limit) and the most
+    // folded stress pose.
+    std::vector<const Pose *> picked = {&poses.front()};
+    for (size_t i = 1; i < poses.size(); i++)
+        if (poses[i].joint != poses[i - 1].joint || std::string(poses[i].set) != poses[i - 1].set)
+            picked.push_back(&poses[i - 1]);
+    BITMAP *area = create_bitmap_ex(8, 300, 200);
+    for (const Pose *pose : picked)
+        for (int m = 0; m < METHOD_COUNT; m++)
+            for (const ViewRow &row : VIEWS) {
+                SCOPED_TRACE(std::string(pose->set) + " " + std::to_string(pose->index) + " " +
+                             method_names[m] + " " + row.name);
+                Placement placement;
+                place_and_measure((Method)m, *pose, bind, &placement);
+                FigureView view = {row.scale, row.x, row.y};
+                clear_to_color(area, 0);
+                draw_placement(area, placement, view, "extra");
+                PixelBox label, figure;
+                placement_extents(placement, view, "extra", area->w, area->h, &label, &figure);
+                int outside = 0, first_x = -1, first_y = -1;
+                for (int y = 0; y < area->h; y++)
+                    for (int x = 0; x < area->w; x++)
+                        if (getpixel(area, x, y) != 0 && !inside(label, x, y) && !inside(figure, x, y)) {
+                            if (!outside++)
+                                first_x = x, first_y = y;
+                        }
+                EXPECT_EQ(outside, 0) << "first at (" << first_x << "," << first_y << ")";
+            }
+    destroy_bitmap(area);
+}
+
+}  // namespace
