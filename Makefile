@@ -97,9 +97,10 @@ test: build
 	@if [ -n "$$CI" ]; then bash tools/install-deps.sh browser; fi
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j 2 --timeout 600
 
-# The unit tests, the key fuzz and the soak among them, with both sanitizers
-# in everything they link (the end-to-end tests are left out: they drive the
-# same code through the real window, and would mostly time the window). The
+# The unit tests (GoogleTest's, named Suite.Case), the key fuzz and the soak
+# among them, with both sanitizers in everything they link. The script tests
+# (area.name: the end-to-end tests and the web page's) are left out: they
+# drive the same code through the real window or another compiler. The
 # build runs programs of its own (the icons' drawing, the listing of the
 # tests), whose memory left unfreed as they end is not looked for.
 sanitize:
@@ -114,7 +115,7 @@ sanitize:
 	  && touch $(SANITIZE_STAMP); }
 	@echo "Building everything with the sanitizers in $(SANITIZE_DIR)/"
 	@ASAN_OPTIONS=detect_leaks=0 cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	@cd $(SANITIZE_DIR) && ctest --output-on-failure -j 2 --timeout 600 -E '[.]e2e_'
+	@cd $(SANITIZE_DIR) && ctest --output-on-failure -j 2 --timeout 600 -E '^[a-z]+[.]'
 
 # Configures again: CMake looks for Google Benchmark only while configuring.
 bench:
