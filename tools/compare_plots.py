@@ -10,12 +10,15 @@ Reads OUT_DIR/poses.csv as build/velloran-compare writes it and checks it
 whole first: a bad table gets one line naming the file, the line and the
 problem, status 1, and no plot. Both pictures are then drawn into temporary
 files beside the table, synced, and only then renamed over the old ones.
+Ctrl+C, SIGTERM or SIGHUP on the way removes the temporary files and ends
+the run with status 128 plus the signal's number.
 """
 
 import argparse
 import math
 import os
 import re
+import signal
 import sys
 import tempfile
 
@@ -36,6 +39,24 @@ NUMBER = re.compile(r"-?[0-9]+(\.[0-9]+)?([eE][-+]?[0-9]+)?\Z")
 
 class PlotError(Exception):
     pass
+
+
+class Interrupted(BaseException):
+    """An ending signal, raised where the run stands so that every finally
+    on the way out removes what it made. Not an Exception: nothing may catch
+    it by mistake."""
+
+    def __init__(self, number):
+        super().__init__(number)
+        self.number = number
+
+
+# The signals that end a run; each is turned into Interrupted.
+ENDING_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+
+
+def raise_interrupted(number, frame):
+    raise Interrupted(number)
 
 
 class TableError(PlotError):
@@ -211,8 +232,14 @@ def save_all(figures):
     try:
         for target, fig in figures.items():
             folder, name = os.path.split(target)
-            fd, temporary = tempfile.mkstemp(prefix="." + name + ".tmp-", dir=folder or ".")
-            written[target] = temporary
+            # Held off until the name is noted, so a signal cannot leave a
+            # file no finally knows of.
+            signal.pthread_sigmask(signal.SIG_BLOCK, ENDING_SIGNALS)
+            try:
+                fd, temporary = tempfile.mkstemp(prefix="." + name + ".tmp-", dir=folder or ".")
+                written[target] = temporary
+            finally:
+                signal.pthread_sigmask(signal.SIG_UNBLOCK, ENDING_SIGNALS)
             with os.fdopen(fd, "wb") as f:
                 # No software or date stamp, so the same table gives the same file.
                 fig.savefig(f, format="png", dpi=100, metadata={"Software": None})
@@ -233,13 +260,20 @@ def save_all(figures):
         raise PlotError("cannot write %s: %s" % (target, e.strerror))
     finally:
         for temporary in written.values():
-            os.unlink(temporary)
+            # A signal between a rename and its del leaves the name here
+            # after the file has gone.
+            try:
+                os.unlink(temporary)
+            except FileNotFoundError:
+                pass
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("out_dir")
     args = parser.parse_args()
+    for number in ENDING_SIGNALS:
+        signal.signal(number, raise_interrupted)
     try:
         rows = read_rows(os.path.join(args.out_dir, "poses.csv"))
         data, methods = curves(rows), methods_of(rows)
@@ -253,6 +287,8 @@ def main():
     except PlotError as e:
         print("compare_plots: %s" % e, file=sys.stderr)
         return 1
+    except Interrupted as e:
+        return 128 + e.number
     return 0
 
 

@@ -1,11 +1,14 @@
 """tools/compare_plots.py on good and bad tables: a bad poses.csv gets one
 line naming the file, the line and the problem, status 1, and no plot, the
-old plots left as they were; a good one gets both plots, whole."""
+old plots left as they were; a good one gets both plots, whole; an ending
+signal while they are drawn leaves the old plots and no temporary file."""
 
 import os
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 import pytest
 from PIL import Image
@@ -141,3 +144,27 @@ def test_a_good_table_gets_both_plots_whole(table, tmp_path):
             image.verify()
         with Image.open(path) as image:
             image.load()
+
+
+@pytest.mark.parametrize("sig", [signal.SIGINT, signal.SIGTERM, signal.SIGHUP], ids=lambda s: s.name)
+def test_a_signal_while_drawing_leaves_the_old_plots_and_no_temporary(table, tmp_path, sig):
+    folder = str(tmp_path)
+    place(folder, dict(OLD_PLOTS, **{"poses.csv": b"".join(table)}))
+    # The signal must come while a plot is being drawn into its temporary
+    # file; a run that ends before one shows is tried again.
+    for attempt in range(5):
+        run = subprocess.Popen([sys.executable, PLOTS_TOOL, folder],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        deadline = time.monotonic() + 120
+        while run.poll() is None and time.monotonic() < deadline:
+            if any(".tmp-" in name for name in os.listdir(folder)):
+                run.send_signal(sig)
+                break
+            time.sleep(0.001)
+        out, err = run.communicate(timeout=120)
+        if run.returncode != 0:
+            break
+        place(folder, OLD_PLOTS)
+    assert run.returncode == 128 + sig, (run.returncode, err)
+    assert err == b"" and out == b""
+    assert read_folder(folder) == dict(OLD_PLOTS, **{"poses.csv": b"".join(table)})
