@@ -7,9 +7,10 @@
 
 #include "compare/placement.h"
 
-#include <math.h>                  // floor, isfinite
+#include <math.h>                  // floor
 #include <stdio.h>                 // snprintf
 #include <algorithm>               // std::min, std::max
+#include <cmath>                   // std::isfinite, which the web build's <math.h> leaves out of std
 
 #include "compare/poses.h"         // capture_pose, restore_pose, outline_order
 #include "draw/skin_draw.h"        // draw_skin
