@@ -34,7 +34,8 @@ WEB_ENV := NODE_PATH=/usr/share/nodejs
 # -O1 with line tables only (-g1) builds in about half the time of the usual
 # flags, and a report still names the function and the source line.
 SANITIZE_DIR ?= build-sanitize
-SANITIZE_FLAGS := -O1 -g1 -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+SANITIZERS := address,undefined
+SANITIZE_FLAGS := -O1 -g1 -fsanitize=$(SANITIZERS) -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 SANITIZE_STAMP := $(SANITIZE_DIR)/.configured
 
 DEMO_STAMP := $(BUILD_DIR)/.configured-demo
@@ -109,8 +110,8 @@ sanitize:
 	  && echo "Configuring everything with the sanitizers in $(SANITIZE_DIR)/" \
 	  && { cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE= \
 	       "-DCMAKE_C_FLAGS=$(SANITIZE_FLAGS)" "-DCMAKE_CXX_FLAGS=$(SANITIZE_FLAGS)" \
-	       -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined \
-	       -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address,undefined \
+	       -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=$(SANITIZERS) \
+	       -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=$(SANITIZERS) \
 	       >$(SANITIZE_DIR)/configure.log 2>&1 || { cat $(SANITIZE_DIR)/configure.log >&2; exit 1; }; } \
 	  && touch $(SANITIZE_STAMP); }
 	@echo "Building everything with the sanitizers in $(SANITIZE_DIR)/"

@@ -7,9 +7,10 @@
 
 #include "compare/placement.h"
 
-#include <math.h>                  // floor, isfinite
+#include <math.h>                  // floor
 #include <stdio.h>                 // snprintf
 #include <algorithm>               // std::min, std::max
+#include <cmath>                   // std::isfinite, which the web build's <math.h> leaves out of std
 
 #include "compare/poses.h"         // capture_pose, restore_pose, outline_order
 #include "draw/skin_draw.h"        // draw_skin
@@ -50,20 +51,26 @@ static void take_in(Box *box, double x, double y)
     box->max_y = std::max(box->max_y, y);
 }
 
+// Grows the box to take in the placement's bones, ends and all, and its
+// skin with the axis points it hangs from.
+static void take_in_placement(Box *box, const Placement &placement)
+{
+    for (const Bone &b : placement.bones) {
+        take_in(box, b.x, b.y);
+        take_in(box, (double)b.x + b.dx, (double)b.y + b.dy);
+    }
+    for (const PlacedPoint &p : placement.points) {
+        take_in(box, p.base.x(), p.base.y());
+        take_in(box, p.skin.x(), p.skin.y());
+    }
+}
+
 // The box around all placements, then the scale and origin that centre it.
 FigureView fit_view(const Placement *placements, int count, int w, int h)
 {
     Box box = {1e300, 1e300, -1e300, -1e300};
-    for (int k = 0; k < count; k++) {
-        for (const Bone &b : placements[k].bones) {
-            take_in(&box, b.x, b.y);
-            take_in(&box, (double)b.x + b.dx, (double)b.y + b.dy);
-        }
-        for (const PlacedPoint &p : placements[k].points) {
-            take_in(&box, p.base.x(), p.base.y());
-            take_in(&box, p.skin.x(), p.skin.y());
-        }
-    }
+    for (int k = 0; k < count; k++)
+        take_in_placement(&box, placements[k]);
     double room_w = w - 2 * CELL_MARGIN, room_h = h - CELL_LABEL_H - 2 * CELL_MARGIN;
     double box_w = box.max_x - box.min_x, box_h = box.max_y - box.min_y;
     double scale = std::min(room_w / box_w, room_h / box_h);
@@ -170,14 +177,7 @@ void placement_extents(const Placement &placement, const FigureView &view, const
               std::min(h, CELL_LABEL_TOP + (CELL_LABEL_LINES - 1) * CELL_LABEL_LINE + text_height(font))};
 
     Box box = {1e300, 1e300, -1e300, -1e300};
-    for (const Bone &b : placement.bones) {
-        take_in(&box, b.x, b.y);
-        take_in(&box, (double)b.x + b.dx, (double)b.y + b.dy);
-    }
-    for (const PlacedPoint &p : placement.points) {
-        take_in(&box, p.base.x(), p.base.y());
-        take_in(&box, p.skin.x(), p.skin.y());
-    }
+    take_in_placement(&box, placement);
     double xa = view_pixel(view.x, view.scale, box.min_x), xb = view_pixel(view.x, view.scale, box.max_x);
     double ya = view_pixel(view.y, view.scale, box.min_y), yb = view_pixel(view.y, view.scale, box.max_y);
     if (!(isfinite(xa) && isfinite(xb) && isfinite(ya) && isfinite(yb))) {

@@ -17,6 +17,7 @@ from contextlib import contextmanager
 import pytest
 from PIL import Image
 
+from compare_output import read_folder
 from demo_harness import in_ci, wait_until
 
 PAGE = 4096  # what a tmpfs gives a file at a time
@@ -74,14 +75,6 @@ def write_order(program, reference, strace):
             order = [os.path.basename(line.rsplit('"', 2)[1]) for line in f if line.startswith("rename")]
     assert sorted(order) == sorted(reference), order
     return order
-
-
-def read_folder(folder):
-    found = {}
-    for name in os.listdir(folder):
-        with open(os.path.join(folder, name), "rb") as f:
-            found[name] = f.read()
-    return found
 
 
 def inodes(folder):

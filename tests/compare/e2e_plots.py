@@ -13,6 +13,7 @@ import time
 import pytest
 from PIL import Image
 
+from compare_output import read_folder
 from demo_harness import in_ci
 
 PLOTS_TOOL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "compare_plots.py")
@@ -52,14 +53,6 @@ def place(folder, files):
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
-
-
-def read_folder(folder):
-    found = {}
-    for name in os.listdir(folder):
-        with open(os.path.join(folder, name), "rb") as f:
-            found[name] = f.read()
-    return found
 
 
 # Each bad table: a name, how it is made from the good one's lines, and the

@@ -2,7 +2,6 @@
 // clean refusal of an output folder it cannot use.
 
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,10 +9,10 @@
 
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "compare/output.h"
+#include "support/folder_files.h"
 #include "version.h"
 
 namespace {
@@ -27,11 +26,9 @@ struct ProgramRun {
 // Reads a temporary file made by run_program and removes it.
 std::string take_file(const char *path)
 {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
+    std::string text = contents(path);
     unlink(path);
-    return text.str();
+    return text;
 }
 
 // Runs the program with the given argument string (already shell-quoted).
@@ -52,33 +49,6 @@ std::string make_folder()
 {
     char path[] = "/tmp/compare-out-XXXXXX";
     return mkdtemp(path);
-}
-
-std::set<std::string> files_in(const std::string &folder)
-{
-    std::set<std::string> names;
-    if (DIR *dir = opendir(folder.c_str())) {
-        while (dirent *entry = readdir(dir))
-            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                names.insert(entry->d_name);
-        closedir(dir);
-    }
-    return names;
-}
-
-std::string contents(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void remove_folder(const std::string &folder)
-{
-    for (const std::string &name : files_in(folder))
-        unlink((folder + "/" + name).c_str());
-    rmdir(folder.c_str());
 }
 
 // Everything a run writes.

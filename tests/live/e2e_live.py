@@ -3,14 +3,12 @@ the demo's keys acting on every pane alike, the limit pose measured as
 velloran-compare measures it, the viewer's own keys L, R and P, its endings
 and its refusals of a bad command line."""
 
-import csv
-import os
 import signal
 import subprocess
-import tempfile
 
 import pytest
 
+from compare_output import limit_pose_measures
 from demo_harness import HarnessError, Image, PilImage, XDisplay, fail, read_c_string, wait_until
 from live_harness import DEFAULT_SIZE, FAST, ORANGE, PANE_NAMES, pane_box, start_live as launch
 
@@ -70,26 +68,6 @@ def test_keys_move_every_pane_alike(start_live):
                  % (PANE_NAMES[i], len(pixels ^ bones[0])), ("after", image))
 
 
-def compare_rows(tool_path):
-    """velloran-compare's poses.csv, as rows."""
-    with tempfile.TemporaryDirectory() as out:
-        subprocess.run([tool_path("velloran-compare"), out], check=True)
-        with open(os.path.join(out, "poses.csv")) as f:
-            return list(csv.DictReader(f))
-
-
-def limit_pose_measures(rows):
-    """{method: (crossings, area ratio)} of the sweep's last pose turning the
-    first inner joint with positive steps: the only sweep poses with that
-    joint's angle negative, the last the nearest to 0."""
-    start = next(r for r in rows if r["set"] == "sweep" and r["pose"] == "0")
-    turned = [r for r in rows if r["set"] == "sweep" and float(r["angle0"]) < 0
-              and r["angle1"] == start["angle1"] and r["angle2"] == start["angle2"]]
-    last = max(float(r["angle0"]) for r in turned)
-    return {r["method"]: (int(r["crossings"]), float(r["area_ratio"]))
-            for r in turned if float(r["angle0"]) == last}, last
-
-
 def test_limit_pose_then_l_r_and_p(start_live, tool_path, tmp_path):
     live = start_live(cwd=str(tmp_path))
     demo = live.demo
@@ -97,7 +75,7 @@ def test_limit_pose_then_l_r_and_p(start_live, tool_path, tmp_path):
     width, height = start.width, start.height
 
     # PageDown at bone 1's end joint, as at start, until the limit refuses.
-    expected, limit_angle = limit_pose_measures(compare_rows(tool_path))
+    expected, limit_angle = limit_pose_measures(tool_path("velloran-compare"))
     image = live.hold_until(FAST + ("Next",), live.at_limit, "the joint at its limit")
     image = demo.wait_until_still(box=None)
     if abs(live.status(image)[2] - limit_angle) > 0.051:

@@ -2,14 +2,12 @@
 // half-written or temporary left behind.
 
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include <allegro.h>
@@ -18,28 +16,9 @@
 #include "compare/sheet.h"
 #include "live/snapshot.h"
 #include "support/demo_state.h"
+#include "support/folder_files.h"
 
 namespace {
-
-std::set<std::string> files_in(const std::string &folder)
-{
-    std::set<std::string> names;
-    if (DIR *dir = opendir(folder.c_str())) {
-        while (dirent *entry = readdir(dir))
-            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                names.insert(entry->d_name);
-        closedir(dir);
-    }
-    return names;
-}
-
-std::string contents(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void write_file(const std::string &path, const std::string &text)
 {
@@ -65,9 +44,7 @@ struct SnapshotFixture : testing::Test {
     void TearDown() override
     {
         destroy_bitmap(frame);
-        for (const std::string &name : files_in(dir))
-            unlink((dir + "/" + name).c_str());
-        rmdir(dir.c_str());
+        remove_folder(dir);
     }
 
     // The saved file decodes to the frame's pixels.

@@ -3,14 +3,11 @@ demo's keys bending every pane alike, the limit pose marked and measured as
 velloran-compare measures it, and no console errors (the page fixture checks
 that after every test)."""
 
-import csv
-import os
 import re
-import subprocess
-import tempfile
 
 import pytest
 
+from compare_output import limit_pose_measures
 from conftest import wait_until
 
 # The page's layout and texts, this test's own copy as the check on them:
@@ -76,21 +73,6 @@ def test_held_key_bends_every_pane_alike(page):
     assert bones[0] and bones[0] != start, "the demo pane's bones did not move"
     for name, pixels in zip(PANE_NAMES[1:], bones[1:]):
         assert pixels == bones[0], "the %s pane's bones differ in %d pixels" % (name, len(pixels ^ bones[0]))
-
-
-def limit_pose_measures(compare):
-    """{method: (crossings, area ratio)} and the angle of velloran-compare's
-    last sweep pose turning the first inner joint with positive steps."""
-    with tempfile.TemporaryDirectory() as out:
-        subprocess.run([compare, out], check=True, stdout=subprocess.DEVNULL)
-        with open(os.path.join(out, "poses.csv")) as f:
-            rows = list(csv.DictReader(f))
-    start = next(r for r in rows if r["set"] == "sweep" and r["pose"] == "0")
-    turned = [r for r in rows if r["set"] == "sweep" and float(r["angle0"]) < 0
-              and r["angle1"] == start["angle1"] and r["angle2"] == start["angle2"]]
-    last = max(float(r["angle0"]) for r in turned)
-    return {r["method"]: (int(r["crossings"]), float(r["area_ratio"]))
-            for r in turned if float(r["angle0"]) == last}, last
 
 
 def test_limit_pose_marked_and_measured(page, pytestconfig):
