@@ -180,7 +180,7 @@ void placement_extents(const Placement &placement, const FigureView &view, const
     take_in_placement(&box, placement);
     double xa = view_pixel(view.x, view.scale, box.min_x), xb = view_pixel(view.x, view.scale, box.max_x);
     double ya = view_pixel(view.y, view.scale, box.min_y), yb = view_pixel(view.y, view.scale, box.max_y);
-    if (!(isfinite(xa) && isfinite(xb) && isfinite(ya) && isfinite(yb))) {
+    if (!(std::isfinite(xa) && std::isfinite(xb) && std::isfinite(ya) && std::isfinite(yb))) {
         *figure = {0, 0, w, h};
         return;
     }
