@@ -106,7 +106,6 @@ static Mark marks[METHOD_COUNT * SKIN_COUNT * SKIN_COUNT];
 static int mark_count;
 static char status_text[LIVE_STATUS_SIZE];
 static char label_texts[METHOD_COUNT][CELL_LABEL_LINES][CELL_LABEL_SIZE];
-static int snapshot_due;  // P was pressed in this frame's updates
 
 // The drag in progress: the joint taken, the joint it turns about, and where
 // the pointer is, in model units.
@@ -269,8 +268,6 @@ EMSCRIPTEN_KEEPALIVE void web_update(void)
     live_update();
     if (drag.active)
         follow_drag();
-    if (take_snapshot_request())
-        snapshot_due = 1;
 }
 
 // A press at frame pixel (px, py): takes the joint of a bone nearest to it
@@ -348,9 +345,7 @@ EMSCRIPTEN_KEEPALIVE void web_draw(void)
 // 1 once after a frame whose updates saw P: the script saves that frame.
 EMSCRIPTEN_KEEPALIVE int web_take_snapshot(void)
 {
-    int due = snapshot_due;
-    snapshot_due = 0;
-    return due;
+    return take_snapshot_request();
 }
 
 // The frame's fixed facts, and what web_draw left for the script to show.
