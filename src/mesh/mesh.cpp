@@ -20,7 +20,7 @@
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>  // exact orientation and circle tests on doubles
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>       // each vertex's place in the outline
 
-#include "compare/measures.h"                                 // outline_area
+#include "compare/measures.h"                                 // outline_area, outline_is_simple
 
 // ---------------------------------------------------------------------------
 // Records
@@ -125,7 +125,9 @@ Mesh build_mesh(const Outline &outline)
     mesh.vertices = outline;
     mesh.outline_count = outline.size();
     size_t n = outline.size();
-    if (n < 3)
+    // Crossing edges are caught before CGAL, which would throw, and the web
+    // build catches no exceptions.
+    if (n < 3 || !outline_is_simple(outline))
         return mesh;
 
     Triangulation triangulation;
