@@ -12,6 +12,11 @@
 // draws the status line and every pane; "live_place" is the placing and
 // measuring alone. They run from 640x480, the viewer's smallest window.
 //
+// "mesh_build" is the building of the figure's triangle mesh from its bind
+// outline (CGAL's constrained Delaunay triangulation and refinement), which
+// the comparison, the viewer and the page do once per figure; it does not
+// depend on the size, and runs at the first.
+//
 // "pass_zoomed" is the same pass with the view zoomed to 30000 pixels a unit
 // about the pivot joint, so that most of every line lies far off the bitmap;
 // the lines below the table give its cost as a multiple of a normal pass,
@@ -34,6 +39,8 @@
 #include "draw/view.h"           // back_buffer, draw_bones, the view
 #include "live/options.h"        // LIVE_MIN_W
 #include "live/viewer.h"         // init_viewer, draw_live_frame, place_live_frame
+#include "compare/poses.h"       // current_outline
+#include "mesh/mesh.h"           // build_mesh
 #include "model/bones.h"         // selected_bone, joint_side
 #include "model/rotate.h"        // rotate_bone
 #include "platform/i_system.h"   // I_TICKS_PER_SECOND
@@ -119,6 +126,14 @@ bool run_live_place(long i, BITMAP *)
     return true;
 }
 
+// The start figure's mesh, from its outline as the figure stands.
+bool run_mesh_build(long, BITMAP *)
+{
+    static const Outline outline = current_outline();
+    Mesh mesh = build_mesh(outline);
+    return !mesh.triangles.empty();
+}
+
 bool run_clear(long, BITMAP *)
 {
     clear_bitmap(back_buffer);
@@ -162,6 +177,7 @@ struct Case {
     bool (*run)(long, BITMAP *);
     bool zoomed;  // the view at ZOOM_SCALE about the pivot joint
     bool live;    // the viewer's start-up first (init_viewer); sizes from LIVE_MIN_W
+    bool once;    // the same at every size: run at the first alone
 };
 const Case cases[] = {
     {"pass", run_pass, false, false},  // clear + update + bones + skin + status
@@ -174,11 +190,14 @@ const Case cases[] = {
     {"copy_8bit", run_copy, false, false},
     {"live_pass", run_live_pass, false, true},  // clear + update + four placements + panes
     {"live_place", run_live_place, false, true},
+    {"mesh_build", run_mesh_build, false, false, true},
 };
 
 // Whether a case runs at a size: the viewer opens no window below LIVE_MIN_W.
 bool runs_at(const Case &c, const Size &size)
 {
+    if (c.once)
+        return size.w == sizes[0].w && size.h == sizes[0].h;
     return !c.live || size.w >= LIVE_MIN_W;
 }
 

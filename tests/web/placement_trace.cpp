@@ -2,7 +2,8 @@
 // off), automatic steps, selections and resets of the live viewer's figure,
 // after each of which every method places it once; prints one
 // line per step and method with a hash of every bit of the placed points and
-// the measures. Built natively (tests/web/CMakeLists.txt, against the
+// the measures, after a first line with a hash of the start figure's mesh.
+// Built natively (tests/web/CMakeLists.txt, against the
 // library Debian ships) and as WebAssembly (src/web/CMakeLists.txt, against
 // the library's source); test_bit_identity.py compares the two outputs.
 //
@@ -21,6 +22,7 @@
 #include "control/keyboard.h"      // init_display_flags
 #include "live/live_state.h"       // init_live_state, reset_viewer, place_live_frame, live_placements
 #include "live/options.h"          // LIVE_DEFAULT_W, LIVE_DEFAULT_H
+#include "mesh/mesh.h"             // build_mesh
 #include "model/bones.h"           // init_bones, selection, bone_at
 #include "model/rotate.h"          // rotate_bone, joint_limit_on
 #include "model/skin.h"            // init_skin
@@ -84,6 +86,21 @@ static void print_frames(int step)
     }
 }
 
+// The mesh of an outline: its vertex and triangle counts and a hash of
+// every vertex's bits and every triangle's indices.
+static void print_mesh(const Outline &outline)
+{
+    Mesh mesh = build_mesh(outline);
+    uint64_t h = 14695981039346656037ull;
+    for (const PlanePoint &v : mesh.vertices) {
+        double xy[2] = {v.x(), v.y()};
+        hash_bytes(&h, xy, sizeof xy);
+    }
+    for (const std::array<int, 3> &t : mesh.triangles)
+        hash_bytes(&h, t.data(), sizeof(int) * 3);
+    printf("mesh %d %d %016llx\n", (int)mesh.vertices.size(), (int)mesh.triangles.size(), (unsigned long long)h);
+}
+
 int main(int argc, char **argv)
 {
     int steps = argc > 1 ? atoi(argv[1]) : DEFAULT_STEPS;
@@ -93,6 +110,7 @@ int main(int argc, char **argv)
     init_live_state(LIVE_DEFAULT_W, LIVE_DEFAULT_H);
     srandom(TRACE_SEED);
     place_live_frame();
+    print_mesh(live_placements[METHOD_DEMO].outline);
     print_frames(0);
     // A turn goes on with the same step for a run of updates, as a held key
     // does, so that joints reach the limit and, with it off, fold on past it.

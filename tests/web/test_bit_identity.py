@@ -1,7 +1,8 @@
 """Bit identity of the page's placement: the placement trace built natively
 (against the library Debian ships) and as WebAssembly (against the library's
 source, run under node) must print the same lines, each a hash of every bit
-of one method's placed points and measures after one step of the script.
+of one method's placed points and measures after one step of the script,
+after a first line with the start figure's mesh.
 
     test_bit_identity.py NATIVE_TRACE WASM_TRACE_JS
 
@@ -39,13 +40,15 @@ def main():
 
     if len(expected) < int(STEPS):
         sys.exit("the native trace printed only %d lines" % len(expected))
+    if not expected[0].startswith("mesh "):
+        sys.exit("the native trace's first line is not the mesh's: %s" % expected[0])
     for native_line, wasm_line in zip(expected, got):
         if native_line != wasm_line:
-            sys.exit("first difference (step method hash crossings area):\n  native %s\n  wasm   %s"
-                     % (native_line, wasm_line))
+            sys.exit("first difference (step method hash crossings area; or mesh vertices triangles hash):\n"
+                     "  native %s\n  wasm   %s" % (native_line, wasm_line))
     if len(expected) != len(got):
         sys.exit("native printed %d lines, wasm %d" % (len(expected), len(got)))
-    print("%d lines alike: every placed point of every method, bit for bit" % len(expected))
+    print("%d lines alike: the mesh and every placed point of every method, bit for bit" % len(expected))
 
 
 if __name__ == "__main__":
