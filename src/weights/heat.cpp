@@ -39,6 +39,15 @@ PlanePoint nearest_on_bone(const BoneSegment &bone, const PlanePoint &p)
     return PlanePoint(bone.start.x() + t * dx, bone.start.y() + t * dy);
 }
 
+// Start joint and start + (dx, dy), from the bones' float fields in double.
+std::vector<BoneSegment> bone_segments_of(const Pose &pose)
+{
+    std::vector<BoneSegment> bones;
+    for (const Bone &bone : pose.bones)
+        bones.push_back({PlanePoint(bone.x, bone.y), PlanePoint((double)bone.x + bone.dx, (double)bone.y + bone.dy)});
+    return bones;
+}
+
 // The first outline_count vertices as a polygon, turned the way Boost.Geometry
 // expects.
 static Polygon outline_polygon(const Mesh &mesh)

@@ -34,6 +34,7 @@
 #include <Eigen/Core>            // Eigen::MatrixXd
 
 #include "compare/measures.h"    // PlanePoint
+#include "compare/poses.h"       // Pose
 #include "mesh/mesh.h"           // Mesh
 
 // ---------------------------------------------------------------------------
@@ -64,6 +65,9 @@ typedef Eigen::MatrixXd WeightTable;
 PlanePoint nearest_on_bone(const BoneSegment &bone, const PlanePoint &p);
 // The point of the bone's segment nearest to p (its start joint if the
 // segment has no length).
+
+std::vector<BoneSegment> bone_segments_of(const Pose &pose);
+// The pose's bones, each from its start joint to its end joint.
 
 bool bone_heat_weights(const Mesh &mesh, const std::vector<BoneSegment> &bones, WeightTable *weights,
                        std::string *error);
