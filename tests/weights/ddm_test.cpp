@@ -89,7 +89,7 @@ TEST(DirectDeltaMush, RigidMoveOfTheWholeFigureForAnySmoothing)
 // The second bone turned a quarter about the joint at (1, 0): linear
 // blending pulls the strip in at the joint and squeezes its triangles;
 // Direct Delta Mush, from the same weights, turns each vertex rigidly and
-// squeezes them less. (Both at their default smoothing: 0.450 and 0.500.)
+// squeezes them less. (At the default smoothing, 0.45 and 0.51.)
 TEST(DirectDeltaMush, BentStripSqueezesLessThanLinearBlending)
 {
     Mesh mesh = strip_mesh(2, 0.05, 40, 4);
