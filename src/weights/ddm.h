@@ -23,10 +23,8 @@
 // toward the plain mean of its neighbours, whatever their distances, and
 // drags those small triangles across each other; the cotangent weights
 // depend on the triangles' shapes alone, not on how the mesher spaced them.
-// On the demo's figure, at the joint limit against the start bend, with the
-// heat weights, lambda 1 and m 4, the uniform Laplacian flips 6 triangles
-// and squeezes the worst to a det J of -0.49; the cotangent one flips 3, the
-// worst at -0.03 (linear blending: 12, at -0.42).
+// Tried on the demo's figure at the joint limit against the start bend, the
+// uniform one flipped more triangles and squeezed the worst one further.
 //
 // In a pose, with T_j the bone's 3x3 homogeneous move from the bind pose:
 //
