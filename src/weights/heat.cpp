@@ -6,6 +6,7 @@
 
 #include "weights/heat.h"
 
+#include <stdio.h>                                     // snprintf
 #include <algorithm>                                   // std::min, std::max
 #include <limits>                                      // infinity
 
@@ -149,4 +150,26 @@ bool bone_heat_weights(const Mesh &mesh, const std::vector<BoneSegment> &bones, 
             (*weights)(i, j) /= sum;
     }
     return true;
+}
+
+// Header, then a row per vertex.
+std::string weights_csv_text(const WeightTable &weights)
+{
+    std::string text = "vertex";
+    char cell[40];
+    for (long j = 0; j < weights.cols(); j++) {
+        snprintf(cell, sizeof cell, ",bone%ld", j + 1);
+        text += cell;
+    }
+    text += "\n";
+    for (long i = 0; i < weights.rows(); i++) {
+        snprintf(cell, sizeof cell, "%ld", i);
+        text += cell;
+        for (long j = 0; j < weights.cols(); j++) {
+            snprintf(cell, sizeof cell, ",%.17g", weights(i, j));
+            text += cell;
+        }
+        text += "\n";
+    }
+    return text;
 }

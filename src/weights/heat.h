@@ -76,4 +76,10 @@ bool bone_heat_weights(const Mesh &mesh, const std::vector<BoneSegment> &bones, 
 // error, when there are no bones or no vertex sees any bone, or the
 // factorisation fails (a mesh in pieces, one of them seeing no bone).
 
+std::string weights_csv_text(const WeightTable &weights);
+// The weights as a table: a header "vertex,bone1,...,boneN" (bones numbered
+// from 1, as the keys number them), then one row per vertex, its index from
+// 0 in the mesh's order and its weights with 17 significant digits, so that
+// reading the file back gives the very doubles.
+
 #endif

@@ -1,6 +1,6 @@
 // Bone-heat weights: a three-vertex system solved by hand, the weights'
 // sum, range and axes on a strip of two and of three bones, a bone outside
-// the outline, and the refusals.
+// the outline, the refusals, and the weights as a table.
 
 #include <gtest/gtest.h>
 
@@ -113,6 +113,16 @@ TEST(BoneHeat, RefusesWithoutABoneInSight)
     EXPECT_EQ(error, "bone heat needs at least one bone");
     EXPECT_FALSE(bone_heat_weights(mesh, {{PlanePoint(0, 1), PlanePoint(2, 1)}}, &weights, &error));
     EXPECT_EQ(error, "no mesh vertex sees a bone from inside the outline");
+}
+
+// Every double comes back from its 17 digits; a weight of 0 is written 0.
+TEST(BoneHeat, WeightsTableText)
+{
+    WeightTable weights(2, 3);
+    weights << 1, 0, 0, 0.1, 0.7, 0.2;
+    EXPECT_EQ(weights_csv_text(weights), "vertex,bone1,bone2,bone3\n"
+                                         "0,1,0,0\n"
+                                         "1,0.10000000000000001,0.69999999999999996,0.20000000000000001\n");
 }
 
 }  // namespace
