@@ -1,5 +1,5 @@
 // Direct Delta Mush: the polar rotation of hand-made matrices, a rigid move
-// of the whole figure for any lambda and m, and a strip bent at a right
+// of a strip and of the demo's figure for any lambda and m, and a strip bent at a right
 // angle against linear blending with the same weights.
 
 #include <gtest/gtest.h>
@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "compare/poses.h"
+#include "support/demo_state.h"
 #include "support/strip_mesh.h"
 #include "weights/ddm.h"
 #include "weights/heat.h"
@@ -43,44 +45,60 @@ TEST(DirectDeltaMush, PolarTurnOfHandMadeMatrices)
     }
 }
 
-// Two bones of length 1 along the strip's axis, and their heat weights.
+// A mesh and its heat weights.
 struct Strip {
     Mesh mesh;
     WeightTable weights;
 };
 
-Strip two_bone_strip(void)
+Strip heated(const Mesh &mesh, const std::vector<BoneSegment> &bones)
 {
     Strip strip;
-    strip.mesh = strip_mesh(2, 0.25, 40, 4);
+    strip.mesh = mesh;
     std::string error;
-    bool solved = bone_heat_weights(strip.mesh, {{PlanePoint(0, 0), PlanePoint(1, 0)},
-                                                 {PlanePoint(1, 0), PlanePoint(2, 0)}},
-                                    &strip.weights, &error);
+    bool solved = bone_heat_weights(strip.mesh, bones, &strip.weights, &error);
     EXPECT_TRUE(solved) << error;
     return strip;
 }
 
+// Two bones of length 1 along the strip's axis.
+Strip two_bone_strip(void)
+{
+    return heated(strip_mesh(2, 0.25, 40, 4), {{PlanePoint(0, 0), PlanePoint(1, 0)},
+                                               {PlanePoint(1, 0), PlanePoint(2, 0)}});
+}
+
+// The demo's figure in its start pose, whose mesh is graded: small triangles
+// where the skin points crowd at the joints.
+Strip demo_figure(void)
+{
+    reset_demo_state();
+    start_figure();
+    return heated(build_mesh(current_outline()), bone_segments_of(start_pose()));
+}
+
 TEST(DirectDeltaMush, RigidMoveOfTheWholeFigureForAnySmoothing)
 {
-    Strip strip = two_bone_strip();
     double turn = 37 * PI / 180;
     RigidMove whole = {cos(turn), sin(turn), 1.5, -2.25};
-    Homogeneous moves[2] = {homogeneous_of(whole), homogeneous_of(whole)};
+    const Strip figures[] = {two_bone_strip(), demo_figure()};
     const DdmSettings settings[] = {{0.1, 1}, {1, 8}, {2, 20}, DDM_DEFAULTS};
-    for (const DdmSettings &s : settings) {
-        SCOPED_TRACE(testing::Message() << "lambda " << s.lambda << ", m " << s.steps);
-        DdmBind bind;
-        std::string error;
-        ASSERT_TRUE(bind_ddm(strip.mesh, strip.weights, s, &bind, &error)) << error;
-        std::vector<PlanePoint> placed;
-        place_ddm(bind, moves, &placed);
-        for (size_t i = 0; i < placed.size(); i++) {
-            PlanePoint expected = apply_move(whole, strip.mesh.vertices[i]);
-            EXPECT_NEAR(placed[i].x(), expected.x(), 1e-9) << "vertex " << i;
-            EXPECT_NEAR(placed[i].y(), expected.y(), 1e-9) << "vertex " << i;
+    for (const Strip &strip : figures)
+        for (const DdmSettings &s : settings) {
+            SCOPED_TRACE(testing::Message() << strip.weights.cols() << " bones, lambda " << s.lambda << ", m "
+                                            << s.steps);
+            std::vector<Homogeneous> moves(strip.weights.cols(), homogeneous_of(whole));
+            DdmBind bind;
+            std::string error;
+            ASSERT_TRUE(bind_ddm(strip.mesh, strip.weights, s, &bind, &error)) << error;
+            std::vector<PlanePoint> placed;
+            place_ddm(bind, moves.data(), &placed);
+            for (size_t i = 0; i < placed.size(); i++) {
+                PlanePoint expected = apply_move(whole, strip.mesh.vertices[i]);
+                EXPECT_NEAR(placed[i].x(), expected.x(), 1e-9) << "vertex " << i;
+                EXPECT_NEAR(placed[i].y(), expected.y(), 1e-9) << "vertex " << i;
+            }
         }
-    }
 }
 
 // A thin strip of two bones of length 1, weighted by the demo's zone rule

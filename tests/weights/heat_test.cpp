@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "compare/poses.h"
+#include "support/demo_state.h"
 #include "support/strip_mesh.h"
 #include "weights/heat.h"
 
@@ -85,6 +87,26 @@ TEST(BoneHeat, StripWeightsArePartitionsAndHoldTheAxis)
         }
         EXPECT_GT(on_axis, 0);
     }
+}
+
+// The demo's figure: a graded mesh round a bent chain whose two free ends
+// lie on or outside the outline. Every row is a partition of 1, and every
+// bone holds some vertex wholly.
+TEST(BoneHeat, DemoFigureWeightsArePartitions)
+{
+    reset_demo_state();
+    start_figure();
+    Mesh mesh = build_mesh(current_outline());
+    WeightTable weights;
+    std::string error;
+    ASSERT_TRUE(bone_heat_weights(mesh, bone_segments_of(start_pose()), &weights, &error)) << error;
+    ASSERT_EQ(weights.cols(), BONE_COUNT);
+    for (size_t i = 0; i < mesh.vertices.size(); i++) {
+        EXPECT_NEAR(weights.row(i).sum(), 1, 1e-12) << "vertex " << i;
+        EXPECT_GE(weights.row(i).minCoeff(), 0) << "vertex " << i;
+    }
+    for (int j = 0; j < BONE_COUNT; j++)
+        EXPECT_EQ(weights.col(j).maxCoeff(), 1) << "bone " << j;
 }
 
 // A bone beside the strip, outside it, is nearer to the strip's upper edge
