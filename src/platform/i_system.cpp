@@ -62,6 +62,8 @@ static const KeyAlias scancode_keys[] = {
 
 enum { KEY_ALIAS_COUNT = sizeof scancode_keys / sizeof scancode_keys[0] };
 
+static_assert((int)KEY_MAX <= (int)I_LATCH_SLOTS, "a latch slot for every library key code");
+
 // ---------------------------------------------------------------------------
 // Functions
 // ---------------------------------------------------------------------------

@@ -83,6 +83,7 @@ static const BrowserKey browser_keys[] = {
     {"KeyL", SCAN_L}, {"KeyR", SCAN_R}, {"KeyP", SCAN_P},
 };
 enum { BROWSER_KEY_COUNT = sizeof browser_keys / sizeof browser_keys[0] };
+static_assert((int)BROWSER_KEY_COUNT <= (int)I_LATCH_SLOTS, "a latch slot for every page key");
 
 // ---------------------------------------------------------------------------
 // Records
