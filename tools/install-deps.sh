@@ -38,8 +38,8 @@ pkgs_compare="libboost-dev libglm-dev libeigen3-dev libloadpng4-dev libpng-dev z
 pkgs_docs="scdoc"
 pkgs_package="dpkg-dev file lintian man-db"
 pkgs_plots="python3-matplotlib"
-#   bench     Google Benchmark (make bench)
-#   web       emscripten and node, Boost, GLM and CGAL's headers: the web page
+pkgs_bench="libbenchmark-dev"
+pkgs_web="emscripten nodejs libboost-dev libglm-dev libcgal-dev cmake make"
 pkgs_browser="chromium chromium-driver python3-selenium"
 
 [ "$#" -gt 0 ] || set -- demo
