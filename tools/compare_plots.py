@@ -33,7 +33,9 @@ SETS = ("sweep", "stress")   # the sets plotted; the table must hold both
 COLUMNS = ["set", "pose"] + ["angle%d" % j for j in range(JOINTS)] + ["method", "crossings", "area_ratio"]
 
 NAME = re.compile(r"[A-Za-z0-9_]+\Z")               # a set or a method
-COUNT = re.compile(r"[0-9]+\Z")                     # a pose's index, a crossing count
+# A pose's index, a crossing count: at most 9 digits, far past any table
+# the program writes and short of what a float holds exactly.
+COUNT = re.compile(r"[0-9]{1,9}\Z")
 NUMBER = re.compile(r"-?[0-9]+(\.[0-9]+)?([eE][-+]?[0-9]+)?\Z")
 
 
