@@ -21,14 +21,9 @@ static const RGB CHECKER_LIGHT_RGB = {63, 58, 44, 0};  // pale sand
 static const RGB CHECKER_DARK_RGB = {42, 50, 60, 0};   // pale steel blue
 
 // Beyond this many pixels from the area a corner is left out: the library's
-// fixed-point edges would overflow long before the float ones.
-static const double FILL_PIXEL_REACH = 1048576.0;  // 2^20
-
-// ---------------------------------------------------------------------------
-// Globals
-// ---------------------------------------------------------------------------
-
-static BITMAP *checker_texture;  // two squares by two, made on first use
+// polygon filler turns every corner into 16.16 fixed point, which holds
+// pixels to 2^15, and the areas drawn into are narrower than 2^14.
+static const double FILL_PIXEL_REACH = 16384.0;  // 2^14
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -69,20 +64,14 @@ void fill_scale_text(MeshFill fill, char text[FILL_SCALE_SIZE])
         text[0] = '\0';
 }
 
-// A 2x2 board of CHECKER_TEXELS squares, which the polygon filler tiles.
-static BITMAP *get_checker_texture(void)
+// A 2x2 board of CHECKER_TEXELS squares.
+void paint_checker_texture(BITMAP *texture)
 {
-    if (!checker_texture) {
-        checker_texture = create_bitmap_ex(8, 2 * CHECKER_TEXELS, 2 * CHECKER_TEXELS);
-        if (!checker_texture)
-            return nullptr;
-        for (int y = 0; y < checker_texture->h; y++)
-            for (int x = 0; x < checker_texture->w; x++) {
-                bool light = (x / CHECKER_TEXELS + y / CHECKER_TEXELS) % 2 == 0;
-                checker_texture->line[y][x] = light ? COLOUR_CHECKER_LIGHT : COLOUR_CHECKER_DARK;
-            }
-    }
-    return checker_texture;
+    for (int y = 0; y < CHECKER_TEXTURE_SIZE; y++)
+        for (int x = 0; x < CHECKER_TEXTURE_SIZE; x++) {
+            bool light = (x / CHECKER_TEXELS + y / CHECKER_TEXELS) % 2 == 0;
+            texture->line[y][x] = light ? COLOUR_CHECKER_LIGHT : COLOUR_CHECKER_DARK;
+        }
 }
 
 // One corner of a triangle through the view, its texture place from the

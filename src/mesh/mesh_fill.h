@@ -44,6 +44,7 @@ enum {
     COLOUR_CHECKER_LIGHT = 192,
     COLOUR_CHECKER_DARK = 193,
     CHECKER_TEXELS = 8,        // texels along one square's side
+    CHECKER_TEXTURE_SIZE = 2 * CHECKER_TEXELS,  // two squares by two, which the polygon filler tiles
     FILL_SCALE_SIZE = 64,      // room for fill_scale_text and its terminator
 };
 
@@ -64,6 +65,17 @@ int distortion_colour(const TriangleStrain &strain);
 // det J <= 0, otherwise the ramp's entry for its energy over
 // DISTORTION_SCALE (rounded, and held at red beyond it).
 
+void paint_checker_texture(BITMAP *texture);
+// Paints the checker's texture into an 8-bit bitmap of CHECKER_TEXTURE_SIZE
+// by CHECKER_TEXTURE_SIZE: two squares by two of CHECKER_TEXELS each, light
+// in the top left corner.
+
+BITMAP *get_checker_texture(void);
+// The checker fill's texture, painted, made on the first call and kept; null
+// if it cannot be made. Natively a memory bitmap of the library's
+// (mesh_texture.cpp); the web page, which has no bitmaps of the library's,
+// gives its own.
+
 void fill_scale_text(MeshFill fill, char text[FILL_SCALE_SIZE]);
 // The fill's key for a label: for distortion "white 0 to red 2, black
 // flipped", for checker "checker", for none the empty string.
@@ -74,9 +86,9 @@ void draw_mesh_fill(BITMAP *area, MeshFill fill, const Mesh &mesh, const std::ve
 // vertex), into area (an 8-bit bitmap) through the view, in the fill's
 // colours; strains are mesh_strains(mesh, placed), which the distortion
 // fill reads. A triangle with a corner whose pixel is not a finite number
-// within 2^20 of the area is left out; nothing is drawn outside the area's
-// clipping rectangle. FILL_NONE draws nothing. Call with the library
-// started (install_allegro) and an 8-bit colour depth set: the checker's
-// texture is made on the first call and kept.
+// within 2^14 pixels of the area is left out (the library's polygons hold
+// to 2^15); nothing is drawn outside the area's
+// clipping rectangle. FILL_NONE draws nothing, and the checker nothing
+// without its texture (get_checker_texture).
 
 #endif

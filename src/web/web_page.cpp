@@ -31,6 +31,7 @@
 
 #include "compare/placement.h"     // draw_placement_figure, label_placement, mark_position, COLOUR_CROSSING
 #include "control/keyboard.h"      // init_display_flags
+#include "mesh/mesh_fill.h"         // draw_mesh_fill, the checker's texture
 #include "draw/view.h"             // view_*, colours
 #include "live/live_state.h"       // init_live_state, live_update, live_placements, the layout
 #include "live/options.h"          // LIVE_DEFAULT_W, LIVE_DEFAULT_H
@@ -98,6 +99,20 @@ struct Mark {
 // Globals
 // ---------------------------------------------------------------------------
 
+// What the library's own start-up and colour code (allegro.c, color.c, not
+// compiled here) define for the parts of it that are: the polygon filler's
+// scratch memory, where its fixed-point arithmetic reports an overflow, and
+// the colour map of its lit and translucent fills, which the page never
+// draws (none set, as at the library's start).
+extern "C" {
+void *_scratch_mem = nullptr;
+int _scratch_mem_size = 0;
+static int library_errno;
+int *allegro_errno = &library_errno;
+COLOR_MAP *color_map = nullptr;
+}
+
+
 static unsigned char frame_pixels[PAGE_W * PAGE_H];   // palette indices
 static unsigned char palette_rgb[256 * 3];            // 8-bit levels of each index
 static uint32_t palette_rgba[256];                    // the same as canvas pixels: R, G, B, A bytes in memory
@@ -120,6 +135,19 @@ static struct {
 // ---------------------------------------------------------------------------
 // Functions
 // ---------------------------------------------------------------------------
+
+// The library's routines that its polygon filler links to, from the parts
+// of it not compiled here: realloc for its scratch memory, as the library's
+// own (allegro.c) is; and the colour conversions (color.c) that only its
+// Gouraud fills call, which the page never draws (its fills are flat or
+// affine-textured, 8-bit), so they give 0.
+extern "C" {
+void *_al_realloc(void *mem, size_t size) { return realloc(mem, size); }
+int makecol8(int, int, int) { return 0; }
+int getr_depth(int, int) { return 0; }
+int getg_depth(int, int) { return 0; }
+int getb_depth(int, int) { return 0; }
+}
 
 // The demo's keyboard reads the page's keys through the platform layer:
 // held, or pressed since the update before.
@@ -146,10 +174,33 @@ static void put_frame_pixel(BITMAP *bitmap, int x, int y, int colour)
     bitmap->line[y][x] = (unsigned char)colour;
 }
 
+// A memory bitmap's row, for the library's polygon filler, as its own
+// memory bitmaps give it: no banks to switch.
+static uintptr_t frame_row(BITMAP *bitmap, int row)
+{
+    return (uintptr_t)bitmap->line[row];
+}
+
+static void frame_rows_done(BITMAP *)
+{
+}
+
+// A run of a memory bitmap's row, for the polygon filler's flat fills: cut
+// to the clipping rectangle, as the library's own run is.
+static void fill_frame_run(BITMAP *bitmap, int x1, int y, int x2, int colour)
+{
+    if (y < bitmap->ct || y >= bitmap->cb)
+        return;
+    x1 = x1 < bitmap->cl ? bitmap->cl : x1;
+    x2 = x2 >= bitmap->cr ? bitmap->cr - 1 : x2;
+    if (x1 <= x2)
+        memset(bitmap->line[y] + x1, colour, x2 - x1 + 1);
+}
+
 static GFX_VTABLE frame_vtable;
 
-// A bitmap over the frame's rectangle at (x, y), w by h.
-static BITMAP *frame_view(int x, int y, int w, int h)
+// A bitmap over w by h pixels from first, rows pitch apart.
+static BITMAP *pixel_view(unsigned char *first, int pitch, int w, int h)
 {
     BITMAP *bitmap = (BITMAP *)malloc(sizeof(BITMAP) + h * sizeof(unsigned char *));
     memset(bitmap, 0, sizeof(BITMAP));
@@ -159,9 +210,30 @@ static BITMAP *frame_view(int x, int y, int w, int h)
     bitmap->cr = w;
     bitmap->cb = h;
     bitmap->vtable = &frame_vtable;
+    bitmap->write_bank = (void *)frame_row;
+    bitmap->read_bank = (void *)frame_row;
     for (int row = 0; row < h; row++)
-        bitmap->line[row] = frame_pixels + (y + row) * PAGE_W + x;
+        bitmap->line[row] = first + row * pitch;
     return bitmap;
+}
+
+// A bitmap over the frame's rectangle at (x, y), w by h.
+static BITMAP *frame_view(int x, int y, int w, int h)
+{
+    return pixel_view(frame_pixels + y * PAGE_W + x, PAGE_W, w, h);
+}
+
+// The checker fill's texture, in place of the memory bitmap the native
+// programs make: its rows one after the other, as the filler reads them.
+BITMAP *get_checker_texture(void)
+{
+    static unsigned char pixels[CHECKER_TEXTURE_SIZE * CHECKER_TEXTURE_SIZE];
+    static BITMAP *texture;
+    if (!texture) {
+        texture = pixel_view(pixels, CHECKER_TEXTURE_SIZE, CHECKER_TEXTURE_SIZE, CHECKER_TEXTURE_SIZE);
+        paint_checker_texture(texture);
+    }
+    return texture;
 }
 
 // Where pane m lies in the frame.
@@ -230,6 +302,9 @@ EMSCRIPTEN_KEEPALIVE void web_init(void)
 {
     frame_vtable.color_depth = 8;
     frame_vtable.putpixel = put_frame_pixel;
+    frame_vtable.unwrite_bank = (void *)frame_rows_done;
+    frame_vtable.hfill = fill_frame_run;
+    frame_vtable.polygon3d_f = _soft_polygon3d_f;
     for (int m = 0; m < METHOD_COUNT; m++) {
         int x, y, w, h;
         pane_rect(m, &x, &y, &w, &h);
