@@ -80,6 +80,11 @@ void fill_scale_text(MeshFill fill, char text[FILL_SCALE_SIZE]);
 // The fill's key for a label: for distortion "white 0 to red 2, black
 // flipped", for checker "checker", for none the empty string.
 
+bool fill_pixel(const PlanePoint &placed, const FigureView &view, const BITMAP *area, float *x, float *y);
+// A placed vertex's pixel in area through the view; false when it is not a
+// finite number within 2^20 pixels of the area, beyond which the library's
+// fixed-point edges would overflow and a fill leaves its triangle out.
+
 void draw_mesh_fill(BITMAP *area, MeshFill fill, const Mesh &mesh, const std::vector<PlanePoint> &placed,
                     const std::vector<TriangleStrain> &strains, const FigureView &view);
 // Draws every triangle of the mesh, its vertices at placed (one per
