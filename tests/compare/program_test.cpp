@@ -129,12 +129,16 @@ TEST(Program, LeavesNoTemporaryFileWhenARenameFails)
     remove_folder(folder);
 }
 
+const char USAGE[] =
+    "usage: velloran-compare [--figure FILE] [--joint K] OUT_DIR\n"
+    "       velloran-compare --write-figure FILE\n";
+
 TEST(Program, WantsExactlyOneFolder)
 {
     for (const char *arguments : {"", "/tmp /tmp", "-- /tmp /tmp"}) {
         ProgramRun run = run_program(arguments);
         EXPECT_EQ(run.status, 2) << "arguments: " << arguments;
-        EXPECT_EQ(run.errors, "usage: velloran-compare OUT_DIR\n");
+        EXPECT_EQ(run.errors, USAGE);
     }
 }
 
@@ -148,7 +152,7 @@ TEST(Program, AnswersItsOptions)
 
     ProgramRun help = run_program("--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.output.rfind("usage: velloran-compare OUT_DIR\n", 0), 0u) << help.output;
+    EXPECT_EQ(help.output.rfind(USAGE, 0), 0u) << help.output;
     EXPECT_NE(help.output.find("--version"), std::string::npos) << help.output;
     EXPECT_EQ(help.errors, "");
 
@@ -159,7 +163,7 @@ TEST(Program, AnswersItsOptions)
 
     ProgramRun unknown = run_program("--verbose");
     EXPECT_EQ(unknown.status, 2);
-    EXPECT_EQ(unknown.errors, "velloran-compare: unknown option --verbose\nusage: velloran-compare OUT_DIR\n");
+    EXPECT_EQ(unknown.errors, std::string("velloran-compare: unknown option --verbose\n") + USAGE);
     EXPECT_EQ(files_in(folder), std::set<std::string>{});
 
     mkdir("-out", 0755);

@@ -13,6 +13,7 @@
 #include "model/rotate.h"
 #include "compare/placement.h"
 #include "compare/skinning.h"
+#include "support/demo_figure.h"
 #include "support/demo_state.h"
 
 namespace {
@@ -22,9 +23,9 @@ const double PI = 3.14159265358979323846;
 TEST(Skinning, AllMethodsGiveTheDemoOutlineInTheStartPose)
 {
     reset_demo_state();
-    start_figure();
-    BindPose bind = bind_skin(start_pose());
-    Outline demo = current_outline();
+    Figure *figure = start_demo_figure();
+    BindPose bind = bind_skin(figure, start_pose());
+    Outline demo = current_outline(*figure);
     ASSERT_EQ(demo.size(), (size_t)SKIN_COUNT);
     for (int m = 0; m < METHOD_COUNT; m++) {
         Placement placement;
@@ -72,17 +73,16 @@ TEST(Skinning, ClosedFormAtARightAngle)
 TEST(Skinning, BlendsMoveARigidlyMovedFigureRigidly)
 {
     reset_demo_state();
-    start_figure();
-    BindPose bind = bind_skin(start_pose());
+    Figure *figure = start_demo_figure();
+    BindPose bind = bind_skin(figure, start_pose());
     double turn = 37 * PI / 180;
     RigidMove whole = {cos(turn), sin(turn), 1.5, -2.25};
-    RigidMove moves[BONE_COUNT];
-    for (RigidMove &move : moves)
-        move = whole;
+    std::vector<RigidMove> moves(figure->bones.size(), whole);
     for (Method method : {METHOD_LBS, METHOD_DQS, METHOD_COR}) {
-        PlacedPoint placed[SKIN_COUNT];
-        place_by_moves(method, moves, bind, placed);
-        for (int i = 0; i < SKIN_COUNT; i++) {
+        std::vector<PlacedPoint> placed;
+        place_by_moves(method, moves, bind, &placed);
+        ASSERT_EQ(placed.size(), figure->skin.size());
+        for (size_t i = 0; i < placed.size(); i++) {
             PlanePoint base = apply_move(whole, bind.points[i].base), skin = apply_move(whole, bind.points[i].skin);
             ASSERT_NEAR(placed[i].base.x(), base.x(), 1e-9) << method_names[method] << " point " << i;
             ASSERT_NEAR(placed[i].base.y(), base.y(), 1e-9) << method_names[method] << " point " << i;
@@ -147,7 +147,7 @@ TEST(Skinning, WeightSimilarity)
         {"one_bone_alone", {0, 0, 1, 0}, {0, 0.5, 0.5, 0}, 0},
     };
     for (const SimilarityCase &c : cases)
-        EXPECT_NEAR(weight_similarity(c.a, c.b), c.expected, 1e-15) << c.name;
+        EXPECT_NEAR(weight_similarity(c.a, c.b, BONE_COUNT), c.expected, 1e-15) << c.name;
 }
 
 // Each centre is an average of outline midpoints; it must still lie within
@@ -157,9 +157,9 @@ TEST(Skinning, CentresLieInsideTheStartOutline)
 {
     namespace bg = boost::geometry;
     reset_demo_state();
-    start_figure();
-    BindPose bind = bind_skin(start_pose());
-    Outline start = current_outline();
+    Figure *figure = start_demo_figure();
+    BindPose bind = bind_skin(figure, start_pose());
+    Outline start = current_outline(*figure);
     bg::model::ring<PlanePoint, false, false> ring(start.begin(), start.end());
     int centres = 0, alone = 0;
     for (int i = 0; i < SKIN_COUNT; i++) {
@@ -177,10 +177,10 @@ TEST(Skinning, CentresLieInsideTheStartOutline)
 
     select_pivot(1, 1);
     turn_joint(selected_bone, joint_side, 30);
-    Pose pose = capture_pose("turned", 0, 1, 30);
-    PlacedPoint placed[SKIN_COUNT];
-    place_pose(METHOD_COR, pose, bind, placed);
-    for (int i = 0; i < SKIN_COUNT; i++) {
+    Pose pose = capture_pose(*figure, "turned", 0, 1, 30);
+    std::vector<PlacedPoint> placed;
+    place_pose(METHOD_COR, pose, bind, &placed);
+    for (size_t i = 0; i < placed.size(); i++) {
         const Binding &b = bind.points[i];
         if (b.has_centre)
             continue;
@@ -234,11 +234,18 @@ TEST(Skinning, BindsToTheNeighboursAcrossTheZones)
                                                {3, 0.5 * (1 - (float)((1 - 0.4f) / 0.65f))}}},
     };
     reset_demo_state();
-    start_figure();
-    BindPose bind = bind_skin(start_pose());
+    Figure *figure = start_demo_figure();
+    BindPose bind = bind_skin(figure, start_pose());
     for (const BindCase &c : cases) {
         SCOPED_TRACE(c.name);
-        const Binding &b = bind.points[c.bone * SKIN_PER_BONE + c.index];
+        // The figure holds the skin in ring order: find the table's point there.
+        const SkinPoint &entry = skin_table[c.bone * SKIN_PER_BONE + c.index];
+        size_t k = 0;
+        while (k < figure->skin.size() && !(bone_index(*figure, figure->skin[k].bone) == c.bone &&
+                                            figure->skin[k].t == entry.t && figure->skin[k].offset == entry.offset))
+            k++;
+        ASSERT_LT(k, figure->skin.size());
+        const Binding &b = bind.points[k];
         ASSERT_EQ(b.count, c.count);
         for (int i = 0; i < c.count; i++) {
             EXPECT_EQ(b.influences[i].bone, c.influences[i].bone);
