@@ -115,6 +115,14 @@ static const json &required(const json &object, const Pointer &at, const char *n
     return *found;
 }
 
+// A number as an integer where it is one, so that the file reads "3".
+static json coordinate(double value)
+{
+    if (value == floor(value) && fabs(value) < 1e15)
+        return (long long)value;
+    return value;
+}
+
 // One outline point: [x, y] bound to the nearest bone, or its binding.
 static ChainBinding outline_point(const json &value, const Pointer &at, const std::vector<ChainJoint> &joints)
 {
@@ -128,8 +136,13 @@ static ChainBinding outline_point(const json &value, const Pointer &at, const st
     known_fields(value, at, BINDING_FIELDS, sizeof BINDING_FIELDS / sizeof BINDING_FIELDS[0]);
     ChainBinding binding;
     const json &bone = required(value, at, "bone");
-    binding.bone = (int)whole_at(bone, at / "bone", 0, bones - 1,
-                                 "a bone of the chain, 0 to " + std::to_string(bones - 1));
+    double index = number_at(bone, at / "bone");
+    if (index != floor(index))
+        throw Bad{at / "bone", "not a bone's index (a whole number)"};
+    if (index < 0 || index > bones - 1)
+        throw Bad{at / "bone", "no bone " + json(coordinate(index)).dump() + ": the chain's " +
+                                   std::to_string(bones) + " bones are 0 to " + std::to_string(bones - 1)};
+    binding.bone = (int)index;
     binding.t = number_at(required(value, at, "t"), at / "t");
     binding.offset = number_at(required(value, at, "offset"), at / "offset");
     return binding;
@@ -229,11 +242,14 @@ static void line_and_column(const std::string &text, size_t offset, size_t *line
 }
 
 // The parser's words without its own prefix and place.
-static std::string parse_problem(const json::parse_error &error)
+static std::string parse_problem(const json::exception &error)
 {
     std::string what = error.what();
     // "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error ..."
+    // "[json.exception.out_of_range.406] number overflow parsing '1e999'"
     size_t place = what.find(": ");
+    if (place == std::string::npos)
+        place = what.find("] ");
     return place == std::string::npos ? what : what.substr(place + 2);
 }
 
@@ -241,13 +257,23 @@ static std::string parse_problem(const json::parse_error &error)
 bool parse_figure(const std::string &text, const std::string &file, FigureSpec *spec, std::string *problem)
 {
     json document;
+    size_t line, column;
     try {
         document = json::parse(text);
     } catch (const json::parse_error &error) {
         // byte counts the characters read, the offending one last.
-        size_t line, column;
         line_and_column(text, error.byte > 0 ? error.byte - 1 : 0, &line, &column);
         *problem = file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + parse_problem(error);
+        return false;
+    } catch (const json::out_of_range &error) {
+        // A number beyond a double's range, which the parser names but does
+        // not place: its first appearance in the text is where it stopped.
+        std::string words = parse_problem(error);
+        size_t quote = words.find('\'');
+        std::string number = quote == std::string::npos ? "" : words.substr(quote + 1, words.size() - quote - 2);
+        size_t at = number.empty() ? std::string::npos : text.find(number);
+        line_and_column(text, at == std::string::npos ? 0 : at, &line, &column);
+        *problem = file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + words;
         return false;
     }
     try {
@@ -284,14 +310,6 @@ static double shortest_float(float value)
             break;
     }
     return strtod(digits, nullptr);
-}
-
-// A coordinate as an integer where it is one, so that the file reads "3".
-static json coordinate(double value)
-{
-    if (value == floor(value) && fabs(value) < 1e15)
-        return (long long)value;
-    return value;
 }
 
 // One line per joint, blend pair and outline point; nlohmann-json writes
