@@ -188,10 +188,15 @@ def finger():
     return "finger", joints, outline(chain, back, palm, 48, cap=8), None, None
 
 
-def eel():
+EEL_CAP = 12
+
+
+def eel(samples=508):
     """Sixteen bones of a long eel: a blunt head, a body that keeps its
     width, a fin along the back that grows toward the tail, and a thin tip.
-    Over a thousand outline points, for the benchmark."""
+    Over a thousand outline points, for the benchmark, which draws it with
+    other numbers of samples along each side (2 * samples + 2 * (EEL_CAP -
+    1) points in all)."""
     joints, x, y, heading = [(0.0, 0.0)], 0.0, 0.0, 0.0
     for i in range(16):
         heading = math.radians(3) * math.sin(i * 0.8)  # a slight wave, a few degrees a joint
@@ -209,7 +214,7 @@ def eel():
         u = s / length
         return body(s) + 0.14 * smoothstep(0.35, 0.75, u) * (1 - smoothstep(0.9, 1.0, u))
 
-    return "eel", joints, outline(chain, back, body, 508, cap=12), None, None
+    return "eel", joints, outline(chain, back, body, samples, cap=EEL_CAP), None, None
 
 
 def main():
