@@ -57,6 +57,7 @@ std::string figure_text(const FigureSpec &spec);
 // The spec as a figure file: every field, each joint and outline point on
 // a line of its own, the outline as {"bone", "t", "offset"} points, each
 // number written as the shortest decimal that reads back to the same float
-// (joints to the same double). parse_figure of it gives the same spec.
+// (joints to the same double). parse_figure of it gives a spec that
+// build_figure makes into the same figure, bit for bit.
 
 #endif
