@@ -37,7 +37,9 @@ HEAD, TAIL = ["set", "pose"], ["method", "crossings", "area_ratio"]
 MAX_JOINTS = 63            # a figure has at most 64 bones
 
 NAME = re.compile(r"[A-Za-z0-9_]+\Z")               # a set or a method
-COUNT = re.compile(r"[0-9]+\Z")                     # a pose's index, a crossing count
+# A pose's index, a crossing count: at most 9 digits, far past any table
+# the program writes and short of what a float holds exactly.
+COUNT = re.compile(r"[0-9]{1,9}\Z")
 NUMBER = re.compile(r"-?[0-9]+(\.[0-9]+)?([eE][-+]?[0-9]+)?\Z")
 
 

@@ -22,9 +22,11 @@
 #
 # Each make target names every group it needs. Prints the packages it is
 # about to install, then apt-get's own lines: the size of the download, one
-# line per package as it arrives (the long wait on a slow mirror) and one as
-# it is set up, and one per trigger; the whole of apt-get's output goes to a
-# log that is shown only if the installation fails.
+# line per package as it arrives (the long wait on a slow mirror), one as it
+# is unpacked and one as it is set up, and one per trigger; a step that
+# stays quiet longer (an upgrade of the C library takes some 20 s) gets a
+# line from tools/heartbeat.sh every 15 s. The whole of apt-get's output goes
+# to a log that is shown only if the installation fails.
 set -eu
 
 pkgs_demo="cmake make g++ pkg-config liballegro4-dev libx11-dev libxext-dev"
@@ -89,7 +91,8 @@ $as_root apt-get update -q >"$log" 2>&1 || failed
 set +e
 # shellcheck disable=SC2086
 $as_root apt-get install -y -q --no-install-recommends $missing 2>&1 | tee -a "$log" \
-  | grep --line-buffered -E '^(Need to get |Get:[0-9]+ |Setting up |Processing triggers for )'
+  | grep --line-buffered -E '^(Need to get |Get:[0-9]+ |Unpacking |Setting up |Processing triggers for )' \
+  | bash "$(dirname "$0")/heartbeat.sh" "apt-get"
 status=${PIPESTATUS[0]}
 set -e
 [ "$status" -eq 0 ] || failed

@@ -130,6 +130,13 @@ def test_package_holds_the_same_files_and_lintian_finds_no_error(installed, tmp_
     check_files(packed, build)
     depends = subprocess.run(["dpkg-deb", "-f", deb, "Depends"], capture_output=True, text=True).stdout
     assert "liballegro4.4" in depends and "libc6" in depends, depends
+    # The description names every method velloran-compare measures against.
+    help_text = subprocess.run([os.path.join(build, "velloran-compare"), "--help"], capture_output=True,
+                               text=True).stdout
+    methods = help_text.split("\nmethods:", 1)[1].split()
+    description = subprocess.run(["dpkg-deb", "-f", deb, "Description"], capture_output=True, text=True).stdout
+    assert len(methods) > 2 and all("(%s)" % m in description for m in methods if m != "demo"), \
+        (methods, description)
 
     if not shutil.which("lintian"):
         if in_ci():
