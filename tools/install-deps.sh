@@ -34,12 +34,12 @@ pkgs_demo="cmake make g++ pkg-config liballegro4-dev libx11-dev libxext-dev"
 pkgs_test="libgtest-dev libgmock-dev libxtst-dev python3 python3-pytest python3-pil xvfb xdotool x11-apps x11-utils imagemagick strace"
 # libloadpng4-dev is a static library that needs libpng and zlib at link
 # time, yet its package does not pull in their -dev packages.
-pkgs_compare="libboost-dev libglm-dev libloadpng4-dev libpng-dev zlib1g-dev libgif-dev"
+pkgs_compare="libboost-dev libglm-dev nlohmann-json3-dev libloadpng4-dev libpng-dev zlib1g-dev libgif-dev"
 pkgs_docs="scdoc"
 pkgs_package="dpkg-dev file lintian man-db"
 pkgs_plots="python3-matplotlib"
 pkgs_bench="libbenchmark-dev"
-pkgs_web="emscripten nodejs libboost-dev libglm-dev cmake make"
+pkgs_web="emscripten nodejs libboost-dev libglm-dev nlohmann-json3-dev cmake make"
 pkgs_browser="chromium chromium-driver python3-selenium"
 
 [ "$#" -gt 0 ] || set -- demo

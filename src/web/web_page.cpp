@@ -174,9 +174,9 @@ static void pane_rect(int m, int *x, int *y, int *w, int *h)
 static void joint_at(int k, double *x, double *y)
 {
     if (k < BONE_COUNT) {
-        *x = bone_table[k].x, *y = bone_table[k].y;
+        *x = live_figure.bones[k].x, *y = live_figure.bones[k].y;
     } else {
-        const Bone &last = bone_table[BONE_COUNT - 1];
+        const Bone &last = live_figure.bones[BONE_COUNT - 1];
         *x = (double)last.x + last.dx, *y = (double)last.y + last.dy;
     }
 }
