@@ -1,5 +1,5 @@
 // figure: binding points to a chain, building a figure as init_bones and
-// init_skin build the tables, the demo's figure as a spec, and selecting a
+// init_skin build the tables, the demo's figure as figure data, and selecting a
 // figure for the model's functions.
 
 // ---------------------------------------------------------------------------
@@ -40,23 +40,23 @@ ChainBinding bind_to_chain(const std::vector<ChainJoint> &joints, double x, doub
 
 // Bones, links and angles as init_bones makes them, then the skin lists,
 // the ring and the first placement as init_skin does.
-Figure build_figure(const FigureSpec &spec)
+Figure build_figure(const FigureData &data)
 {
     Figure figure;
-    figure.name = spec.name;
-    figure.limit = spec.limit;
-    int count = (int)spec.joints.size() - 1;
+    figure.name = data.name;
+    figure.limit = data.limit;
+    int count = (int)data.joints.size() - 1;
     figure.bones.resize(count);
     for (int i = 0; i < count; i++) {
         Bone &bone = figure.bones[i];
-        const ChainJoint &start = spec.joints[i], &end = spec.joints[i + 1];
+        const ChainJoint &start = data.joints[i], &end = data.joints[i + 1];
         bone = Bone();
         bone.x = (float)start.x;
         bone.y = (float)start.y;
         bone.dx = (float)(end.x - start.x);
         bone.dy = (float)(end.y - start.y);
-        bone.blend_start = spec.blend[i].start;
-        bone.blend_end = spec.blend[i].end;
+        bone.blend_start = data.blend[i].start;
+        bone.blend_end = data.blend[i].end;
     }
     for (int i = 0; i < count; i++) {
         Bone *bone = &figure.bones[i];
@@ -76,12 +76,12 @@ Figure build_figure(const FigureSpec &spec)
         bone->inv_length = (float)(1.0 / vector_length_f(bone->dx, bone->dy, 0));
     }
 
-    size_t points = spec.outline.size();
+    size_t points = data.outline.size();
     figure.skin.resize(points);
     std::vector<SkinPoint *> tails(count, nullptr);  // each bone's list so far
     for (size_t k = 0; k < points; k++) {
         SkinPoint *point = &figure.skin[k];
-        const ChainBinding &binding = spec.outline[k];
+        const ChainBinding &binding = data.outline[k];
         *point = SkinPoint();
         point->t = (float)binding.t;
         point->offset = (float)binding.offset;
@@ -99,25 +99,25 @@ Figure build_figure(const FigureSpec &spec)
 }
 
 // The tables' chain and blend shares, and their skin around init_skin's ring.
-FigureSpec demo_figure_spec(void)
+FigureData demo_figure_data(void)
 {
     init_bones();
     init_skin();
-    FigureSpec spec;
-    spec.name = "demo";
-    spec.limit = JOINT_LIMIT;
+    FigureData data;
+    data.name = "demo";
+    data.limit = JOINT_LIMIT;
     for (const Bone &bone : bone_table) {
-        spec.joints.push_back({bone.x, bone.y});
-        spec.blend.push_back({bone.blend_start, bone.blend_end});
+        data.joints.push_back({bone.x, bone.y});
+        data.blend.push_back({bone.blend_start, bone.blend_end});
     }
     const Bone &last = bone_table[BONE_COUNT - 1];
-    spec.joints.push_back({(double)last.x + last.dx, (double)last.y + last.dy});
+    data.joints.push_back({(double)last.x + last.dx, (double)last.y + last.dy});
     const SkinPoint *point = outline_head;
     do {
-        spec.outline.push_back({(int)(point->bone - bone_table), point->t, point->offset});
+        data.outline.push_back({(int)(point->bone - bone_table), point->t, point->offset});
         point = point->outline_next;
     } while (point != outline_head);
-    return spec;
+    return data;
 }
 
 // The model's globals pointed at the figure, as at the demo's start.

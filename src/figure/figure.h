@@ -58,7 +58,7 @@ struct BlendShares {
 };
 
 // What a figure file holds: everything build_figure needs.
-struct FigureSpec {
+struct FigureData {
     std::string name;
     std::vector<ChainJoint> joints;      // N + 1 for N bones
     std::vector<BlendShares> blend;      // N
@@ -91,14 +91,14 @@ ChainBinding bind_to_chain(const std::vector<ChainJoint> &joints, double x, doub
 // above 1 past the bone's ends), offset its signed distance along the bone's
 // normal. Every bone must have a length.
 
-Figure build_figure(const FigureSpec &spec);
-// The figure of the spec: bones from the joints (vectors in float from the
+Figure build_figure(const FigureData &data);
+// The figure those data describe: bones from the joints (vectors in float from the
 // joints' differences), blend shares and limit as given, links, joint angles
 // and inverse lengths as init_bones makes them, each bone's skin list and the
 // ring as described above, and every point placed by place_skin_point.
 
-FigureSpec demo_figure_spec(void);
-// The demo's figure as a spec, read from bone_table and skin_table: the
+FigureData demo_figure_data(void);
+// The demo's figure as figure data, read from bone_table and skin_table: the
 // outline in the order init_skin rings it, from outline_head. Runs
 // init_bones and init_skin to learn that order, which leaves the tables in
 // their start pose and bone 0 selected.

@@ -148,8 +148,8 @@ static ChainBinding outline_point(const json &value, const Pointer &at, const st
     return binding;
 }
 
-// Every field of the document, into spec.
-static void read_spec(const json &document, FigureSpec *spec)
+// Every field of the document, into data.
+static void read_document(const json &document, FigureData *data)
 {
     Pointer root;
     if (!document.is_object())
@@ -162,27 +162,27 @@ static void read_spec(const json &document, FigureSpec *spec)
     const json &name = required(document, root, "name");
     if (!name.is_string() || name.get<std::string>().empty())
         throw Bad{root / "name", "not a name (a string, not empty)"};
-    spec->name = name.get<std::string>();
+    data->name = name.get<std::string>();
 
     const json &joints = array_at(required(document, root, "joints"), root / "joints", FIGURE_MIN_BONES + 1,
                                   FIGURE_MAX_BONES + 1, "joints");
-    spec->joints.clear();
+    data->joints.clear();
     for (size_t i = 0; i < joints.size(); i++) {
         ChainJoint joint = point_at(joints[i], root / "joints" / i);
         if (i > 0) {
-            const ChainJoint &start = spec->joints.back();
+            const ChainJoint &start = data->joints.back();
             // As build_figure makes the bone's vector.
             if ((float)(joint.x - start.x) == 0 && (float)(joint.y - start.y) == 0)
                 throw Bad{root / "joints" / i, "at joint " + std::to_string(i - 1) + ": bone " +
                                                    std::to_string(i - 1) + " has no length"};
         }
-        spec->joints.push_back(joint);
+        data->joints.push_back(joint);
     }
     size_t bones = joints.size() - 1;
 
-    spec->blend.assign(bones, {DEFAULT_BLEND, DEFAULT_BLEND});
-    spec->blend.front().start = FREE_END_BLEND;
-    spec->blend.back().end = FREE_END_BLEND;
+    data->blend.assign(bones, {DEFAULT_BLEND, DEFAULT_BLEND});
+    data->blend.front().start = FREE_END_BLEND;
+    data->blend.back().end = FREE_END_BLEND;
     auto blend = document.find("blend");
     if (blend != document.end()) {
         Pointer at = root / "blend";
@@ -193,27 +193,27 @@ static void read_spec(const json &document, FigureSpec *spec)
             for (int side = 0; side < 2; side++)
                 if (!(pair[side] > 0 && pair[side] <= 1))
                     throw Bad{at / i / side, "not a share of the bone, over 0 and at most 1"};
-            spec->blend[i] = {(float)shares.x, (float)shares.y};
+            data->blend[i] = {(float)shares.x, (float)shares.y};
         }
     }
 
-    spec->limit = JOINT_LIMIT;
+    data->limit = JOINT_LIMIT;
     auto limit = document.find("limit");
     if (limit != document.end())
-        spec->limit = (int)whole_at(*limit, root / "limit", 0, FIGURE_MAX_LIMIT,
+        data->limit = (int)whole_at(*limit, root / "limit", 0, FIGURE_MAX_LIMIT,
                                     "whole degrees from 0 to " + std::to_string(FIGURE_MAX_LIMIT));
 
     const json &outline = array_at(required(document, root, "outline"), root / "outline", FIGURE_MIN_POINTS,
                                    FIGURE_MAX_POINTS, "points");
-    spec->outline.clear();
+    data->outline.clear();
     for (size_t k = 0; k < outline.size(); k++)
-        spec->outline.push_back(outline_point(outline[k], root / "outline" / k, spec->joints));
+        data->outline.push_back(outline_point(outline[k], root / "outline" / k, data->joints));
 }
 
 // The outline of the figure as the demo's rule places it must be simple.
-static void check_bind_outline(const FigureSpec &spec)
+static void check_bind_outline(const FigureData &data)
 {
-    Figure figure = build_figure(spec);
+    Figure figure = build_figure(data);
     Outline outline = current_outline(figure);
     if (outline_is_simple(outline))
         return;
@@ -254,7 +254,7 @@ static std::string parse_problem(const json::exception &error)
 }
 
 // Parses, reads every field, checks the outline.
-bool parse_figure(const std::string &text, const std::string &file, FigureSpec *spec, std::string *problem)
+bool parse_figure(const std::string &text, const std::string &file, FigureData *data, std::string *problem)
 {
     json document;
     size_t line, column;
@@ -277,8 +277,8 @@ bool parse_figure(const std::string &text, const std::string &file, FigureSpec *
         return false;
     }
     try {
-        read_spec(document, spec);
-        check_bind_outline(*spec);
+        read_document(document, data);
+        check_bind_outline(*data);
     } catch (const Bad &bad) {
         *problem = file + ": " + pointer_text(bad.at) + ": " + bad.problem;
         return false;
@@ -287,7 +287,7 @@ bool parse_figure(const std::string &text, const std::string &file, FigureSpec *
 }
 
 // The file's bytes, then parse_figure.
-bool load_figure(const std::string &file, FigureSpec *spec, std::string *problem)
+bool load_figure(const std::string &file, FigureData *data, std::string *problem)
 {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream text;
@@ -297,7 +297,7 @@ bool load_figure(const std::string &file, FigureSpec *spec, std::string *problem
         *problem = file + ": cannot read: " + strerror(errno);
         return false;
     }
-    return parse_figure(text.str(), file, spec, problem);
+    return parse_figure(text.str(), file, data, problem);
 }
 
 // A float as the shortest decimal that reads back to it, as a double.
@@ -314,28 +314,28 @@ static double shortest_float(float value)
 
 // One line per joint, blend pair and outline point; nlohmann-json writes
 // every value.
-std::string figure_text(const FigureSpec &spec)
+std::string figure_text(const FigureData &data)
 {
     std::string text = "{\n";
     text += "  \"format\": " + json(FIGURE_FORMAT).dump() + ",\n";
-    text += "  \"name\": " + json(spec.name).dump() + ",\n";
+    text += "  \"name\": " + json(data.name).dump() + ",\n";
     text += "  \"joints\": [\n";
-    for (size_t i = 0; i < spec.joints.size(); i++)
-        text += "    " + json::array({coordinate(spec.joints[i].x), coordinate(spec.joints[i].y)}).dump() +
-                (i + 1 < spec.joints.size() ? ",\n" : "\n");
+    for (size_t i = 0; i < data.joints.size(); i++)
+        text += "    " + json::array({coordinate(data.joints[i].x), coordinate(data.joints[i].y)}).dump() +
+                (i + 1 < data.joints.size() ? ",\n" : "\n");
     text += "  ],\n  \"blend\": [\n";
-    for (size_t i = 0; i < spec.blend.size(); i++)
+    for (size_t i = 0; i < data.blend.size(); i++)
         text += "    " +
-                json::array({shortest_float(spec.blend[i].start), shortest_float(spec.blend[i].end)}).dump() +
-                (i + 1 < spec.blend.size() ? ",\n" : "\n");
-    text += "  ],\n  \"limit\": " + json(spec.limit).dump() + ",\n";
+                json::array({shortest_float(data.blend[i].start), shortest_float(data.blend[i].end)}).dump() +
+                (i + 1 < data.blend.size() ? ",\n" : "\n");
+    text += "  ],\n  \"limit\": " + json(data.limit).dump() + ",\n";
     text += "  \"outline\": [\n";
-    for (size_t k = 0; k < spec.outline.size(); k++) {
-        const ChainBinding &b = spec.outline[k];
+    for (size_t k = 0; k < data.outline.size(); k++) {
+        const ChainBinding &b = data.outline[k];
         // Keys in the order the format lists them, which json's own map would sort.
         text += "    {\"bone\": " + json(b.bone).dump() + ", \"t\": " + json(shortest_float((float)b.t)).dump() +
                 ", \"offset\": " + json(shortest_float((float)b.offset)).dump() + "}" +
-                (k + 1 < spec.outline.size() ? ",\n" : "\n");
+                (k + 1 < data.outline.size() ? ",\n" : "\n");
     }
     text += "  ]\n}\n";
     return text;

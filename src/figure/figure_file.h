@@ -27,7 +27,7 @@
 
 #include <string>             // std::string
 
-#include "figure/figure.h"    // FigureSpec
+#include "figure/figure.h"    // FigureData
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -43,21 +43,21 @@ enum {
 // Functions
 // ---------------------------------------------------------------------------
 
-bool parse_figure(const std::string &text, const std::string &file, FigureSpec *spec, std::string *problem);
-// Reads the text of a figure file named file into spec, checking every field
+bool parse_figure(const std::string &text, const std::string &file, FigureData *data, std::string *problem);
+// Reads the text of a figure file named file into data, checking every field
 // and, last, that the outline does not meet itself in the bind pose. On a
-// problem sets it (one line, as above), leaves spec unspecified and returns
+// problem sets it (one line, as above), leaves data unspecified and returns
 // false.
 
-bool load_figure(const std::string &file, FigureSpec *spec, std::string *problem);
+bool load_figure(const std::string &file, FigureData *data, std::string *problem);
 // parse_figure of the file's contents; a file that cannot be read is the
 // problem "FILE: cannot read: REASON".
 
-std::string figure_text(const FigureSpec &spec);
-// The spec as a figure file: every field, each joint and outline point on
+std::string figure_text(const FigureData &data);
+// The data as a figure file: every field, each joint and outline point on
 // a line of its own, the outline as {"bone", "t", "offset"} points, each
 // number written as the shortest decimal that reads back to the same float
-// (joints to the same double). parse_figure of it gives a spec that
+// (joints to the same double). parse_figure of it gives a data that
 // build_figure makes into the same figure, bit for bit.
 
 #endif

@@ -80,7 +80,7 @@ static FigureView with_room_to_bend(const FigureView &fitted, int w, int h)
 void init_live_state(int width, int height)
 {
     int index = selected_index, side = joint_side;
-    live_figure = build_figure(demo_figure_spec());
+    live_figure = build_figure(demo_figure_data());
     select_figure(&live_figure);
     start.pose = capture_pose(live_figure, "start", 0, -1, 0);
     bind = bind_skin(&live_figure, start.pose);

@@ -1,5 +1,5 @@
 // The figure as a value: points bound to the nearest bone, the demo's
-// figure built from its spec exactly as the tables are, and a figure whose
+// figure built from its data exactly as the tables are, and a figure whose
 // crossings do not depend on where it stands or which way it faces.
 
 #include <gtest/gtest.h>
@@ -54,12 +54,12 @@ TEST(BindToChain, NearestBoneItsPlaceAndItsSide)
 }
 
 // build_figure links and places exactly as init_bones and init_skin do:
-// the demo's figure from its spec is the tables, bit for bit, around the
+// the demo's figure from its data is the tables, bit for bit, around the
 // same ring.
-TEST(BuildFigure, MakesTheDemosTablesFromTheirSpec)
+TEST(BuildFigure, MakesTheDemosTablesFromTheirData)
 {
     reset_demo_state();
-    Figure figure = build_figure(demo_figure_spec());
+    Figure figure = build_figure(demo_figure_data());
     ASSERT_EQ(figure.bones.size(), (size_t)BONE_COUNT);
     for (int i = 0; i < BONE_COUNT; i++) {
         const Bone &a = figure.bones[i], &b = bone_table[i];
@@ -94,10 +94,10 @@ TEST(BuildFigure, MakesTheDemosTablesFromTheirSpec)
 // Every row's crossings, for every method, of a figure file's text.
 std::vector<int> crossings_of(const std::string &text)
 {
-    FigureSpec spec;
+    FigureData data;
     std::string problem;
-    EXPECT_TRUE(parse_figure(text, "figure", &spec, &problem)) << problem;
-    Figure figure = build_figure(spec);
+    EXPECT_TRUE(parse_figure(text, "figure", &data, &problem)) << problem;
+    Figure figure = build_figure(data);
     start_figure(&figure);
     BindPose bind = bind_skin(&figure, start_pose());
     std::vector<Pose> poses = build_pose_sets(&figure);

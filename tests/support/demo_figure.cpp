@@ -7,7 +7,7 @@
 Figure *start_demo_figure()
 {
     static Figure figure;
-    figure = build_figure(demo_figure_spec());
+    figure = build_figure(demo_figure_data());
     start_figure(&figure);
     return &figure;
 }
