@@ -6,7 +6,8 @@
 #   demo      compiler, CMake, Allegro 4 and the X libraries: the demo alone
 #             (make run)
 #   test      GoogleTest, Python with pytest and Pillow, the X server and the
-#             tools the end-to-end tests drive the real window with; strace,
+#             tools the end-to-end tests drive the real window with (XTest
+#             for the short taps, here and in the latency probe); strace,
 #             which stops the comparison program at a chosen system call;
 #             and the plots group
 #   compare   the libraries of the comparison program (make, make test)
@@ -14,8 +15,9 @@
 #   package   dpkg-shlibdeps for CPack's dependencies, lintian, and man to
 #             check the pages (make package, make test)
 #   plots     matplotlib, for the comparison's plots (make compare)
-#   bench     Google Benchmark, and XTest for the latency probe (make bench)
-#   web       emscripten and node, Boost, GLM and CGAL's headers: the web page
+#   bench     Google Benchmark (make bench)
+#   web       emscripten and node, the headers of Boost, GLM, nlohmann-json
+#             and CGAL: the web page
 #             (make web; make test where emscripten is there, and under CI)
 #   browser   Chromium, its WebDriver and selenium: the page's browser tests
 #             (make test under CI; skipped elsewhere without them)
@@ -30,15 +32,15 @@
 set -eu
 
 pkgs_demo="cmake make g++ pkg-config liballegro4-dev libx11-dev libxext-dev"
-pkgs_test="libgtest-dev libgmock-dev python3 python3-pytest python3-pil xvfb xdotool x11-apps x11-utils imagemagick strace"
+pkgs_test="libgtest-dev libgmock-dev libxtst-dev python3 python3-pytest python3-pil xvfb xdotool x11-apps x11-utils imagemagick strace"
 # libloadpng4-dev is a static library that needs libpng and zlib at link
 # time, yet its package does not pull in their -dev packages.
-pkgs_compare="libboost-dev libglm-dev libloadpng4-dev libpng-dev zlib1g-dev libgif-dev libcgal-dev"
+pkgs_compare="libboost-dev libglm-dev nlohmann-json3-dev libloadpng4-dev libpng-dev zlib1g-dev libgif-dev libcgal-dev"
 pkgs_docs="scdoc"
 pkgs_package="dpkg-dev file lintian man-db"
 pkgs_plots="python3-matplotlib"
-pkgs_bench="libbenchmark-dev libxtst-dev"
-pkgs_web="emscripten nodejs libboost-dev libglm-dev libcgal-dev cmake make"
+pkgs_bench="libbenchmark-dev"
+pkgs_web="emscripten nodejs libboost-dev libglm-dev nlohmann-json3-dev libcgal-dev cmake make"
 pkgs_browser="chromium chromium-driver python3-selenium"
 
 [ "$#" -gt 0 ] || set -- demo

@@ -76,6 +76,23 @@ def test_held_key_bends_every_pane_alike(page):
         assert pixels == bones[0], "the %s pane's bones differ in %d pixels" % (name, len(pixels ^ bones[0]))
 
 
+def test_taps_between_two_updates_each_count(page):
+    """Two taps of PageDown sent in one go, so that both fall between the
+    same two updates: two steps of one library unit (Ctrl+Shift held), one
+    per tap."""
+    def send(*events):
+        page.run("for (const [type, code] of arguments[0])"
+                 "  window.dispatchEvent(new KeyboardEvent(type, {code: code}));", [list(e) for e in events])
+    send(("keydown", "ControlLeft"), ("keydown", "ShiftLeft"))
+    page.next_frame()
+    send(("keydown", "PageDown"), ("keyup", "PageDown"), ("keydown", "PageDown"), ("keyup", "PageDown"))
+    wait_until(lambda: status(page)[3] != 0, "the taps to turn the joint")
+    for _ in range(3):
+        page.next_frame()
+    send(("keyup", "ShiftLeft"), ("keyup", "ControlLeft"))
+    assert abs(status(page)[3]) == 2.8, "two taps turned the joint %.1f degrees, not 2 x 1.4" % status(page)[3]
+
+
 def test_limit_pose_marked_and_measured(page, pytestconfig):
     compare = pytestconfig.getoption("compare")
     if not compare:
