@@ -198,7 +198,9 @@ TriangleStrain triangle_strain(const PlanePoint bind[3], const PlanePoint placed
     strain.s1 = turning + stretching;
     strain.s2 = fabs(turning - stretching);
     double frobenius = p * p + q * q + r * r + s * s;
-    strain.energy = frobenius * (1 + 1 / (strain.det * strain.det)) - 4;
+    // At least 0, as it is exactly: a rigid triangle's rounding may leave a
+    // few units of the last place below it.
+    strain.energy = std::max(0.0, frobenius * (1 + 1 / (strain.det * strain.det)) - 4);
     return strain;
 }
 

@@ -45,11 +45,16 @@ enum {
     COLOUR_CHECKER_DARK = 193,
     CHECKER_TEXELS = 8,        // texels along one square's side
     CHECKER_TEXTURE_SIZE = 2 * CHECKER_TEXELS,  // two squares by two, which the polygon filler tiles
-    FILL_SCALE_SIZE = 64,      // room for fill_scale_text and its terminator
 };
 
 static const double DISTORTION_SCALE = 2.0;  // the energy drawn full red
 static const double CHECKER_SQUARE = 0.25;   // model units along one square's side in the bind pose
+
+// ---------------------------------------------------------------------------
+// Globals
+// ---------------------------------------------------------------------------
+
+extern MeshFill mesh_fill;  // the fill drawn under every placement's figure; FILL_NONE at start
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -75,10 +80,6 @@ BITMAP *get_checker_texture(void);
 // if it cannot be made. Natively a memory bitmap of the library's
 // (mesh_texture.cpp); the web page, which has no bitmaps of the library's,
 // gives its own.
-
-void fill_scale_text(MeshFill fill, char text[FILL_SCALE_SIZE]);
-// The fill's key for a label: for distortion "white 0 to red 2, black
-// flipped", for checker "checker", for none the empty string.
 
 void draw_mesh_fill(BITMAP *area, MeshFill fill, const Mesh &mesh, const std::vector<PlanePoint> &placed,
                     const std::vector<TriangleStrain> &strains, const FigureView &view);
