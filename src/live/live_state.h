@@ -54,13 +54,14 @@ void init_live_state(int width, int height);
 // to a pane of a width x height frame with room to bend; then reset_viewer.
 
 void reset_viewer(void);
-// The R key: the figure, the selection, the view, the display flags,
-// automatic control and its speeds, and the joint limit as init_live_state
-// left them.
+// The R key: the figure, the selection, the view, the display flags and
+// fill, automatic control and its speeds, and the joint limit as
+// init_live_state left them.
 
 int live_update(void);
 // One update: the demo's handle_input, then L (joint_limit_on flips), R
-// (reset_viewer) and P (a snapshot is due after this pass's frame), each
+// (reset_viewer), P (a snapshot is due after this pass's frame) and M
+// (mesh_fill goes on to the next fill, after checker back to none), each
 // once per press, then the automatic step while auto_control is set.
 // Returns 0 when ESC is held after it, 1 otherwise.
 
@@ -72,7 +73,8 @@ void place_live_frame(void);
 
 void live_status_text(char line[LIVE_STATUS_SIZE]);
 // The status line: the selection, the angle at its joint, how far that joint
-// has turned since the start, automatic control, and "limit off" while the
-// joint limit is off.
+// has turned since the start, automatic control, "limit off" while the
+// joint limit is off, and "fill distortion" or "fill checker" while one is
+// shown.
 
 #endif
