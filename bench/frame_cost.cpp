@@ -42,6 +42,7 @@
 #include "live/viewer.h"         // init_viewer, draw_live_frame, place_live_frame
 #include "compare/poses.h"       // current_outline
 #include "mesh/mesh.h"           // build_mesh
+#include "mesh/mesh_fill.h"      // mesh_fill
 #include "model/bones.h"         // selected_bone, joint_side
 #include "model/rotate.h"        // rotate_bone
 #include "platform/i_system.h"   // I_TICKS_PER_SECOND
@@ -118,6 +119,26 @@ bool run_live_pass(long i, BITMAP *)
     return true;
 }
 
+// The viewer's pass with a fill under every figure.
+bool run_live_pass_fill(long i, BITMAP *target, MeshFill fill)
+{
+    MeshFill saved = mesh_fill;
+    mesh_fill = fill;
+    bool done = run_live_pass(i, target);
+    mesh_fill = saved;
+    return done;
+}
+
+bool run_live_pass_checker(long i, BITMAP *target)
+{
+    return run_live_pass_fill(i, target, FILL_CHECKER);
+}
+
+bool run_live_pass_distortion(long i, BITMAP *target)
+{
+    return run_live_pass_fill(i, target, FILL_DISTORTION);
+}
+
 // The figure placed and measured once per method, as a live frame starts.
 bool run_live_place(long i, BITMAP *)
 {
@@ -191,6 +212,8 @@ const Case cases[] = {
     {"copy_8bit", run_copy, false, false},
     {"live_pass", run_live_pass, false, true},  // clear + update + four placements + panes
     {"live_place", run_live_place, false, true},
+    {"live_pass_checker", run_live_pass_checker, false, true},  // live_pass with the checker fill
+    {"live_pass_distortion", run_live_pass_distortion, false, true},
     {"mesh_build", run_mesh_build, false, true, true},
 };
 

@@ -229,7 +229,7 @@ TEST(Program, RunsEveryShippedFigure)
         std::string expected = "set,pose";
         for (int j = 0; j < figure.bones - 1; j++)
             expected += ",angle" + std::to_string(j);
-        EXPECT_EQ(header, expected + ",method,crossings,area_ratio");
+        EXPECT_EQ(header, expected + ",method,crossings,area_ratio,flipped,distortion_mean,distortion_max,conformal_max,area_min");
         remove_folder(folder);
     }
 }
