@@ -15,7 +15,7 @@
 // "mesh_build" is the building of the figure's triangle mesh from its bind
 // outline (CGAL's constrained Delaunay triangulation and refinement), which
 // the comparison, the viewer and the page do once per figure; it does not
-// depend on the size, and runs at the first.
+// depend on the size, and runs at the viewer's smallest.
 //
 // "pass_zoomed" is the same pass with the view zoomed to 30000 pixels a unit
 // about the pivot joint, so that most of every line lies far off the bitmap;
@@ -38,9 +38,11 @@
 #include "draw/status.h"         // draw_status, timed alone
 #include "draw/view.h"           // back_buffer, draw_bones, the view
 #include "live/options.h"        // LIVE_MIN_W
+#include "live/live_state.h"     // live_figure
 #include "live/viewer.h"         // init_viewer, draw_live_frame, place_live_frame
 #include "compare/poses.h"       // current_outline
 #include "mesh/mesh.h"           // build_mesh
+#include "mesh/mesh_fill.h"      // mesh_fill
 #include "model/bones.h"         // selected_bone, joint_side
 #include "model/rotate.h"        // rotate_bone
 #include "platform/i_system.h"   // I_TICKS_PER_SECOND
@@ -117,6 +119,26 @@ bool run_live_pass(long i, BITMAP *)
     return true;
 }
 
+// The viewer's pass with a fill under every figure.
+bool run_live_pass_fill(long i, BITMAP *target, MeshFill fill)
+{
+    MeshFill saved = mesh_fill;
+    mesh_fill = fill;
+    bool done = run_live_pass(i, target);
+    mesh_fill = saved;
+    return done;
+}
+
+bool run_live_pass_checker(long i, BITMAP *target)
+{
+    return run_live_pass_fill(i, target, FILL_CHECKER);
+}
+
+bool run_live_pass_distortion(long i, BITMAP *target)
+{
+    return run_live_pass_fill(i, target, FILL_DISTORTION);
+}
+
 // The figure placed and measured once per method, as a live frame starts.
 bool run_live_place(long i, BITMAP *)
 {
@@ -129,7 +151,7 @@ bool run_live_place(long i, BITMAP *)
 // The start figure's mesh, from its outline as the figure stands.
 bool run_mesh_build(long, BITMAP *)
 {
-    static const Outline outline = current_outline();
+    static const Outline outline = current_outline(live_figure);
     Mesh mesh = build_mesh(outline);
     return !mesh.triangles.empty();
 }
@@ -177,7 +199,7 @@ struct Case {
     bool (*run)(long, BITMAP *);
     bool zoomed;  // the view at ZOOM_SCALE about the pivot joint
     bool live;    // the viewer's start-up first (init_viewer); sizes from LIVE_MIN_W
-    bool once;    // the same at every size: run at the first alone
+    bool once;    // the same at every size: run at the first it may run at, alone
 };
 const Case cases[] = {
     {"pass", run_pass, false, false},  // clear + update + bones + skin + status
@@ -190,15 +212,22 @@ const Case cases[] = {
     {"copy_8bit", run_copy, false, false},
     {"live_pass", run_live_pass, false, true},  // clear + update + four placements + panes
     {"live_place", run_live_place, false, true},
-    {"mesh_build", run_mesh_build, false, false, true},
+    {"live_pass_checker", run_live_pass_checker, false, true},  // live_pass with the checker fill
+    {"live_pass_distortion", run_live_pass_distortion, false, true},
+    {"mesh_build", run_mesh_build, false, true, true},
 };
 
 // Whether a case runs at a size: the viewer opens no window below LIVE_MIN_W.
 bool runs_at(const Case &c, const Size &size)
 {
-    if (c.once)
-        return size.w == sizes[0].w && size.h == sizes[0].h;
-    return !c.live || size.w >= LIVE_MIN_W;
+    if (!c.live || size.w >= LIVE_MIN_W) {
+        if (!c.once)
+            return true;
+        for (const Size &first : sizes)  // the first size it may run at
+            if (!c.live || first.w >= LIVE_MIN_W)
+                return first.w == size.w && first.h == size.h;
+    }
+    return false;
 }
 
 // CPU microseconds of a pass at each size, normal and zoomed; 0 until known.

@@ -12,9 +12,10 @@
 #include <algorithm>               // std::min, std::max
 #include <cmath>                   // std::isfinite, which the web build's <math.h> leaves out of std
 
-#include "compare/poses.h"         // capture_pose, restore_pose, outline_order
+#include "compare/poses.h"         // capture_pose, restore_pose
 #include "draw/skin_draw.h"        // draw_skin
 #include "draw/view.h"             // draw_bones, back_buffer, view_*, show_bones, COLOUR_BLACK
+#include "mesh/mesh_fill.h"        // mesh_fill, draw_mesh_fill, DISTORTION_SCALE
 
 // ---------------------------------------------------------------------------
 // Records
@@ -32,14 +33,17 @@ struct Box {
 // One placement, and every measure read from it.
 void place_and_measure(Method method, const Pose &pose, const BindPose &bind, Placement *placement)
 {
-    static const std::vector<int> order = outline_order();  // the ring's links never change
     placement->method = method;
-    for (int b = 0; b < BONE_COUNT; b++)
-        placement->bones[b] = pose.bones[b];
-    place_pose(method, pose, bind, placement->points);
-    placement->outline = outline_of(placement->points, order);
+    placement->figure = bind.figure;
+    placement->bones = pose.bones;
+    place_pose(method, pose, bind, &placement->points);
+    placement->outline = outline_of(placement->points);
     placement->crossings = find_crossings(placement->outline);
     placement->area_ratio = outline_area(placement->outline) / bind.start_area[method];
+    placement->mesh = &bind.mesh;
+    place_mesh(method, pose, bind, placement->points, &placement->mesh_points);
+    placement->strains = mesh_strains(bind.mesh, placement->mesh_points);
+    placement->mesh_measures = measure_strains(placement->strains);
 }
 
 // Grows the box to take in a point.
@@ -63,6 +67,8 @@ static void take_in_placement(Box *box, const Placement &placement)
         take_in(box, p.base.x(), p.base.y());
         take_in(box, p.skin.x(), p.skin.y());
     }
+    for (const PlanePoint &p : placement.mesh_points)
+        take_in(box, p.x(), p.y());
 }
 
 // The box around all placements, then the scale and origin that centre it.
@@ -81,14 +87,14 @@ FigureView fit_view(const Placement *placements, int count, int w, int h)
     return view;
 }
 
-// Puts the placement into the model tables, the skin as axis points and
+// Puts the placement into its figure's records, the skin as axis points and
 // vectors, as draw_bones and draw_skin read them.
 static void load_placement(const Placement &placement)
 {
-    for (int b = 0; b < BONE_COUNT; b++)
-        bone_table[b] = placement.bones[b];
-    for (int i = 0; i < SKIN_COUNT; i++) {
-        SkinPoint &p = skin_table[i];
+    Figure *figure = placement.figure;
+    figure->bones = placement.bones;
+    for (size_t i = 0; i < figure->skin.size(); i++) {
+        SkinPoint &p = figure->skin[i];
         const PlacedPoint &placed = placement.points[i];
         p.base_x = (float)placed.base.x();
         p.base_y = (float)placed.base.y();
@@ -107,6 +113,23 @@ void label_placement(const Placement &placement, const char *extra, char lines[C
         snprintf(lines[0], CELL_LABEL_SIZE, "%s", name);
     snprintf(lines[1], CELL_LABEL_SIZE, "crossings %d   area %.3f", (int)placement.crossings.size(),
              placement.area_ratio);
+    const MeshMeasures &m = placement.mesh_measures;
+    if (mesh_fill == FILL_DISTORTION)
+        snprintf(lines[2], CELL_LABEL_SIZE, "flipped %d   distortion %.2f, red %g", m.flipped, m.distortion_mean,
+                 DISTORTION_SCALE);
+    else if (mesh_fill == FILL_CHECKER)
+        snprintf(lines[2], CELL_LABEL_SIZE, "flipped %d   distortion %.2f", m.flipped, m.distortion_mean);
+    else
+        lines[2][0] = '\0';
+}
+
+// The label's lines that hold text.
+static int label_lines_used(char lines[CELL_LABEL_LINES][CELL_LABEL_SIZE])
+{
+    int used = CELL_LABEL_LINES;
+    while (used > 1 && lines[used - 1][0] == '\0')
+        used--;
+    return used;
 }
 
 // The view mapping of the crossing's point, truncated as the demo's is.
@@ -119,20 +142,29 @@ void mark_position(const Crossing &crossing, const FigureView &view, int *x, int
 // The bones and the skin alone, with the drawing state kept.
 void draw_placement_figure(BITMAP *area, const Placement &placement, const FigureView &view)
 {
-    Pose saved = capture_pose("saved", 0, -1, 0);
+    Figure *figure = placement.figure;
+    Pose saved = capture_pose(*figure, "saved", 0, -1, 0);
     BITMAP *saved_buffer = back_buffer;
     float saved_scale = view_scale, saved_x = view_x, saved_y = view_y;
+    Bone *saved_first = first_bone;
+    SkinPoint *saved_head = outline_head;
 
     load_placement(placement);
+    first_bone = &figure->bones[0];
+    outline_head = &figure->skin[0];
     back_buffer = area;
     view_scale = view.scale;
     view_x = view.x;
     view_y = view.y;
+    if (placement.mesh)
+        draw_mesh_fill(area, mesh_fill, *placement.mesh, placement.mesh_points, placement.strains, view);
     if (show_bones)
         draw_bones();
     draw_skin();
 
-    restore_pose(saved);
+    restore_pose(figure, saved);
+    first_bone = saved_first;
+    outline_head = saved_head;
     back_buffer = saved_buffer;
     view_scale = saved_scale;
     view_x = saved_x;
@@ -153,7 +185,7 @@ void draw_placement(BITMAP *area, const Placement &placement, const FigureView &
 
     char lines[CELL_LABEL_LINES][CELL_LABEL_SIZE];
     label_placement(placement, extra, lines);
-    for (int i = 0; i < CELL_LABEL_LINES; i++)
+    for (int i = 0; i < label_lines_used(lines); i++)
         textout_ex(area, font, lines[i], CELL_MARGIN, CELL_LABEL_TOP + i * CELL_LABEL_LINE, COLOUR_BLACK, -1);
 }
 
@@ -170,11 +202,11 @@ void placement_extents(const Placement &placement, const FigureView &view, const
 {
     char lines[CELL_LABEL_LINES][CELL_LABEL_SIZE];
     label_placement(placement, extra, lines);
-    int label_w = 0;
-    for (int i = 0; i < CELL_LABEL_LINES; i++)
+    int label_w = 0, used = label_lines_used(lines);
+    for (int i = 0; i < used; i++)
         label_w = std::max(label_w, text_length(font, lines[i]));
     *label = {std::min(w, (int)CELL_MARGIN), std::min(h, (int)CELL_LABEL_TOP), std::min(w, CELL_MARGIN + label_w),
-              std::min(h, CELL_LABEL_TOP + (CELL_LABEL_LINES - 1) * CELL_LABEL_LINE + text_height(font))};
+              std::min(h, CELL_LABEL_TOP + (used - 1) * CELL_LABEL_LINE + text_height(font))};
 
     Box box = {1e300, 1e300, -1e300, -1e300};
     take_in_placement(&box, placement);

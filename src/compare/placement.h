@@ -19,8 +19,9 @@
 #include "compare/measures.h"    // Outline, Crossing
 #include "compare/poses.h"       // Pose
 #include "compare/skinning.h"    // Method, BindPose, PlacedPoint
-#include "model/bones.h"         // Bone, BONE_COUNT
-#include "model/skin.h"          // SKIN_COUNT
+#include "mesh/mesh.h"           // Mesh, TriangleStrain, MeshMeasures
+#include "figure/figure.h"       // Figure
+#include "model/bones.h"         // Bone
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -31,7 +32,7 @@ enum {
     CELL_MARGIN = 10,        // between the figure and the area's edge
     CELL_LABEL_TOP = 5,      // the label's first line, from the area's top
     CELL_LABEL_LINE = 10,    // from one label line to the next
-    CELL_LABEL_LINES = 2,
+    CELL_LABEL_LINES = 3,    // the third, the mesh's measures, only while a fill is shown; it fits in the margin
     CELL_LABEL_SIZE = 96,    // room for one label line and its terminator
     CELL_MARK_RADIUS = 5,    // drawn twice, 5 and 6 pixels, to stand out from the ribs
     COLOUR_CROSSING = 16,    // a palette entry the demo never draws with; orange in the comparison's palette
@@ -46,11 +47,16 @@ static const RGB CROSSING_RGB = {63, 36, 0, 0};  // COLOUR_CROSSING's orange, 6-
 // One method's placement of one pose, measured.
 struct Placement {
     Method method;
-    Bone bones[BONE_COUNT];           // the pose's bones, as the model left them
-    PlacedPoint points[SKIN_COUNT];   // in skin_table order
-    Outline outline;                  // the placed skin points in ring order (outline_order)
+    Figure *figure;                   // the figure placed, whose records drawing borrows
+    std::vector<Bone> bones;          // the pose's bones, as the model left them
+    std::vector<PlacedPoint> points;  // in the figure's order
+    Outline outline;                  // the placed skin points in ring order
     std::vector<Crossing> crossings;  // find_crossings(outline), where the marks go
     double area_ratio;                // outline area over the method's area in the bind pose
+    const Mesh *mesh = nullptr;               // the bind's mesh, which the fill draws
+    std::vector<PlanePoint> mesh_points;      // every vertex of it, placed (place_mesh)
+    std::vector<TriangleStrain> strains;      // each triangle of the mesh against the bind pose
+    MeshMeasures mesh_measures;               // measure_strains(strains)
 };
 
 // Pixels x0..x1 - 1 by y0..y1 - 1 of an area; empty when x0 == x1.
@@ -68,9 +74,10 @@ struct FigureView {
 // ---------------------------------------------------------------------------
 
 void place_and_measure(Method method, const Pose &pose, const BindPose &bind, Placement *placement);
-// Places the pose by the method once (place_pose) and fills the whole
-// record from that placement: the outline in ring order, its crossings and
-// its area over bind.start_area[method].
+// Places the pose by the method once (place_pose, then place_mesh) and
+// fills the whole record from that placement: the outline in ring order,
+// its crossings and its area over bind.start_area[method]; the mesh's
+// vertices, each triangle's strain against bind.mesh and their measures.
 
 FigureView fit_view(const Placement *placements, int count, int w, int h);
 // The view that fits the bones and every axis and skin point of all count
@@ -79,15 +86,18 @@ FigureView fit_view(const Placement *placements, int count, int w, int h);
 
 void label_placement(const Placement &placement, const char *extra, char lines[CELL_LABEL_LINES][CELL_LABEL_SIZE]);
 // The placement's label: the method's name followed by extra (if not
-// null), then its crossings and area ratio.
+// null), then its crossings and area ratio; while a fill is shown
+// (mesh_fill), then its flipped triangles and mean distortion, with the
+// distortion fill's scale, and otherwise an empty third line.
 
 void mark_position(const Crossing &crossing, const FigureView &view, int *x, int *y);
 // The pixel, through the view, at which a crossing's mark is centred.
 
 void draw_placement_figure(BITMAP *area, const Placement &placement, const FigureView &view);
-// The figure part of draw_placement: the bones by draw_bones while
-// show_bones is set, the ribs and outline by draw_skin, through the view;
-// the drawing state is put back as draw_placement puts it.
+// The figure part of draw_placement: the fill of its mesh (draw_mesh_fill,
+// mesh_fill's), then over it the bones by draw_bones while show_bones is
+// set, the ribs and outline by draw_skin, through the view; the drawing
+// state is put back as draw_placement puts it.
 
 void draw_placement(BITMAP *area, const Placement &placement, const FigureView &view, const char *extra);
 // Draws the placement into area (an 8-bit bitmap, usually a sub-bitmap for
@@ -96,8 +106,9 @@ void draw_placement(BITMAP *area, const Placement &placement, const FigureView &
 // show_ribs is set) and outline by draw_skin, a small circle in
 // COLOUR_CROSSING at each crossing, and the label in the library's font:
 // the method's name followed by extra (if not null), then its crossings and
-// area ratio. back_buffer, the view, bone_table and skin_table are put back
-// as they were; nothing is cleared first.
+// area ratio. back_buffer, the view, the figure's records and the model's
+// first_bone and outline_head are put back as they were; nothing is cleared
+// first.
 
 void placement_extents(const Placement &placement, const FigureView &view, const char *extra, int w, int h,
                        PixelBox *label, PixelBox *figure);

@@ -14,6 +14,7 @@
 #include "control/keyboard.h"     // handle_input, key_pressed_once, auto_control
 #include "draw/skin_draw.h"       // show_ribs
 #include "draw/view.h"            // view_*, show_bones
+#include "mesh/mesh_fill.h"       // mesh_fill, fill_names
 #include "model/bones.h"          // selection, bone_at
 #include "model/rotate.h"         // joint_limit_on
 #include "platform/i_system.h"    // i_key_down, SCAN_*
@@ -35,6 +36,7 @@ struct LiveStart {
     Pose pose;
     int selected_index, joint_side;
     int show_bones, show_ribs, auto_control;
+    MeshFill fill;
     float auto_speed[BONE_COUNT];
     FigureView view;
 };
@@ -44,6 +46,7 @@ struct LiveStart {
 // ---------------------------------------------------------------------------
 
 Placement live_placements[METHOD_COUNT];
+Figure live_figure;
 
 static LiveStart start;
 static BindPose bind;
@@ -78,13 +81,17 @@ static FigureView with_room_to_bend(const FigureView &fitted, int w, int h)
 // The start as it stands, its placements and the view that fits them.
 void init_live_state(int width, int height)
 {
-    start.pose = capture_pose("start", 0, -1, 0);
-    bind = bind_skin(start.pose);
-    start.selected_index = selected_index;
-    start.joint_side = joint_side;
+    int index = selected_index, side = joint_side;
+    live_figure = build_figure(demo_figure_data());
+    select_figure(&live_figure);
+    start.pose = capture_pose(live_figure, "start", 0, -1, 0);
+    bind = bind_skin(&live_figure, start.pose);
+    start.selected_index = index;
+    start.joint_side = side;
     start.show_bones = show_bones;
     start.show_ribs = show_ribs;
     start.auto_control = auto_control;
+    start.fill = mesh_fill;
     memcpy(start.auto_speed, auto_speed, sizeof start.auto_speed);
 
     int x, y, w, h;
@@ -98,13 +105,14 @@ void init_live_state(int width, int height)
 // The start again.
 void reset_viewer(void)
 {
-    restore_pose(start.pose);
+    restore_pose(&live_figure, start.pose);
     selected_index = start.selected_index;
     selected_bone = bone_at(selected_index);
     joint_side = start.joint_side;
     show_bones = start.show_bones;
     show_ribs = start.show_ribs;
     auto_control = start.auto_control;
+    mesh_fill = start.fill;
     memcpy(auto_speed, start.auto_speed, sizeof auto_speed);
     joint_limit_on = 1;
     view_scale = start.view.scale;
@@ -123,6 +131,8 @@ int live_update(void)
         reset_viewer();
     if (key_pressed_once(SCAN_P))
         snapshot_due = 1;
+    if (key_pressed_once(SCAN_M))
+        mesh_fill = (MeshFill)((mesh_fill + 1) % FILL_COUNT);
     if (auto_control)
         auto_step();
     return !i_key_down(SCAN_ESC);
@@ -139,7 +149,7 @@ int take_snapshot_request(void)
 // One placement per method of the pose as it stands.
 void place_live_frame(void)
 {
-    Pose pose = capture_pose("live", 0, -1, 0);
+    Pose pose = capture_pose(live_figure, "live", 0, -1, 0);
     for (int m = 0; m < METHOD_COUNT; m++)
         place_and_measure((Method)m, pose, bind, &live_placements[m]);
 }
@@ -160,7 +170,8 @@ void live_status_text(char line[LIVE_STATUS_SIZE])
 {
     float angle = selected_bone->joint_angle[joint_side];
     double turned = wrap_degrees((double)angle - start.pose.bones[selected_index].joint_angle[joint_side]);
-    snprintf(line, LIVE_STATUS_SIZE, "bone %d  joint %d  angle %.1f  bend from start %+.1f  auto %s%s",
+    snprintf(line, LIVE_STATUS_SIZE, "bone %d  joint %d  angle %.1f  bend from start %+.1f  auto %s%s%s%s",
              selected_index + 1, joint_side, angle, turned, auto_control ? "on" : "off",
-             joint_limit_on ? "" : "  limit off");
+             joint_limit_on ? "" : "  limit off", mesh_fill == FILL_NONE ? "" : "  fill ",
+             mesh_fill == FILL_NONE ? "" : fill_names[mesh_fill]);
 }

@@ -11,6 +11,7 @@
 
 #include "compare/placement.h" // Placement
 #include "compare/skinning.h"  // METHOD_COUNT
+#include "figure/figure.h"     // Figure
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -34,6 +35,7 @@ static_assert((int)METHOD_COUNT <= (int)LIVE_PANES, "a pane for every method of 
 // ---------------------------------------------------------------------------
 
 extern Placement live_placements[METHOD_COUNT];  // this frame's, by Method
+extern Figure live_figure;                       // the figure shown: the demo's, made by init_live_state
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -44,19 +46,22 @@ void live_pane_rect(int pane, int width, int height, int *x, int *y, int *w, int
 // of width x height, below the status line.
 
 void init_live_state(int width, int height);
-// Remembers the figure, the selection, the display flags, automatic control
+// Makes live_figure from the demo's tables and the model's figure
+// (select_figure), keeping the selection and joint_side; remembers the
+// figure, the selection, the display flags, automatic control
 // and its speeds as they stand (the demo's start state) as the start for
 // reset_viewer, binds the other methods to that pose, and fits the one view
 // to a pane of a width x height frame with room to bend; then reset_viewer.
 
 void reset_viewer(void);
-// The R key: the figure, the selection, the view, the display flags,
-// automatic control and its speeds, and the joint limit as init_live_state
-// left them.
+// The R key: the figure, the selection, the view, the display flags and
+// fill, automatic control and its speeds, and the joint limit as
+// init_live_state left them.
 
 int live_update(void);
 // One update: the demo's handle_input, then L (joint_limit_on flips), R
-// (reset_viewer) and P (a snapshot is due after this pass's frame), each
+// (reset_viewer), P (a snapshot is due after this pass's frame) and M
+// (mesh_fill goes on to the next fill, after checker back to none), each
 // once per press, then the automatic step while auto_control is set.
 // Returns 0 when ESC is held after it, 1 otherwise.
 
@@ -68,7 +73,8 @@ void place_live_frame(void);
 
 void live_status_text(char line[LIVE_STATUS_SIZE]);
 // The status line: the selection, the angle at its joint, how far that joint
-// has turned since the start, automatic control, and "limit off" while the
-// joint limit is off.
+// has turned since the start, automatic control, "limit off" while the
+// joint limit is off, and "fill distortion" or "fill checker" while one is
+// shown.
 
 #endif

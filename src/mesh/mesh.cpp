@@ -8,7 +8,7 @@
 #include "mesh/mesh.h"
 
 #include <math.h>                                             // sqrt, fabs
-#include <algorithm>                                          // std::sort, std::min, std::max, std::rotate
+#include <algorithm>                                          // std::sort, std::nth_element, std::max, std::rotate
 #include <exception>                                          // std::exception
 #include <utility>                                            // std::pair
 
@@ -79,8 +79,8 @@ static double ray_hit(const PlanePoint &p, double dx, double dy, const PlanePoin
     return u >= 0 && u <= 1 ? t : -1;
 }
 
-// Every corner's inward chord, the shortest kept.
-double narrowest_width(const Outline &outline)
+// Every corner's inward chord, then their median.
+double outline_width(const Outline &outline)
 {
     size_t n = outline.size();
     if (n < 3)
@@ -88,7 +88,7 @@ double narrowest_width(const Outline &outline)
     // Inward is to the left of the way round for a positive area, as the
     // turn from +x toward +y goes, and to the right otherwise.
     double side = outline_area(outline) > 0 ? 1 : -1;
-    double narrowest = 0;
+    std::vector<double> chords;
     for (size_t i = 0; i < n; i++) {
         const PlanePoint &before = outline[(i + n - 1) % n], &after = outline[(i + 1) % n];
         double tx = after.x() - before.x(), ty = after.y() - before.y();
@@ -104,10 +104,13 @@ double narrowest_width(const Outline &outline)
             if (t > 0 && (chord < 0 || t < chord))
                 chord = t;
         }
-        if (chord > 0 && (narrowest == 0 || chord < narrowest))
-            narrowest = chord;
+        if (chord > 0)
+            chords.push_back(chord);
     }
-    return narrowest;
+    if (chords.empty())
+        return 0;
+    std::nth_element(chords.begin(), chords.begin() + (chords.size() - 1) / 2, chords.end());
+    return chords[(chords.size() - 1) / 2];
 }
 
 // A triangle's corners turned to start at its lowest index, order kept.
@@ -152,7 +155,7 @@ Mesh build_mesh(const Outline &outline)
         if (!triangulation.is_edge(corners[i], corners[(i + 1) % n]))
             return mesh;
 
-    double size = MESH_SIZE_SHARE * narrowest_width(outline);
+    double size = MESH_SIZE_SHARE * outline_width(outline);
     CGAL::refine_Delaunay_mesh_2_without_edge_refinement(triangulation, Criteria(SHAPE_BOUND, size));
 
     // The added vertices, sorted, numbered after the outline's.
@@ -198,7 +201,9 @@ TriangleStrain triangle_strain(const PlanePoint bind[3], const PlanePoint placed
     strain.s1 = turning + stretching;
     strain.s2 = fabs(turning - stretching);
     double frobenius = p * p + q * q + r * r + s * s;
-    strain.energy = frobenius * (1 + 1 / (strain.det * strain.det)) - 4;
+    // At least 0, as it is exactly: a rigid triangle's rounding may leave a
+    // few units of the last place below it.
+    strain.energy = std::max(0.0, frobenius * (1 + 1 / (strain.det * strain.det)) - 4);
     return strain;
 }
 

@@ -14,9 +14,13 @@
 // "Delaunay refinement algorithms for triangular mesh generation", 2002):
 // every outline edge stays one edge of the mesh. The mesher aims for
 // triangles whose longest edge is at most MESH_SIZE_SHARE of the outline's
-// narrowest width (narrowest_width) and whose smallest angle is at least
-// about 20.7 degrees, CGAL's default shape bound; near a long outline edge
-// that it may not split, it leaves larger triangles. CGAL's own order
+// width (outline_width) and whose smallest angle is at least about 20.7
+// degrees, CGAL's default shape bound; near a long outline edge that it may
+// not split, it leaves larger triangles. The width is the median of the
+// outline's chords, not the narrowest: a pointed tip would set the size for
+// the whole figure (the tail's, 0.08 units across, would give it ten
+// thousand triangles), where the middle of the body sets how finely its
+// bends are seen. CGAL's own order
 // depends only on the points (its bad faces are ordered by their corners'
 // coordinates, its walks by a fixed seed), and the result is put into a
 // canonical order as well: the interior vertices sorted by x, then y, each
@@ -56,8 +60,9 @@
 // ---------------------------------------------------------------------------
 
 // The longest triangle edge the mesher aims for, as a share of the
-// outline's narrowest width: the demo's figure gets about 1,100 triangles.
-static const double MESH_SIZE_SHARE = 0.7;
+// outline's width: about seven triangles' edges across the body, and about
+// 1,100 triangles for the demo's figure.
+static const double MESH_SIZE_SHARE = 0.18;
 
 // ---------------------------------------------------------------------------
 // Records
@@ -93,11 +98,11 @@ struct MeshMeasures {
 // Functions
 // ---------------------------------------------------------------------------
 
-double narrowest_width(const Outline &outline);
-// The outline's narrowest width: the shortest of its chords that start at a
-// corner and run inward along the corner's normal (perpendicular to the line
-// from the corner before it to the one after) to the first edge they meet.
-// 0 for fewer than three corners.
+double outline_width(const Outline &outline);
+// The outline's width: the median of its chords, each from a corner inward
+// along the corner's normal (perpendicular to the line from the corner
+// before it to the one after) to the first edge it meets; of an even count
+// the lower middle one. 0 for fewer than three corners.
 
 Mesh build_mesh(const Outline &outline);
 // The mesh of a simple outline (either way round), as the header describes.

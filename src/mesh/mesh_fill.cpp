@@ -8,7 +8,6 @@
 #include "mesh/mesh_fill.h"
 
 #include <math.h>       // floor
-#include <stdio.h>      // snprintf
 #include <cmath>        // std::isfinite, which the web build's <math.h> leaves out of std
 
 // ---------------------------------------------------------------------------
@@ -24,6 +23,12 @@ static const RGB CHECKER_DARK_RGB = {42, 50, 60, 0};   // pale steel blue
 // polygon filler turns every corner into 16.16 fixed point, which holds
 // pixels to 2^15, and the areas drawn into are narrower than 2^14.
 static const double FILL_PIXEL_REACH = 16384.0;  // 2^14
+
+// ---------------------------------------------------------------------------
+// Globals
+// ---------------------------------------------------------------------------
+
+MeshFill mesh_fill = FILL_NONE;
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -51,17 +56,6 @@ int distortion_colour(const TriangleStrain &strain)
     if (share < 0)
         share = 0;  // a rigid triangle's rounding
     return COLOUR_RAMP_FIRST + (int)floor(share * (COLOUR_RAMP_COUNT - 1) + 0.5);
-}
-
-// The key, from the same constants the fill is drawn with.
-void fill_scale_text(MeshFill fill, char text[FILL_SCALE_SIZE])
-{
-    if (fill == FILL_DISTORTION)
-        snprintf(text, FILL_SCALE_SIZE, "white 0 to red %g, black flipped", DISTORTION_SCALE);
-    else if (fill == FILL_CHECKER)
-        snprintf(text, FILL_SCALE_SIZE, "checker");
-    else
-        text[0] = '\0';
 }
 
 // A 2x2 board of CHECKER_TEXELS squares.

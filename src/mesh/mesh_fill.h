@@ -45,11 +45,16 @@ enum {
     COLOUR_CHECKER_DARK = 193,
     CHECKER_TEXELS = 8,        // texels along one square's side
     CHECKER_TEXTURE_SIZE = 2 * CHECKER_TEXELS,  // two squares by two, which the polygon filler tiles
-    FILL_SCALE_SIZE = 64,      // room for fill_scale_text and its terminator
 };
 
 static const double DISTORTION_SCALE = 2.0;  // the energy drawn full red
 static const double CHECKER_SQUARE = 0.25;   // model units along one square's side in the bind pose
+
+// ---------------------------------------------------------------------------
+// Globals
+// ---------------------------------------------------------------------------
+
+extern MeshFill mesh_fill;  // the fill drawn under every placement's figure; FILL_NONE at start
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -76,14 +81,10 @@ BITMAP *get_checker_texture(void);
 // (mesh_texture.cpp); the web page, which has no bitmaps of the library's,
 // gives its own.
 
-void fill_scale_text(MeshFill fill, char text[FILL_SCALE_SIZE]);
-// The fill's key for a label: for distortion "white 0 to red 2, black
-// flipped", for checker "checker", for none the empty string.
-
 bool fill_pixel(const PlanePoint &placed, const FigureView &view, const BITMAP *area, float *x, float *y);
 // A placed vertex's pixel in area through the view; false when it is not a
-// finite number within 2^20 pixels of the area, beyond which the library's
-// fixed-point edges would overflow and a fill leaves its triangle out.
+// finite number within 2^14 pixels of the area, beyond which a fill leaves
+// its triangle out (the library's polygons hold to 2^15).
 
 void draw_mesh_fill(BITMAP *area, MeshFill fill, const Mesh &mesh, const std::vector<PlanePoint> &placed,
                     const std::vector<TriangleStrain> &strains, const FigureView &view);

@@ -81,7 +81,7 @@ static const BrowserKey browser_keys[] = {
     {"PageUp", SCAN_PGUP}, {"Numpad9", SCAN_PGUP},
     {"PageDown", SCAN_PGDN}, {"Numpad3", SCAN_PGDN},
     {"NumpadAdd", SCAN_PLUS_PAD}, {"NumpadSubtract", SCAN_MINUS_PAD},
-    {"KeyL", SCAN_L}, {"KeyR", SCAN_R}, {"KeyP", SCAN_P},
+    {"KeyL", SCAN_L}, {"KeyR", SCAN_R}, {"KeyP", SCAN_P}, {"KeyM", SCAN_M},
 };
 enum { BROWSER_KEY_COUNT = sizeof browser_keys / sizeof browser_keys[0] };
 static_assert((int)BROWSER_KEY_COUNT <= (int)I_LATCH_SLOTS, "a latch slot for every page key");
@@ -246,9 +246,9 @@ static void pane_rect(int m, int *x, int *y, int *w, int *h)
 static void joint_at(int k, double *x, double *y)
 {
     if (k < BONE_COUNT) {
-        *x = bone_table[k].x, *y = bone_table[k].y;
+        *x = live_figure.bones[k].x, *y = live_figure.bones[k].y;
     } else {
-        const Bone &last = bone_table[BONE_COUNT - 1];
+        const Bone &last = live_figure.bones[BONE_COUNT - 1];
         *x = (double)last.x + last.dx, *y = (double)last.y + last.dy;
     }
 }
@@ -297,7 +297,8 @@ static void follow_drag(void)
 extern "C" {
 
 // Builds the figure, the frame's panes and the comparison's palette (the
-// desktop colours, COLOUR_CROSSING orange); the start state.
+// desktop colours, COLOUR_CROSSING orange, the fills' colours); the start
+// state.
 EMSCRIPTEN_KEEPALIVE void web_init(void)
 {
     frame_vtable.color_depth = 8;
@@ -310,8 +311,12 @@ EMSCRIPTEN_KEEPALIVE void web_init(void)
         pane_rect(m, &x, &y, &w, &h);
         panes[m] = frame_view(x, y, w, h);
     }
+    RGB levels[256];
+    for (int i = 0; i < 256; i++)
+        levels[i] = i == COLOUR_CROSSING ? CROSSING_RGB : desktop_palette_levels[i % 16];
+    add_fill_colours(levels);
     for (int i = 0; i < 256; i++) {
-        const RGB &c = i == COLOUR_CROSSING ? CROSSING_RGB : desktop_palette_levels[i % 16];
+        const RGB &c = levels[i];
         // 6-bit levels to 8 bits as the library's palette conversion does.
         palette_rgb[3 * i] = (unsigned char)(c.r * 255 / 63);
         palette_rgb[3 * i + 1] = (unsigned char)(c.g * 255 / 63);

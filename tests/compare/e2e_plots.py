@@ -150,6 +150,27 @@ def test_a_good_table_gets_both_plots_whole(table, tmp_path):
             image.load()
 
 
+def test_a_long_chain_gets_its_panels(tool_path, tmp_path):
+    """The eel's table, 15 inner joints and an angle column each: read
+    whole, and drawn into both plots with 8 panels for joints spread along
+    the chain."""
+    probe = subprocess.run([sys.executable, "-c", "import matplotlib"], capture_output=True)
+    if probe.returncode != 0:
+        if in_ci():
+            pytest.fail("CI: no matplotlib (python3-matplotlib)")
+        pytest.skip("no matplotlib (python3-matplotlib)")
+    folder = str(tmp_path)
+    eel = os.path.join(os.path.dirname(PLOTS_TOOL), "..", "figures", "eel.json")
+    run = subprocess.run([tool_path("velloran-compare"), "--figure", eel, folder], capture_output=True, timeout=300)
+    assert run.returncode == 0, run.stderr
+    run = run_plots(folder)
+    assert run.returncode == 0 and run.stderr == b"", run.stderr
+    for name in OLD_PLOTS:
+        with Image.open(os.path.join(folder, name)) as image:
+            assert image.size[1] > 600  # two rows of panels
+            image.load()
+
+
 @pytest.mark.parametrize("sig", [signal.SIGINT, signal.SIGTERM, signal.SIGHUP], ids=lambda s: s.name)
 def test_a_signal_while_drawing_leaves_the_old_plots_and_no_temporary(table, tmp_path, sig):
     folder = str(tmp_path)

@@ -12,6 +12,7 @@
 #include "draw/skin_draw.h"
 #include "draw/view.h"
 #include "support/cell_contents.h"
+#include "support/demo_figure.h"
 #include "support/demo_state.h"
 
 namespace {
@@ -29,10 +30,10 @@ int count_in_cell(BITMAP *sheet, int row, int column, int colour)
 TEST(Sheet, EveryCellShowsItsFigureAndMarksItsCrossings)
 {
     reset_demo_state();
-    start_figure();
-    BindPose bind = bind_skin(start_pose());
-    std::vector<Pose> poses = build_pose_sets();
-    std::vector<const Pose *> rows = pick_sheet_poses(poses);
+    Figure *figure = start_demo_figure();
+    BindPose bind = bind_skin(figure, start_pose());
+    std::vector<Pose> poses = build_pose_sets(figure);
+    std::vector<const Pose *> rows = pick_sheet_poses(poses, SHEET_JOINT);
     ASSERT_EQ(rows.size(), (size_t)SHEET_ROWS);
     for (int r = 0; r < SHEET_ROWS; r++) {
         ASSERT_NE(rows[r], nullptr);
@@ -43,14 +44,14 @@ TEST(Sheet, EveryCellShowsItsFigureAndMarksItsCrossings)
 
     BITMAP *buffer = back_buffer;
     float scale = view_scale;
-    Outline before = current_outline();
-    BITMAP *sheet = draw_sheet(rows, bind);
+    Outline before = current_outline(*figure);
+    BITMAP *sheet = draw_sheet(rows, bind, SHEET_JOINT, FILL_NONE);
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->w, METHOD_COUNT * SHEET_CELL_W);
     EXPECT_EQ(sheet->h, SHEET_ROWS * SHEET_CELL_H);
     EXPECT_EQ(back_buffer, buffer);
     EXPECT_EQ(view_scale, scale);
-    Outline after = current_outline();
+    Outline after = current_outline(*figure);
     for (size_t i = 0; i < before.size(); i++)
         ASSERT_TRUE(before[i].x() == after[i].x() && before[i].y() == after[i].y()) << "skin point " << i;
 
@@ -89,10 +90,10 @@ TEST(Sheet, EveryCellShowsItsFigureAndMarksItsCrossings)
 TEST(Sheet, EachRowFitsItsCellsBelowTheLabels)
 {
     reset_demo_state();
-    start_figure();
-    BindPose bind = bind_skin(start_pose());
-    std::vector<Pose> poses = build_pose_sets();
-    BITMAP *sheet = draw_sheet(pick_sheet_poses(poses), bind);
+    Figure *figure = start_demo_figure();
+    BindPose bind = bind_skin(figure, start_pose());
+    std::vector<Pose> poses = build_pose_sets(figure);
+    BITMAP *sheet = draw_sheet(pick_sheet_poses(poses, SHEET_JOINT), bind, SHEET_JOINT, FILL_NONE);
     ASSERT_NE(sheet, nullptr);
     const FoundBox room = cell_room(SHEET_CELL_W, SHEET_CELL_H);
     for (int r = 0; r < SHEET_ROWS; r++) {

@@ -19,6 +19,7 @@
 #include "draw/skin_draw.h"
 #include "draw/view.h"
 #include "model/skin.h"
+#include "support/demo_figure.h"
 #include "support/demo_state.h"
 
 namespace {
@@ -27,10 +28,10 @@ struct SweepGif : public ::testing::Test {
     static void SetUpTestSuite()
     {
         reset_demo_state();
-        start_figure();
-        bind = new BindPose(bind_skin(start_pose()));
-        poses = new std::vector<Pose>(build_pose_sets());
-        out = new std::vector<const Pose *>(pick_sweep_gif_poses(*poses));
+        figure = start_demo_figure();
+        bind = new BindPose(bind_skin(figure, start_pose()));
+        poses = new std::vector<Pose>(build_pose_sets(figure));
+        out = new std::vector<const Pose *>(pick_sweep_gif_poses(*poses, SHEET_JOINT));
     }
     static void TearDownTestSuite()
     {
@@ -38,11 +39,13 @@ struct SweepGif : public ::testing::Test {
         delete poses;
         delete out;
     }
+    static Figure *figure;
     static BindPose *bind;
     static std::vector<Pose> *poses;
     static std::vector<const Pose *> *out;
 };
 
+Figure *SweepGif::figure;
 BindPose *SweepGif::bind;
 std::vector<Pose> *SweepGif::poses;
 std::vector<const Pose *> *SweepGif::out;
@@ -108,16 +111,16 @@ TEST_F(SweepGif, DecodesToTheFramesOutAndBackLooping)
     float scale = view_scale, x = view_x, y = view_y;
     Bone *selected = selected_bone;
     show_ribs = 0;
-    Outline before = current_outline();
+    Outline before = current_outline(*figure);
 
     std::string gif, error;
-    ASSERT_TRUE(encode_sweep_gif(*out, *bind, palette, &gif, &error)) << error;
+    ASSERT_TRUE(encode_sweep_gif(*out, *bind, SHEET_JOINT, palette, &gif, &error)) << error;
     EXPECT_EQ(back_buffer, buffer);
     EXPECT_TRUE(view_scale == scale && view_x == x && view_y == y);
     EXPECT_EQ(selected_bone, selected);
     EXPECT_EQ(show_ribs, 0);
     EXPECT_EQ(show_bones, 1);
-    Outline after = current_outline();
+    Outline after = current_outline(*figure);
     for (size_t i = 0; i < before.size(); i++)
         ASSERT_TRUE(before[i].x() == after[i].x() && before[i].y() == after[i].y()) << "skin point " << i;
     show_ribs = 1;
@@ -181,7 +184,7 @@ TEST_F(SweepGif, EachFrameShowsItsPoseAndItsBend)
     PALETTE palette;
     get_sheet_palette(palette);
     std::string gif, error;
-    ASSERT_TRUE(encode_sweep_gif(*out, *bind, palette, &gif, &error)) << error;
+    ASSERT_TRUE(encode_sweep_gif(*out, *bind, SHEET_JOINT, palette, &gif, &error)) << error;
     Reader reader = {&gif, 0};
     int status = 0;
     GifFileType *file = DGifOpen(&reader, read_bytes, &status);
@@ -196,7 +199,7 @@ TEST_F(SweepGif, EachFrameShowsItsPoseAndItsBend)
             place_and_measure((Method)m, *(*out)[k], *bind, &placements[k * METHOD_COUNT + m]);
     FigureView view = fit_view(placements.data(), (int)placements.size(), SHEET_CELL_W, SHEET_CELL_H);
     BITMAP *expected = create_bitmap_ex(8, METHOD_COUNT * SHEET_CELL_W, SHEET_CELL_H);
-    SheetFlags saved = begin_sheet_drawing();
+    SheetFlags saved = begin_sheet_drawing(figure, SHEET_JOINT, FILL_CHECKER);  // the GIF carries the checker
     for (int k = 0; k < file->ImageCount; k++) {
         int shown = k < n ? k : 2 * n - 2 - k;
         const Pose &pose = *(*out)[shown];

@@ -34,7 +34,8 @@ def expected_files(build):
         entries.append("share/applications/velloran-live.desktop")
     return set(["bin/" + p for p in programs] + pages + entries +
                ["share/icons/hicolor/%dx%d/apps/velloran-demo.png" % (s, s) for s in (48, 64, 128)] +
-               [DOC + "README.md", DOC + "copyright", DOC + "changelog.gz"])
+               [DOC + "README.md", DOC + "copyright", DOC + "changelog.gz"] +
+               ["share/velloran-demo/figures/%s.json" % f for f in ("demo", "arm", "tail", "finger", "eel")])
 
 
 def readme_links():

@@ -11,6 +11,7 @@
 #include "compare/poses.h"
 #include "mesh/mesh.h"
 #include "mesh/mesh_obj.h"
+#include "support/demo_figure.h"
 #include "support/demo_state.h"
 
 namespace {
@@ -19,8 +20,7 @@ namespace {
 Outline demo_outline()
 {
     reset_demo_state();
-    start_figure();
-    return current_outline();
+    return current_outline(*start_demo_figure());
 }
 
 // The even-odd rule: whether a ray from p toward +x crosses the outline an

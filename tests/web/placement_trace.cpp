@@ -64,8 +64,9 @@ static void hash_bytes(uint64_t *h, const void *data, size_t size)
     }
 }
 
-// One line per method: the step, the method, the hash of its placed points
-// and crossings, the crossing count and the area ratio's bits.
+// One line per method: the step, the method, the hash of its placed points,
+// crossings, placed mesh vertices and mesh measures, the crossing count and
+// the area ratio's bits.
 static void print_frames(int step)
 {
     for (int m = 0; m < METHOD_COUNT; m++) {
@@ -79,6 +80,14 @@ static void print_frames(int step)
             double v[2] = {c.at.x(), c.at.y()};
             hash_bytes(&h, v, sizeof v);
         }
+        for (const PlanePoint &p : frame.mesh_points) {
+            double v[2] = {p.x(), p.y()};
+            hash_bytes(&h, v, sizeof v);
+        }
+        const MeshMeasures &mesh = frame.mesh_measures;
+        double measures[4] = {mesh.distortion_mean, mesh.distortion_max, mesh.conformal_max, mesh.area_min};
+        hash_bytes(&h, &mesh.flipped, sizeof mesh.flipped);
+        hash_bytes(&h, measures, sizeof measures);
         uint64_t area;
         memcpy(&area, &frame.area_ratio, sizeof area);
         printf("%d %s %016llx %d %016llx\n", step, method_names[m], (unsigned long long)h,
