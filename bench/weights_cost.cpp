@@ -28,6 +28,7 @@
 #include "compare/sheet.h"       // pick_sheet_poses, sheet_label
 #include "compare/skinning.h"    // bind_skin, move_between, blend_linear, Influence
 #include "mesh/mesh.h"           // build_mesh, mesh_strains, measure_strains
+#include "support/demo_figure.h" // start_demo_figure
 #include "support/demo_state.h"  // reset_demo_state
 #include "weights/ddm.h"         // bind_ddm, place_ddm, DDM_DEFAULTS
 #include "weights/heat.h"        // bone_heat_weights, bone_segments_of
@@ -85,9 +86,9 @@ struct PoseMoves {
 int main(void)
 {
     reset_demo_state();
-    start_figure();
-    BindPose bind = bind_skin(start_pose());
-    Mesh mesh = build_mesh(current_outline());
+    Figure *figure = start_demo_figure();
+    BindPose bind = bind_skin(figure, start_pose());
+    Mesh mesh = build_mesh(current_outline(*figure));
     std::vector<BoneSegment> bones = bone_segments_of(start_pose());
     WeightTable weights;
     std::string error;
@@ -95,15 +96,16 @@ int main(void)
         fprintf(stderr, "weights_cost: %s\n", error.c_str());
         return 1;
     }
-    std::vector<Pose> poses = build_pose_sets();
+    std::vector<Pose> poses = build_pose_sets(figure);
     std::vector<PoseMoves> rows;
-    std::vector<const Pose *> sheet = pick_sheet_poses(poses);
+    int joint = default_sheet_joint(*figure);
+    std::vector<const Pose *> sheet = pick_sheet_poses(poses, joint);
     for (size_t r = FIRST_SWEPT_ROW; r < sheet.size(); r++) {
         PoseMoves row;
         char label[CELL_LABEL_SIZE];
-        sheet_label(*sheet[r], label, sizeof label);
+        sheet_label(*sheet[r], joint, label, sizeof label);
         row.label = label;
-        for (int b = 0; b < BONE_COUNT; b++) {
+        for (size_t b = 0; b < bones.size(); b++) {
             row.rigid.push_back(move_between(bind.frames[b], frame_of(sheet[r]->bones[b])));
             row.homogeneous.push_back(homogeneous_of(row.rigid.back()));
         }
@@ -111,7 +113,7 @@ int main(void)
     }
 
     printf("The start figure's mesh: %zu vertices, %zu triangles, %d bones; median CPU time of %d runs\n",
-           mesh.vertices.size(), mesh.triangles.size(), BONE_COUNT, RUNS);
+           mesh.vertices.size(), mesh.triangles.size(), (int)bones.size(), RUNS);
     DdmBind ddm;
     std::vector<PlanePoint> placed;
     double heat_us = median_us([&] { bone_heat_weights(mesh, bones, &weights, &error); });

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "compare/poses.h"
+#include "support/demo_figure.h"
 #include "support/demo_state.h"
 #include "support/strip_mesh.h"
 #include "weights/ddm.h"
@@ -73,8 +74,8 @@ Strip two_bone_strip(void)
 Strip demo_figure(void)
 {
     reset_demo_state();
-    start_figure();
-    return heated(build_mesh(current_outline()), bone_segments_of(start_pose()));
+    Mesh mesh = build_mesh(current_outline(*start_demo_figure()));
+    return heated(mesh, bone_segments_of(start_pose()));
 }
 
 TEST(DirectDeltaMush, RigidMoveOfTheWholeFigureForAnySmoothing)

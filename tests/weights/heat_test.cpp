@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "compare/poses.h"
+#include "support/demo_figure.h"
 #include "support/demo_state.h"
 #include "support/strip_mesh.h"
 #include "weights/heat.h"
@@ -95,17 +96,16 @@ TEST(BoneHeat, StripWeightsArePartitionsAndHoldTheAxis)
 TEST(BoneHeat, DemoFigureWeightsArePartitions)
 {
     reset_demo_state();
-    start_figure();
-    Mesh mesh = build_mesh(current_outline());
+    Mesh mesh = build_mesh(current_outline(*start_demo_figure()));
     WeightTable weights;
     std::string error;
     ASSERT_TRUE(bone_heat_weights(mesh, bone_segments_of(start_pose()), &weights, &error)) << error;
-    ASSERT_EQ(weights.cols(), BONE_COUNT);
+    ASSERT_EQ(weights.cols(), 4);  // the demo's four bones
     for (size_t i = 0; i < mesh.vertices.size(); i++) {
         EXPECT_NEAR(weights.row(i).sum(), 1, 1e-12) << "vertex " << i;
         EXPECT_GE(weights.row(i).minCoeff(), 0) << "vertex " << i;
     }
-    for (int j = 0; j < BONE_COUNT; j++)
+    for (int j = 0; j < weights.cols(); j++)
         EXPECT_EQ(weights.col(j).maxCoeff(), 1) << "bone " << j;
 }
 
