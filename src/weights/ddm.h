@@ -50,7 +50,7 @@
 #include <string>                // std::string
 
 #include "compare/measures.h"    // PlanePoint
-#include "compare/skinning.h"    // RigidMove
+#include "compare/rigid_move.h"  // RigidMove
 #include "mesh/mesh.h"           // Mesh
 #include "weights/heat.h"        // WeightTable
 

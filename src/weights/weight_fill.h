@@ -25,8 +25,17 @@
 enum {
     COLOUR_WEIGHT_FIRST = 64,   // deep blue: weight 0
     COLOUR_WEIGHT_COUNT = 64,   // to COLOUR_WEIGHT_FIRST + 63, yellow: weight 1
-    WEIGHT_SCALE_SIZE = 64,     // room for weight_scale_text and its terminator
+    WEIGHT_SCALE_SIZE = CELL_LABEL_SIZE,  // weight_scale_text fills a label line
 };
+
+// ---------------------------------------------------------------------------
+// Globals
+// ---------------------------------------------------------------------------
+
+// While set, every placement's figure is drawn over its method's weights of
+// the selected bone instead of the mesh's fill, and its label's last line
+// is the ramp's key (weight_scale_text); 0 at start. The viewer's H.
+extern int weights_shown;
 
 // ---------------------------------------------------------------------------
 // Functions

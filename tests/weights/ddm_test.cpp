@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "compare/poses.h"
+#include "compare/skinning.h"
 #include "support/demo_figure.h"
 #include "support/demo_state.h"
 #include "support/strip_mesh.h"
