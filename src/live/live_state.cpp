@@ -15,6 +15,7 @@
 #include "draw/skin_draw.h"       // show_ribs
 #include "draw/view.h"            // view_*, show_bones
 #include "mesh/mesh_fill.h"       // mesh_fill, fill_names
+#include "weights/weight_fill.h"  // weights_shown
 #include "model/bones.h"          // selection, bone_at
 #include "model/rotate.h"         // joint_limit_on
 #include "platform/i_system.h"    // i_key_down, SCAN_*
@@ -37,6 +38,7 @@ struct LiveStart {
     int selected_index, joint_side;
     int show_bones, show_ribs, auto_control;
     MeshFill fill;
+    int heat_weights, ddm_pane, weights_shown;
     float auto_speed[BONE_COUNT];
     FigureView view;
 };
@@ -45,8 +47,10 @@ struct LiveStart {
 // Globals
 // ---------------------------------------------------------------------------
 
-Placement live_placements[METHOD_COUNT];
+Placement live_placements[LIVE_PANES];
 Figure live_figure;
+int live_heat_weights = 0;
+int live_ddm_pane = 0;
 
 static LiveStart start;
 static BindPose bind;
@@ -63,6 +67,17 @@ void live_pane_rect(int pane, int width, int height, int *x, int *y, int *w, int
     *h = (height - LIVE_STATUS_H) / LIVE_ROWS;
     *x = (pane % LIVE_COLUMNS) * *w;
     *y = LIVE_STATUS_H + (pane / LIVE_COLUMNS) * *h;
+}
+
+// The zone-weight methods, or the heat-weight ones in their places, and ddm
+// for cor on D.
+Method live_pane_method(int pane)
+{
+    static const Method zone[LIVE_PANES] = {METHOD_DEMO, METHOD_LBS, METHOD_DQS, METHOD_COR};
+    static const Method heat[LIVE_PANES] = {METHOD_DEMO, METHOD_LBS_HEAT, METHOD_DQS_HEAT, METHOD_COR_HEAT};
+    if (pane == LIVE_PANES - 1 && live_ddm_pane)
+        return live_heat_weights ? METHOD_DDM_HEAT : METHOD_DDM;
+    return live_heat_weights ? heat[pane] : zone[pane];
 }
 
 // The fitted view made smaller about the middle of the figure's room, which
@@ -92,13 +107,16 @@ void init_live_state(int width, int height)
     start.show_ribs = show_ribs;
     start.auto_control = auto_control;
     start.fill = mesh_fill;
+    start.heat_weights = live_heat_weights;
+    start.ddm_pane = live_ddm_pane;
+    start.weights_shown = weights_shown;
     memcpy(start.auto_speed, auto_speed, sizeof start.auto_speed);
 
     int x, y, w, h;
     live_pane_rect(0, width, height, &x, &y, &w, &h);
-    for (int m = 0; m < METHOD_COUNT; m++)
-        place_and_measure((Method)m, start.pose, bind, &live_placements[m]);
-    start.view = with_room_to_bend(fit_view(live_placements, METHOD_COUNT, w, h), w, h);
+    for (int p = 0; p < LIVE_PANES; p++)
+        place_and_measure(live_pane_method(p), start.pose, bind, &live_placements[p]);
+    start.view = with_room_to_bend(fit_view(live_placements, LIVE_PANES, w, h), w, h);
     reset_viewer();
 }
 
@@ -113,6 +131,9 @@ void reset_viewer(void)
     show_ribs = start.show_ribs;
     auto_control = start.auto_control;
     mesh_fill = start.fill;
+    live_heat_weights = start.heat_weights;
+    live_ddm_pane = start.ddm_pane;
+    weights_shown = start.weights_shown;
     memcpy(auto_speed, start.auto_speed, sizeof auto_speed);
     joint_limit_on = 1;
     view_scale = start.view.scale;
@@ -133,6 +154,12 @@ int live_update(void)
         snapshot_due = 1;
     if (key_pressed_once(SCAN_M))
         mesh_fill = (MeshFill)((mesh_fill + 1) % FILL_COUNT);
+    if (key_pressed_once(SCAN_W))
+        live_heat_weights = !live_heat_weights;
+    if (key_pressed_once(SCAN_D))
+        live_ddm_pane = !live_ddm_pane;
+    if (key_pressed_once(SCAN_H))
+        weights_shown = !weights_shown;
     if (auto_control)
         auto_step();
     return !i_key_down(SCAN_ESC);
@@ -150,8 +177,8 @@ int take_snapshot_request(void)
 void place_live_frame(void)
 {
     Pose pose = capture_pose(live_figure, "live", 0, -1, 0);
-    for (int m = 0; m < METHOD_COUNT; m++)
-        place_and_measure((Method)m, pose, bind, &live_placements[m]);
+    for (int p = 0; p < LIVE_PANES; p++)
+        place_and_measure(live_pane_method(p), pose, bind, &live_placements[p]);
 }
 
 // An angle difference in degrees brought into (-180, 180].
@@ -170,8 +197,8 @@ void live_status_text(char line[LIVE_STATUS_SIZE])
 {
     float angle = selected_bone->joint_angle[joint_side];
     double turned = wrap_degrees((double)angle - start.pose.bones[selected_index].joint_angle[joint_side]);
-    snprintf(line, LIVE_STATUS_SIZE, "bone %d  joint %d  angle %.1f  bend from start %+.1f  auto %s%s%s%s",
+    snprintf(line, LIVE_STATUS_SIZE, "bone %d  joint %d  angle %.1f  bend from start %+.1f  auto %s%s%s%s%s",
              selected_index + 1, joint_side, angle, turned, auto_control ? "on" : "off",
-             joint_limit_on ? "" : "  limit off", mesh_fill == FILL_NONE ? "" : "  fill ",
-             mesh_fill == FILL_NONE ? "" : fill_names[mesh_fill]);
+             joint_limit_on ? "" : "  limit off", mesh_fill == FILL_NONE || weights_shown ? "" : "  fill ",
+             mesh_fill == FILL_NONE || weights_shown ? "" : fill_names[mesh_fill], weights_shown ? "  weights" : "");
 }

@@ -28,22 +28,27 @@ enum {
     COLOUR_PANE_FRAME = 8,  // grey, between the panes
 };
 
-static_assert((int)METHOD_COUNT <= (int)LIVE_PANES, "a pane for every method of the comparison");
-
 // ---------------------------------------------------------------------------
 // Globals
 // ---------------------------------------------------------------------------
 
-extern Placement live_placements[METHOD_COUNT];  // this frame's, by Method
-extern Figure live_figure;                       // the figure shown: the demo's, made by init_live_state
+extern Placement live_placements[LIVE_PANES];  // this frame's, pane by pane (live_pane_method)
+extern Figure live_figure;                     // the figure shown: the demo's, made by init_live_state
+extern int live_heat_weights;  // W: the lbs, dqs and cor panes (and ddm's) with the heat weights; 0 at start
+extern int live_ddm_pane;      // D: ddm in the cor pane; 0 at start
 
 // ---------------------------------------------------------------------------
 // Functions
 // ---------------------------------------------------------------------------
 
 void live_pane_rect(int pane, int width, int height, int *x, int *y, int *w, int *h);
-// Where pane (0 .. LIVE_PANES - 1, method order, row by row) lies in a frame
-// of width x height, below the status line.
+// Where pane (0 .. LIVE_PANES - 1, row by row) lies in a frame of width x
+// height, below the status line.
+
+Method live_pane_method(int pane);
+// The method a pane shows: demo, lbs, dqs and cor; with live_heat_weights
+// lbs-heat, dqs-heat and cor-heat in their places; with live_ddm_pane ddm
+// (or ddm-heat) in cor's.
 
 void init_live_state(int width, int height);
 // Makes live_figure from the demo's tables and the model's figure
@@ -54,27 +59,30 @@ void init_live_state(int width, int height);
 // to a pane of a width x height frame with room to bend; then reset_viewer.
 
 void reset_viewer(void);
-// The R key: the figure, the selection, the view, the display flags and
-// fill, automatic control and its speeds, and the joint limit as
-// init_live_state left them.
+// The R key: the figure, the selection, the view, the display flags, the
+// fill, the panes' methods and the weights shown, automatic control and its
+// speeds, and the joint limit as init_live_state left them.
 
 int live_update(void);
 // One update: the demo's handle_input, then L (joint_limit_on flips), R
-// (reset_viewer), P (a snapshot is due after this pass's frame) and M
-// (mesh_fill goes on to the next fill, after checker back to none), each
-// once per press, then the automatic step while auto_control is set.
+// (reset_viewer), P (a snapshot is due after this pass's frame), M
+// (mesh_fill goes on to the next fill, after checker back to none), W
+// (live_heat_weights flips), D (live_ddm_pane flips) and H (weights_shown
+// flips), each once per press, then the automatic step while auto_control
+// is set.
 // Returns 0 when ESC is held after it, 1 otherwise.
 
 int take_snapshot_request(void);
 // 1 once after an update in which P was pressed, then 0 again.
 
 void place_live_frame(void);
-// Places the figure as it stands once per method into live_placements.
+// Places the figure as it stands once per pane, by live_pane_method, into
+// live_placements.
 
 void live_status_text(char line[LIVE_STATUS_SIZE]);
 // The status line: the selection, the angle at its joint, how far that joint
 // has turned since the start, automatic control, "limit off" while the
-// joint limit is off, and "fill distortion" or "fill checker" while one is
-// shown.
+// joint limit is off, "fill distortion" or "fill checker" while one is
+// shown, and "weights" while the weights are (H).
 
 #endif

@@ -92,8 +92,7 @@ void draw_live_frame(void)
     textout_ex(back_buffer, font, line, LIVE_STATUS_X, LIVE_STATUS_Y, COLOUR_BLACK, -1);
     for (int p = 0; p < LIVE_PANES; p++) {
         BITMAP *pane = panes[p];
-        if (p < METHOD_COUNT)  // a grid with room to spare leaves the rest empty
-            draw_placement(pane, live_placements[p], view, nullptr);
+        draw_placement(pane, live_placements[p], view, nullptr);
         rect(pane, 0, 0, pane->w - 1, pane->h - 1, COLOUR_PANE_FRAME);
     }
 }
@@ -140,7 +139,7 @@ static int live_drawn_areas(ScreenRect areas[LIVE_AREAS])
     int count = 0;
     areas[count++] = ScreenRect{0, 0, back_buffer->w, LIVE_STATUS_H};
     FigureView view = {view_scale, view_x, view_y};
-    for (int p = 0; p < METHOD_COUNT; p++) {
+    for (int p = 0; p < LIVE_PANES; p++) {
         PixelBox label, figure;
         placement_extents(live_placements[p], view, nullptr, panes[p]->w, panes[p]->h, &label, &figure);
         areas[count++] = pane_area(p, label);

@@ -23,9 +23,12 @@ enum {
     SCAN_2 = 0x03,
     SCAN_3 = 0x04,
     SCAN_4 = 0x05,
-    SCAN_R = 0x13,          // R, P, L and M: the live viewer's own keys; the demo reads none of them
+    SCAN_W = 0x11,          // W, R, P, D, H, L and M: the live viewer's own keys; the demo reads none of them
+    SCAN_R = 0x13,
     SCAN_P = 0x19,
     SCAN_CTRL = 0x1D,
+    SCAN_D = 0x20,
+    SCAN_H = 0x23,
     SCAN_L = 0x26,
     SCAN_LSHIFT = 0x2A,
     SCAN_M = 0x32,

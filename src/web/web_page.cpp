@@ -82,6 +82,7 @@ static const BrowserKey browser_keys[] = {
     {"PageDown", SCAN_PGDN}, {"Numpad3", SCAN_PGDN},
     {"NumpadAdd", SCAN_PLUS_PAD}, {"NumpadSubtract", SCAN_MINUS_PAD},
     {"KeyL", SCAN_L}, {"KeyR", SCAN_R}, {"KeyP", SCAN_P}, {"KeyM", SCAN_M},
+    {"KeyW", SCAN_W}, {"KeyD", SCAN_D}, {"KeyH", SCAN_H},
 };
 enum { BROWSER_KEY_COUNT = sizeof browser_keys / sizeof browser_keys[0] };
 static_assert((int)BROWSER_KEY_COUNT <= (int)I_LATCH_SLOTS, "a latch slot for every page key");

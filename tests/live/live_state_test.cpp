@@ -58,8 +58,9 @@ TEST(LiveStart, EveryPaneShowsTheFigureInTheMiddleOfItsRoom)
     for (const Size &size : SIZES) {
         reset_demo_state(size.w, size.h);
         init_viewer();
-        for (int m = 0; m < METHOD_COUNT; m++) {
-            SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h) + " " + method_names[m]);
+        for (int m = 0; m < LIVE_PANES; m++) {
+            SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h) + " " +
+                         method_names[live_pane_method(m)]);
             Pane pane = drawn_pane(m);
             expect_in_room(pane);
             const FoundBox &figure = pane.contents.figure, &room = pane.room;
