@@ -32,6 +32,7 @@
 #include "compare/placement.h"     // draw_placement_figure, label_placement, mark_position, COLOUR_CROSSING
 #include "control/keyboard.h"      // init_display_flags
 #include "mesh/mesh_fill.h"         // draw_mesh_fill, the checker's texture
+#include "weights/weight_fill.h"     // add_weight_colours
 #include "draw/view.h"             // view_*, colours
 #include "live/live_state.h"       // init_live_state, live_update, live_placements, the layout
 #include "live/options.h"          // LIVE_DEFAULT_W, LIVE_DEFAULT_H
@@ -118,12 +119,12 @@ static unsigned char frame_pixels[PAGE_W * PAGE_H];   // palette indices
 static unsigned char palette_rgb[256 * 3];            // 8-bit levels of each index
 static uint32_t palette_rgba[256];                    // the same as canvas pixels: R, G, B, A bytes in memory
 static uint32_t frame_rgba[PAGE_W * PAGE_H];          // the frame through the palette, for the canvas
-static BITMAP *panes[METHOD_COUNT];                   // views into frame_pixels
+static BITMAP *panes[LIVE_PANES];                     // views into frame_pixels
 static int held[BROWSER_KEY_COUNT];                   // nonzero: that browser key is down
-static Mark marks[METHOD_COUNT * SKIN_COUNT * SKIN_COUNT];
+static Mark marks[LIVE_PANES * SKIN_COUNT * SKIN_COUNT];
 static int mark_count;
 static char status_text[LIVE_STATUS_SIZE];
-static char label_texts[METHOD_COUNT][CELL_LABEL_LINES][CELL_LABEL_SIZE];
+static char label_texts[LIVE_PANES][CELL_LABEL_LINES][CELL_LABEL_SIZE];
 
 // The drag in progress: the joint taken, the joint it turns about, and where
 // the pointer is, in model units.
@@ -258,7 +259,7 @@ static void joint_at(int k, double *x, double *y)
 // every pane.
 static int model_point(int px, int py, double *mx, double *my)
 {
-    for (int m = 0; m < METHOD_COUNT; m++) {
+    for (int m = 0; m < LIVE_PANES; m++) {
         int x, y, w, h;
         pane_rect(m, &x, &y, &w, &h);
         if (px >= x && px < x + w && py >= y && py < y + h) {
@@ -307,7 +308,7 @@ EMSCRIPTEN_KEEPALIVE void web_init(void)
     frame_vtable.unwrite_bank = (void *)frame_rows_done;
     frame_vtable.hfill = fill_frame_run;
     frame_vtable.polygon3d_f = _soft_polygon3d_f;
-    for (int m = 0; m < METHOD_COUNT; m++) {
+    for (int m = 0; m < LIVE_PANES; m++) {
         int x, y, w, h;
         pane_rect(m, &x, &y, &w, &h);
         panes[m] = frame_view(x, y, w, h);
@@ -316,6 +317,7 @@ EMSCRIPTEN_KEEPALIVE void web_init(void)
     for (int i = 0; i < 256; i++)
         levels[i] = i == COLOUR_CROSSING ? CROSSING_RGB : desktop_palette_levels[i % 16];
     add_fill_colours(levels);
+    add_weight_colours(levels);
     for (int i = 0; i < 256; i++) {
         const RGB &c = levels[i];
         // 6-bit levels to 8 bits as the library's palette conversion does.
@@ -421,7 +423,7 @@ EMSCRIPTEN_KEEPALIVE void web_draw(void)
     memset(frame_pixels, COLOUR_WHITE, sizeof frame_pixels);
     FigureView view = {view_scale, view_x, view_y};
     mark_count = 0;
-    for (int m = 0; m < METHOD_COUNT; m++) {
+    for (int m = 0; m < LIVE_PANES; m++) {
         const Placement &placement = live_placements[m];
         draw_placement_figure(panes[m], placement, view);
         int x, y, w, h;
@@ -451,7 +453,7 @@ EMSCRIPTEN_KEEPALIVE unsigned char *web_palette(void) { return palette_rgb; }
 EMSCRIPTEN_KEEPALIVE int web_frame_width(void) { return PAGE_W; }
 EMSCRIPTEN_KEEPALIVE int web_frame_height(void) { return PAGE_H; }
 EMSCRIPTEN_KEEPALIVE int web_ticks_per_second(void) { return I_TICKS_PER_SECOND; }
-EMSCRIPTEN_KEEPALIVE int web_method_count(void) { return METHOD_COUNT; }
+EMSCRIPTEN_KEEPALIVE int web_method_count(void) { return LIVE_PANES; }  // every pane shows one
 EMSCRIPTEN_KEEPALIVE const char *web_status_text(void) { return status_text; }
 EMSCRIPTEN_KEEPALIVE const char *web_label_text(int m, int line) { return label_texts[m][line]; }
 EMSCRIPTEN_KEEPALIVE int web_label_lines(void) { return CELL_LABEL_LINES; }

@@ -114,7 +114,9 @@ def test_limit_pose_marked_and_measured(page, pytestconfig):
     assert abs(status(page)[2] - limit_angle) <= 0.051
 
     shown = measured(page)
-    for method, (crossings, ratio) in expected.items():
+    assert set(shown) == set(PANE_NAMES)
+    for method in shown:
+        crossings, ratio = expected[method]
         assert shown[method][0] == crossings and abs(shown[method][1] - ratio) <= 0.0005 + 1e-9, \
             "%s shows %r, velloran-compare measures %d crossings, area %.6f" % (method, shown[method], crossings, ratio)
     assert expected["lbs"][0] > 0 and expected["demo"][0] == 0

@@ -17,6 +17,8 @@ import sys
 
 SKIP = 77
 STEPS = "10000"
+# Every method of the comparison, which the trace's panes take by turns.
+METHODS = {"demo", "lbs", "dqs", "cor", "lbs-heat", "dqs-heat", "cor-heat", "ddm-heat", "ddm"}
 
 
 def unavailable(why):
@@ -42,6 +44,9 @@ def main():
         sys.exit("the native trace printed only %d lines" % len(expected))
     if not expected[0].startswith("mesh "):
         sys.exit("the native trace's first line is not the mesh's: %s" % expected[0])
+    traced = {line.split()[1] for line in expected[1:]}
+    if traced != METHODS:
+        sys.exit("the native trace places %s, not every method" % " ".join(sorted(traced)))
     for native_line, wasm_line in zip(expected, got):
         if native_line != wasm_line:
             sys.exit("first difference (step method hash crossings area; or mesh vertices triangles hash):\n"
