@@ -108,13 +108,13 @@ static void on_close_button(void)
 END_OF_STATIC_FUNCTION(on_close_button)
 
 // Titles the window and arms its close button.
-void i_prepare_window(void)
+int i_prepare_window(void)
 {
     set_window_title(I_WINDOW_TITLE);
     LOCK_VARIABLE(i_close_requested);  // the close handler writes it: keep it from being paged out
     LOCK_FUNCTION(on_close_button);    // the handler's code too, as the library asks of every handler
     LOCK_FUNCTION(i_press_esc);        // and what it calls
-    set_close_button_callback(on_close_button);
+    return set_close_button_callback(on_close_button);
 }
 
 // Wakes the retrace wait. Its being installed is also what keeps the timer
@@ -126,10 +126,10 @@ static void on_timer_tick(void)
 END_OF_STATIC_FUNCTION(on_timer_tick)
 
 // Installs the 70 Hz timer.
-void i_start_timer(void)
+int i_start_timer(void)
 {
     LOCK_FUNCTION(on_timer_tick);  // a timer handler is locked like any other (a no-op off DOS)
-    install_int_ex(on_timer_tick, BPS_TO_TIMER(I_TICKS_PER_SECOND));
+    return install_int_ex(on_timer_tick, BPS_TO_TIMER(I_TICKS_PER_SECOND));
 }
 
 // Opens the 320x200 8-bit window.
