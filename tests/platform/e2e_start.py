@@ -35,20 +35,21 @@ REACHED_IN_A_ROW = 8
 
 
 def workers():
-    """Starts at once: more than the cores, so that they load the machine."""
-    return max(4, min(12, 2 * (os.cpu_count() or 2)))
+    """Starts at once: twice the cores this may run on, so that they load
+    the machine."""
+    return max(4, min(12, 2 * len(os.sched_getaffinity(0))))
 
 
 @pytest.fixture(scope="module")
-def displays(pytestconfig):
-    """One private display per worker: x_new_window takes the first new
-    window on its display, so each display holds one start at a time."""
+def displays(xdisplay):
+    """One private display per worker, the run's own among them:
+    x_new_window takes the first new window on its display, so each display
+    holds one start at a time."""
     opened = []
     try:
-        for _ in range(workers()):
-            display = XDisplay(pytestconfig.getoption("demo"))
-            opened.append(display.__enter__())
-        yield opened
+        for _ in range(workers() - 1):
+            opened.append(XDisplay(xdisplay.demo_path).__enter__())
+        yield [xdisplay] + opened
     finally:
         for display in opened:
             display.__exit__(None, None, None)
