@@ -17,9 +17,9 @@ DEADLINE = 30  # seconds for the server to start, generous for a loaded machine
 
 
 def serve_module():
-    spec = importlib.util.spec_from_file_location("serve", SERVE)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("serve", SERVE)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
