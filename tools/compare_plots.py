@@ -36,7 +36,7 @@ SETS = ("sweep", "stress")   # the sets plotted; the table must hold both
 HEAD, TAIL = ["set", "pose"], ["method", "crossings", "area_ratio"]
 MAX_JOINTS = 63            # a figure has at most 64 bones
 
-NAME = re.compile(r"[A-Za-z0-9_]+\Z")               # a set or a method
+NAME = re.compile(r"[A-Za-z0-9_-]+\Z")              # a set or a method (lbs-heat)
 # A pose's index, a crossing count: at most 9 digits, far past any table
 # the program writes and short of what a float holds exactly.
 COUNT = re.compile(r"[0-9]{1,9}\Z")
