@@ -222,13 +222,13 @@ const char *const shipped_figures[] = {"demo", "arm", "tail", "finger", "eel"};
 // as its file builds it, in its start pose.
 Outline shipped_outline(const char *name)
 {
-    FigureSpec spec;
+    FigureData data;
     std::string problem;
-    if (!load_figure(std::string(FIGURES_DIR) + "/" + name + ".json", &spec, &problem)) {
+    if (!load_figure(std::string(FIGURES_DIR) + "/" + name + ".json", &data, &problem)) {
         fprintf(stderr, "%s\n", problem.c_str());
         exit(1);
     }
-    Figure figure = build_figure(spec);
+    Figure figure = build_figure(data);
     return current_outline(figure);
 }
 
