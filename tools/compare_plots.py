@@ -266,8 +266,14 @@ def plot(data, methods, stops, joints, measures, title):
     down = (len(shown) + across - 1) // across
     # Three panels a row, as the demo's figure has, keep the demo's 12 x 4
     # inches a row.
-    fig, grid = plt.subplots(down * len(measures), across, figsize=(4 * max(across, 3), 4 * down * len(measures)),
-                             sharey="row", constrained_layout=True, squeeze=False)
+    width, height = 4 * max(across, 3), 4 * down * len(measures)
+    fig, grid = plt.subplots(down * len(measures), across, figsize=(width, height), sharey="row", squeeze=False)
+    # Fixed margins, in inches, for the title, the axis labels and each
+    # panel's title: matplotlib's constrained layout would find about the
+    # same, in half the plot's time.
+    title_lines = 1 if len(shown) == joints else 2
+    fig.subplots_adjust(left=0.8 / width, right=1 - 0.15 / width, bottom=0.55 / height,
+                        top=1 - (0.35 + 0.3 * title_lines) / height, wspace=0.06, hspace=0.33)
     for m, (column, ylabel, spread, logarithmic) in enumerate(measures):
         axes = [ax for row in grid[m * down:(m + 1) * down] for ax in row]
         for ax in axes[len(shown):]:
