@@ -12,10 +12,11 @@
 // draws the status line and every pane; "live_place" is the placing and
 // measuring alone. They run from 640x480, the viewer's smallest window.
 //
-// "mesh_build" is the building of the figure's triangle mesh from its bind
-// outline (CGAL's constrained Delaunay triangulation and refinement), which
-// the comparison, the viewer and the page do once per figure; it does not
-// depend on the size, and runs at the viewer's smallest.
+// "live_pass_checker" and "live_pass_distortion" are the viewer's pass with
+// that fill under every figure. "mesh_build/NAME" is the building of a
+// shipped figure's triangle mesh from its bind outline (CGAL's constrained
+// Delaunay triangulation and its refinement), which the comparison, the
+// viewer and the page do once per figure.
 //
 // "pass_zoomed" is the same pass with the view zoomed to 30000 pixels a unit
 // about the pivot joint, so that most of every line lies far off the bitmap;
@@ -26,6 +27,7 @@
 // with the same cases. "tick%" is the share of one 1/70 s update tick.
 
 #include <stdio.h>  // printf, the table
+#include <stdlib.h> // exit
 #include <time.h>   // clock_gettime, for the plain timing loop
 
 #include <string>
@@ -38,7 +40,7 @@
 #include "draw/status.h"         // draw_status, timed alone
 #include "draw/view.h"           // back_buffer, draw_bones, the view
 #include "live/options.h"        // LIVE_MIN_W
-#include "live/live_state.h"     // live_figure
+#include "figure/figure_file.h"  // load_figure, for the shipped figures' meshes
 #include "live/viewer.h"         // init_viewer, draw_live_frame, place_live_frame
 #include "compare/poses.h"       // current_outline
 #include "mesh/mesh.h"           // build_mesh
@@ -148,14 +150,6 @@ bool run_live_place(long i, BITMAP *)
     return true;
 }
 
-// The start figure's mesh, from its outline as the figure stands.
-bool run_mesh_build(long, BITMAP *)
-{
-    static const Outline outline = current_outline(live_figure);
-    Mesh mesh = build_mesh(outline);
-    return !mesh.triangles.empty();
-}
-
 bool run_clear(long, BITMAP *)
 {
     clear_bitmap(back_buffer);
@@ -199,7 +193,6 @@ struct Case {
     bool (*run)(long, BITMAP *);
     bool zoomed;  // the view at ZOOM_SCALE about the pivot joint
     bool live;    // the viewer's start-up first (init_viewer); sizes from LIVE_MIN_W
-    bool once;    // the same at every size: run at the first it may run at, alone
 };
 const Case cases[] = {
     {"pass", run_pass, false, false},  // clear + update + bones + skin + status
@@ -214,20 +207,29 @@ const Case cases[] = {
     {"live_place", run_live_place, false, true},
     {"live_pass_checker", run_live_pass_checker, false, true},  // live_pass with the checker fill
     {"live_pass_distortion", run_live_pass_distortion, false, true},
-    {"mesh_build", run_mesh_build, false, true, true},
 };
 
 // Whether a case runs at a size: the viewer opens no window below LIVE_MIN_W.
 bool runs_at(const Case &c, const Size &size)
 {
-    if (!c.live || size.w >= LIVE_MIN_W) {
-        if (!c.once)
-            return true;
-        for (const Size &first : sizes)  // the first size it may run at
-            if (!c.live || first.w >= LIVE_MIN_W)
-                return first.w == size.w && first.h == size.h;
+    return !c.live || size.w >= LIVE_MIN_W;
+}
+
+// The shipped figures whose meshes are built, by the name of their file.
+const char *const shipped_figures[] = {"demo", "arm", "tail", "finger", "eel"};
+
+// A shipped figure's bind outline, as the comparison meshes it: the figure
+// as its file builds it, in its start pose.
+Outline shipped_outline(const char *name)
+{
+    FigureData data;
+    std::string problem;
+    if (!load_figure(std::string(FIGURES_DIR) + "/" + name + ".json", &data, &problem)) {
+        fprintf(stderr, "%s\n", problem.c_str());
+        exit(1);
     }
-    return false;
+    Figure figure = build_figure(data);
+    return current_outline(figure);
 }
 
 // CPU microseconds of a pass at each size, normal and zoomed; 0 until known.
@@ -341,6 +343,17 @@ int main(int argc, char **argv)
             benchmark::RegisterBenchmark(name, bench_case, &c, size)
                 ->Unit(benchmark::kMicrosecond);
         }
+    for (const char *name : shipped_figures) {
+        Outline outline = shipped_outline(name);
+        benchmark::RegisterBenchmark((std::string("mesh_build/") + name).c_str(),
+                                     [outline](benchmark::State &state) {
+                                         for (auto _ : state) {
+                                             Mesh mesh = build_mesh(outline);
+                                             benchmark::DoNotOptimize(mesh.triangles.data());
+                                         }
+                                     })
+            ->Unit(benchmark::kMicrosecond);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -392,6 +405,23 @@ int main()
                    100.0 * cpu * 1e6 / n / TICK_US);
             note_pass(c.name, size_index, cpu * 1e6 / n);
         }
+    for (const char *name : shipped_figures) {
+        Outline outline = shipped_outline(name);
+        long n = 1;
+        double wall = 0, cpu = 0;
+        for (;;) {
+            double wall0 = seconds_of(CLOCK_MONOTONIC), cpu0 = seconds_of(CLOCK_PROCESS_CPUTIME_ID);
+            for (long k = 0; k < n; k++)
+                build_mesh(outline);
+            wall = seconds_of(CLOCK_MONOTONIC) - wall0;
+            cpu = seconds_of(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+            if (wall > 0.2)
+                break;
+            n *= 4;
+        }
+        printf("mesh_build/%-17s %12.2f %12.2f %12ld %9.3f%%\n", name, wall * 1e6 / n, cpu * 1e6 / n, n,
+               100.0 * cpu * 1e6 / n / TICK_US);
+    }
     print_zoom_figure();
     return 0;
 }

@@ -156,7 +156,14 @@ Mesh build_mesh(const Outline &outline)
             return mesh;
 
     double size = MESH_SIZE_SHARE * outline_width(outline);
-    CGAL::refine_Delaunay_mesh_2_without_edge_refinement(triangulation, Criteria(SHAPE_BOUND, size));
+    // No seeds: every face inside the outline is meshed. The mesher is made
+    // here rather than by CGAL's refine_Delaunay_mesh_2_without_edge_refinement,
+    // whose mesher reads its seeds' mark before anything has set it (CGAL
+    // 5.5); clear_seeds sets it.
+    CGAL::Delaunay_mesher_no_edge_refinement_2<Triangulation, Criteria> mesher(triangulation,
+                                                                             Criteria(SHAPE_BOUND, size));
+    mesher.clear_seeds();
+    mesher.refine_mesh();
 
     // The added vertices, sorted, numbered after the outline's.
     std::vector<std::pair<PlanePoint, Triangulation::Vertex_handle>> added;
