@@ -15,7 +15,11 @@
 // bends of the joint between bones 1 and 2 against its start bend (90, the
 // limit and 150), the flipped triangles and the smallest det J (area_min)
 // of ddm with the heat weights, beside lbs with the same weights. Printed as
-// Markdown tables, the README's among them.
+// Markdown tables, the README's among them. Then, for each figure file on
+// the command line (make bench gives the shipped ones), the heat weights'
+// and the DDM bind's time on its mesh.
+//
+//   weights_cost [FIGURE.json ...]
 
 #include <stdio.h>   // printf
 #include <time.h>    // clock_gettime
@@ -24,10 +28,11 @@
 #include <string>
 #include <vector>
 
-#include "compare/poses.h"       // start_figure, build_pose_sets, current_outline
+#include "compare/poses.h"       // build_pose_sets, start_figure
+#include "figure/figure_file.h"  // load_figure
 #include "compare/sheet.h"       // pick_sheet_poses, sheet_label
 #include "compare/skinning.h"    // bind_skin, move_between, blend_linear, Influence
-#include "mesh/mesh.h"           // build_mesh, mesh_strains, measure_strains
+#include "mesh/mesh.h"           // mesh_strains, measure_strains
 #include "support/demo_figure.h" // start_demo_figure
 #include "support/demo_state.h"  // reset_demo_state
 #include "weights/ddm.h"         // bind_ddm, place_ddm, DDM_DEFAULTS
@@ -83,12 +88,43 @@ struct PoseMoves {
 
 }  // namespace
 
-int main(void)
+// For each figure file, its mesh's size and the two costs that come once
+// per figure, the heat weights and the DDM bind.
+void time_figure_files(int count, char **files)
+{
+    if (count == 0)
+        return;
+    printf("\nEach figure file's mesh, median CPU time of %d runs:\n\n"
+           "| figure | vertices | triangles | bones | heat_weights | ddm_bind |\n|---|---|---|---|---|---|\n", RUNS);
+    for (int f = 0; f < count; f++) {
+        FigureData data;
+        std::string problem;
+        if (!load_figure(files[f], &data, &problem)) {
+            fprintf(stderr, "weights_cost: %s\n", problem.c_str());
+            continue;
+        }
+        reset_demo_state();
+        static Figure figure;  // the model's globals point into it while it is started
+        figure = build_figure(data);
+        start_figure(&figure);
+        BindPose bind = bind_skin(&figure, start_pose());
+        std::vector<BoneSegment> bones = bone_segments_of(start_pose());
+        WeightTable weights;
+        DdmBind ddm;
+        std::string error;
+        double heat_us = median_us([&] { bone_heat_weights(bind.mesh, bones, &weights, &error); });
+        double bind_us = median_us([&] { bind_ddm(bind.mesh, weights, DDM_DEFAULTS, &ddm, &error); });
+        printf("| %s | %zu | %zu | %zu | %.1f ms | %.1f ms |\n", figure.name.c_str(), bind.mesh.vertices.size(),
+               bind.mesh.triangles.size(), bones.size(), heat_us / 1000, bind_us / 1000);
+    }
+}
+
+int main(int argc, char **argv)
 {
     reset_demo_state();
     Figure *figure = start_demo_figure();
     BindPose bind = bind_skin(figure, start_pose());
-    Mesh mesh = build_mesh(current_outline(*figure));
+    const Mesh &mesh = bind.mesh;  // the comparison's, its interior where the bind pose places it
     std::vector<BoneSegment> bones = bone_segments_of(start_pose());
     WeightTable weights;
     std::string error;
@@ -163,5 +199,6 @@ int main(void)
             printf("\n");
         }
     }
+    time_figure_files(argc - 1, argv + 1);
     return 0;
 }
