@@ -146,17 +146,17 @@ static void on_key_event(int scancode)
 END_OF_STATIC_FUNCTION(on_key_event)
 
 // Titles the window, arms its close button and latches the key presses.
-void i_prepare_window(void)
+int i_prepare_window(void)
 {
     set_window_title(I_WINDOW_TITLE);
     LOCK_VARIABLE(i_close_requested);  // the close handler writes it: keep it from being paged out
     LOCK_FUNCTION(on_close_button);    // the handler's code too, as the library asks of every handler
     LOCK_FUNCTION(i_press_esc);        // and what it calls
-    set_close_button_callback(on_close_button);
     LOCK_FUNCTION(on_key_event);
     // Set before there is a window, so before the input thread has a key
     // event to call it for.
     keyboard_lowlevel_callback = on_key_event;
+    return set_close_button_callback(on_close_button);
 }
 
 // Wakes the retrace wait. Its being installed is also what keeps the timer
@@ -168,10 +168,10 @@ static void on_timer_tick(void)
 END_OF_STATIC_FUNCTION(on_timer_tick)
 
 // Installs the 70 Hz timer.
-void i_start_timer(void)
+int i_start_timer(void)
 {
     LOCK_FUNCTION(on_timer_tick);  // a timer handler is locked like any other (a no-op off DOS)
-    install_int_ex(on_timer_tick, BPS_TO_TIMER(I_TICKS_PER_SECOND));
+    return install_int_ex(on_timer_tick, BPS_TO_TIMER(I_TICKS_PER_SECOND));
 }
 
 // Opens the 320x200 8-bit window.

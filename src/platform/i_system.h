@@ -90,17 +90,19 @@ void i_press_esc(void);
 // would, so that a wait for a key ends. The close button's handler and the
 // relay of an ending signal call it.
 
-void i_prepare_window(void);
+int i_prepare_window(void);
 // Gives the window its title and a close-button handler, and has the
 // library's keyboard report every key event to the press latch (i_latch),
 // from its input thread. Call after allegro_init and after install_keyboard
-// (the handler feeds the key buffer).
+// (the handler feeds the key buffer). Returns set_close_button_callback's
+// result: nonzero when the window has no close button to arm.
 
-void i_start_timer(void);
+int i_start_timer(void);
 // Installs a 70 Hz timer of the demo's own. Without one the library's timer
 // thread sleeps about 28 ms at a time and retrace_count moves two ticks at
 // once; with it the counter moves one tick every 1/70 s, and each tick wakes
-// i_wait_retrace. Needs install_timer.
+// i_wait_retrace. Needs install_timer. Returns install_int_ex's result:
+// nonzero when the timer could not be installed.
 
 int i_set_vga_mode(void);
 // Switches to a 320x200 256-colour mode, a window standing in for VGA mode

@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "compare/output.h"
 #include "support/folder_files.h"
@@ -115,20 +117,104 @@ TEST(Program, RefusesAnOutputFolderItCannotUse)
     remove_folder(parent);
 }
 
-// A file that cannot be put in place: what was written under a temporary
-// name goes again.
-TEST(Program, LeavesNoTemporaryFileWhenARenameFails)
+// What may stand at a final name instead of an old file of the set.
+enum Blocker { DIRECTORY, FIFO, READ_ONLY_FILE, LINK_TO_DIRECTORY, LINK_TO_NOTHING };
+
+struct BlockerRow {
+    const char *name;
+    Blocker blocker;
+    const char *reason;  // in the error line
+};
+
+// Puts the blocker at path; false if it could not be made.
+bool make_blocker(Blocker blocker, const std::string &path)
 {
-    std::string folder = make_folder();
-    std::string blocker = folder + "/sheet.png";
-    mkdir(blocker.c_str(), 0755);
-    ProgramRun run = run_program("'" + folder + "'");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.errors.find("sheet.png"), std::string::npos) << run.errors;
-    for (const std::string &name : files_in(folder))
-        EXPECT_NE(name.rfind(TEMPORARY_PREFIX, 0), 0u) << name;
-    rmdir(blocker.c_str());
+    switch (blocker) {
+    case DIRECTORY:
+        return mkdir(path.c_str(), 0755) == 0;
+    case FIFO:
+        return mkfifo(path.c_str(), 0644) == 0;
+    case READ_ONLY_FILE:
+        std::ofstream(path) << "kept\n";
+        return chmod(path.c_str(), 0444) == 0;
+    case LINK_TO_DIRECTORY:
+        return symlink("/tmp", path.c_str()) == 0;
+    case LINK_TO_NOTHING:
+        return symlink("no-such-file", path.c_str()) == 0;
+    }
+    return false;
+}
+
+// The entry at path as lstat sees it: its kind and its inode.
+std::pair<mode_t, ino_t> entry(const std::string &path)
+{
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0)
+        return {0, 0};
+    return {info.st_mode & S_IFMT, info.st_ino};
+}
+
+class RefusedName : public testing::TestWithParam<BlockerRow> {};
+
+// A final name that cannot take its file, whichever of the files it is for:
+// status 1 and one line naming it, every old file as it was (not one
+// replaced, though a rename would have replaced a FIFO or a read-only file
+// without a word), the blocker untouched and no temporary file left. A
+// read-only file is refused even to root, who could write it: its mode says
+// it is kept, as cp and the shell's > would keep it.
+TEST_P(RefusedName, LeavesTheOldSetAndTheBlocker)
+{
+    const BlockerRow &row = GetParam();
+    for (const std::string &blocked : OUTPUTS) {
+        SCOPED_TRACE(blocked);
+        std::string folder = make_folder();
+        std::map<std::string, std::pair<mode_t, ino_t>> before;
+        for (const std::string &name : OUTPUTS) {
+            std::string path = folder + "/" + name;
+            if (name == blocked)
+                ASSERT_TRUE(make_blocker(row.blocker, path)) << path;
+            else
+                std::ofstream(path) << "old " << name << "\n";
+            before[name] = entry(path);
+        }
+        ProgramRun run = run_program("'" + folder + "'");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors, "velloran-compare: cannot replace '" + folder + "/" + blocked + "': " + row.reason + "\n");
+        EXPECT_EQ(files_in(folder), OUTPUTS);
+        for (const std::string &name : OUTPUTS) {
+            EXPECT_EQ(entry(folder + "/" + name), before[name]) << name;
+            if (name != blocked)
+                EXPECT_EQ(contents(folder + "/" + name), "old " + name + "\n");
+        }
+        std::string blocker = folder + "/" + blocked;
+        if (row.blocker == DIRECTORY)
+            rmdir(blocker.c_str());
+        remove_folder(folder);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RefusedName,
+                         testing::Values(BlockerRow{"directory", DIRECTORY, "it is a directory"},
+                                         BlockerRow{"fifo", FIFO, "it is a FIFO"},
+                                         BlockerRow{"read_only_file", READ_ONLY_FILE, "it is read-only"},
+                                         BlockerRow{"link_to_directory", LINK_TO_DIRECTORY, "it is a directory"},
+                                         BlockerRow{"link_to_nothing", LINK_TO_NOTHING,
+                                                    "it is a symbolic link to nothing"}),
+                         [](const testing::TestParamInfo<BlockerRow> &info) { return std::string(info.param.name); });
+
+// A symbolic link to a writable file is replaced by the new file, as the
+// file itself would be; the file it pointed to stays as it was.
+TEST(Program, ReplacesALinkToAFile)
+{
+    std::string folder = make_folder(), elsewhere = make_folder();
+    std::ofstream(elsewhere + "/target") << "elsewhere\n";
+    ASSERT_EQ(symlink((elsewhere + "/target").c_str(), (folder + "/sheet.png").c_str()), 0);
+    ASSERT_EQ(run_program("'" + folder + "'").status, 0);
+    EXPECT_EQ(entry(folder + "/sheet.png").first, (mode_t)S_IFREG);
+    EXPECT_EQ(contents(folder + "/sheet.png").substr(1, 3), "PNG");
+    EXPECT_EQ(contents(elsewhere + "/target"), "elsewhere\n");
     remove_folder(folder);
+    remove_folder(elsewhere);
 }
 
 const char USAGE[] =

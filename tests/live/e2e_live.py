@@ -6,6 +6,7 @@ shipped figure drawn with its bones walked by Tab, Shift+Tab and the keys
 line and a bad figure file."""
 
 import os
+import resource
 import signal
 import subprocess
 
@@ -189,6 +190,25 @@ def test_a_click_on_a_bone_selects_it(start_live, tool_path):
     image = demo.wait_for_screen(lambda im: live.selection(im) == (1, 8), "Tab after a click on nothing")
 
 
+def test_p_into_a_closed_pipe(start_live, tmp_path):
+    """The output's reader has gone (velloran-live | head -1, after its one
+    line): P still saves each picture, the name goes nowhere, and the viewer
+    runs on until ESC, status 0, nothing on stderr."""
+    live = start_live(cwd=str(tmp_path))
+    demo = live.demo
+    live.first_frame()
+    demo.proc.stdout.close()
+    names = ["velloran-live-001.png", "velloran-live-002.png"]
+    for name in names:
+        demo.tap("p")
+        wait_until(lambda: (tmp_path / name).exists() or not demo.running(), name)
+        demo.check_running("the picture %s" % name)
+    status = demo.quit()
+    if status != 0 or demo.error_output() or sorted(p.name for p in tmp_path.iterdir()) != names:
+        fail("P into a closed pipe: status %d (negative: a signal), stderr %r, folder %r"
+             % (status, demo.error_output(), sorted(p.name for p in tmp_path.iterdir())))
+
+
 ENDINGS = ["ESC", "close button", "SIGINT", "SIGTERM", "SIGHUP"]
 
 
@@ -263,6 +283,22 @@ def test_bad_figure_file_one_line_and_no_window(xdisplay, tool_path, tmp_path):
     if r.returncode != 2 or r.stdout or r.stderr != native.stderr or r.stderr.count("\n") != 1 or windows:
         fail("bad figure: status %d, stdout %r, stderr %r (velloran-compare: %r), windows %r"
              % (r.returncode, r.stdout, r.stderr, native.stderr, windows))
+
+
+def test_window_that_cannot_be_made(xdisplay, tool_path):
+    """Options that are fine but a window too large for the memory there is
+    (the address space held to 1 GiB, so that no machine has room for the
+    4 GiB image of a 32767x32767 window): status 1 and one line, without
+    the usage line, which is for bad arguments."""
+    def little_memory():
+        resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+    r = subprocess.run([tool_path("velloran-live"), "--size", "32767x32767"], env=xdisplay.env,
+                       capture_output=True, text=True, timeout=60, preexec_fn=little_memory)
+    lines = r.stderr.splitlines()
+    if r.returncode != 1 or r.stdout or len(lines) != 1 \
+            or not lines[0].startswith("velloran-live: cannot open a 32767x32767 window: "):
+        fail("--size 32767x32767: status %d, stdout %r, stderr %r; expected 1 and one line"
+             % (r.returncode, r.stdout, r.stderr))
 
 
 def test_help(tool_path):
