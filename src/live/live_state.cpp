@@ -212,7 +212,7 @@ void place_live_frame(void)
         place_and_measure((Method)m, pose, bind, &live_placements[m]);
 }
 
-// Squared pixel distance from (px, py) to the segment a..b.
+// Pixel distance from (px, py) to the segment a..b.
 static double distance_to_segment(double px, double py, double ax, double ay, double bx, double by)
 {
     double dx = bx - ax, dy = by - ay;
