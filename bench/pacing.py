@@ -23,7 +23,8 @@ passes are read by frame_probe.so (LD_PRELOAD): a pass starts where the
 program clears its frame, and the update count is the text the status line
 draws where src/draw/status.h puts it.
 
-Then the live viewer (velloran-live) at 1280x720 and 1920x1080, beside the
+Then the live viewer (velloran-live) at 1280x720 and 1920x1080, and with
+the eel (figures/eel.json, 16 bones) at 1920x1080, beside the
 demo and the bare loop at the same size, each on its own display, through
 the same conditions: its CPU and its X server's, its passes per second and
 the share of them one tick of retrace_count apart (one update each: it
@@ -89,6 +90,8 @@ class Case:
     # when idle; and whether the pacing targets apply.
     within_floor: bool = False
     paced: bool = True
+    # The viewer's shipped figure (figures/NAME.json); None: the demo's.
+    figure: Optional[str] = None
 
     @property
     def size(self):
@@ -123,7 +126,10 @@ class Condition:
 LIVE_CASES = [
     Case("live 1280x720", "320x200", "1280x720", {}),
     Case("live 1920x1080", "320x200", "1920x1080", {"PageDown": 0.5, "auto": 0.5}),
+    # The longest shipped chain: 16 bones, over 1,000 outline points.
+    Case("live eel 1920x1080", "320x200", "1920x1080", {}, figure="eel"),
 ]
+FIGURES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "figures")
 
 CONDITIONS = [
     Condition("idle"),
@@ -505,8 +511,9 @@ def measure_live_case(case, run, args, paths, workdir):
             base, _ = start_baseline(base_display, paths, case.size, workdir,
                                      "%s-%d" % (case.label.replace(" ", "-"), run))
             demo, _ = start_demo(demo_display, paths, case, workdir, run)
-            log = ProbeLog(os.path.join(workdir, "viewer-%s-%d.log" % (case.size, run)))
-            live = live_harness.start_live(live_display, paths.live, "--size", case.size,
+            log = ProbeLog(os.path.join(workdir, "viewer-%s-%d.log" % (case.label.replace(" ", "-"), run)))
+            figure = ["--figure", os.path.join(FIGURES, case.figure + ".json")] if case.figure else []
+            live = live_harness.start_live(live_display, paths.live, "--size", case.size, *figure,
                                            extra_env={"LD_PRELOAD": paths.probe,
                                                       "FRAME_PROBE_OUT": log.path})
             live.first_frame()
@@ -599,7 +606,7 @@ def measure(args, paths, cases):
                     results.latencies.append(latency)
                 results.floor_fps[(case.label, run)] = floor_fps
             for case in ([] if args.no_live else LIVE_CASES):
-                print("run %d %s: the viewer, the demo and the baseline" % (run, case.size),
+                print("run %d %s: the viewer, the demo and the baseline" % (run, case.label[len("live "):]),
                       flush=True)
                 results.live_watches += measure_live_case(case, run, args, paths, workdir)
         if not args.no_reference:
@@ -704,7 +711,7 @@ def live_table(results, runs):
     rows, missed = [], []
     groups = {}
     for w in results.live_watches:
-        groups.setdefault((w.case.size, w.condition), []).append(w)
+        groups.setdefault((w.case.label[len("live "):], w.condition), []).append(w)
     for (size, condition), ws in groups.items():
         med = lambda f: statistics.median(f(w) for w in ws)
         ratio, fps, one = med(lambda w: w.ratio), med(lambda w: w.live_pacing.fps), \
@@ -727,7 +734,7 @@ def live_table(results, runs):
                      pct(med(lambda w: w.base.x_cpu)), ratio_text, "%.2f%s" % (fps, mark(fps_ok)),
                      pct(one) + mark(one_ok), "%.1f" % med(lambda w: w.live_pacing.rects),
                      "%.1f" % med(lambda w: w.peak_mib)])
-    header = ["size", "state", "viewer CPU", "its X", "demo CPU", "its X", "base CPU", "its X",
+    header = ["figure and size", "state", "viewer CPU", "its X", "demo CPU", "its X", "base CPU", "its X",
               "viewer/base", "passes/s", "1 tick apart", "rects/pass", "peak RSS MiB"]
     notes = ("Each row: velloran-live in that state, with the demo (its size put in place of "
              "the dialog's answer by frame_probe.so) and bench/baseline at the same size beside "

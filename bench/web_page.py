@@ -54,7 +54,10 @@ def main():
     page_dir = os.path.join(args.build, "web")
 
     rows = []
-    sizes = {name: os.path.getsize(os.path.join(page_dir, name)) for name in sorted(os.listdir(page_dir))}
+    # The page's own files, then the shipped figures it fetches when chosen.
+    sizes = {os.path.relpath(os.path.join(top, name), page_dir): os.path.getsize(os.path.join(top, name))
+             for top, _, names in os.walk(page_dir) for name in names}
+    sizes = dict(sorted(sizes.items()))
     total = sum(sizes.values())
     for name, size in sizes.items():
         rows.append(("file " + name, "%.1f KiB" % (size / 1024), ""))

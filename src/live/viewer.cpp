@@ -35,6 +35,7 @@ static BITMAP *panes[LIVE_PANES];           // sub-bitmaps of back_buffer
 static ScreenRect drawn_before[LIVE_AREAS];  // the last frame's live_drawn_areas; empty before the first
 static int whole_frame_due = 1;              // the first frame, and its pane frames, are sent whole
 static int next_snapshot = 1;
+static volatile int click_pos = -1;          // mouse_pos at the last left press not yet taken; -1 for none
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -53,6 +54,15 @@ static void fail_window(int width, int height, const char *why)
     exit(1);
 }
 
+// The library's mouse thread: a left press remembered where it was made, so
+// that a click between two passes counts.
+static void on_mouse(int flags)
+{
+    if (flags & MOUSE_FLAG_LEFT_DOWN)
+        click_pos = mouse_pos;
+}
+END_OF_STATIC_FUNCTION(on_mouse)
+
 // The platform, the window, its palette and the frame's bitmap.
 void open_live_window(int width, int height)
 {
@@ -66,16 +76,19 @@ void open_live_window(int width, int height)
     // The run itself must not be the next thing to run out.
     if (!back_buffer || !i_room_for(I_RUN_ROOM))
         fail_window(width, height, "too little memory for its frame");
+    LOCK_VARIABLE(click_pos);
+    LOCK_FUNCTION(on_mouse);
+    mouse_callback = on_mouse;
     // No mode dialog closes at a time of the user's choosing here, so the
     // clock seeds the automatic control: it differs from run to run.
     srandom((unsigned)time(NULL));
 }
 
-// The demo's start state and the viewer's on it, and the panes' bitmaps.
-void init_viewer(void)
+// The demo's start state and the viewer's on the figure, and the panes' bitmaps.
+void init_viewer(const FigureData &figure)
 {
     init_start_state();
-    init_live_state(back_buffer->w, back_buffer->h);
+    init_live_state(figure, back_buffer->w, back_buffer->h);
     for (int p = 0; p < LIVE_PANES; p++) {
         int x, y, w, h;
         live_pane_rect(p, back_buffer->w, back_buffer->h, &x, &y, &w, &h);
@@ -159,6 +172,14 @@ static int live_drawn_areas(ScreenRect areas[LIVE_AREAS])
 int run_live_pass(void)
 {
     clear_bitmap(back_buffer);
+    int click = click_pos;
+    if (click >= 0) {
+        click_pos = -1;
+        // mouse_pos holds x in its high 16 bits, y in its low.
+        int bone = live_bone_at(click >> 16, click & 0xFFFF, back_buffer->w, back_buffer->h);
+        if (bone >= 0)
+            select_live_bone(bone);
+    }
     // retrace_count is read afresh at every test: a slow pass catches up.
     while (last_tick < retrace_count) {
         last_tick++;

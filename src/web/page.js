@@ -61,6 +61,9 @@
       // Ctrl+P...); Ctrl with the demo's other keys is the demo's speed-up.
       if ((e.ctrlKey || e.altKey || e.metaKey) && e.code.startsWith("Key"))
         return;
+      // The figure list's and the file input's own keys stay theirs.
+      if (e.target.closest && e.target.closest("#figures"))
+        return;
       const index = keyIndex(e.code);
       if (index < 0) return;
       e.preventDefault();
@@ -88,7 +91,7 @@
     // Keys a browser keeps for itself (F1 to F4, PageUp, PageDown), and all
     // of them for a touch screen: held while pressed.
     const buttons = document.getElementById("buttons");
-    const buttonKeys = [["1", "Digit1"], ["2", "Digit2"], ["3", "Digit3"], ["4", "Digit4"],
+    const buttonKeys = [["1", "Digit1"], ["2", "Digit2"], ["3", "Digit3"], ["4", "Digit4"], ["Tab", "Tab"],
       ["PgUp", "PageUp"], ["PgDn", "PageDown"], ["Shift", "ShiftLeft"], ["Ctrl", "ControlLeft"],
       ["F1 joint", "F1"], ["F2 bones", "F2"], ["F3 ribs", "F3"], ["F4 auto", "F4"],
       ["L limit", "KeyL"], ["R restart", "KeyR"], ["P picture", "KeyP"]];
@@ -104,6 +107,61 @@
     }
     buttons.hidden = false;
     document.getElementById("help").hidden = false;
+
+    // --- Figures ----------------------------------------------------------
+
+    // The shipped figures (figures/index.json names them), a file opened or
+    // dropped: the module reads each with the native programs' loader and
+    // keeps the figure on screen when a file is refused, whose one line
+    // shows beside the list.
+    const figureList = document.getElementById("figure-list");
+    const figureFile = document.getElementById("figure-file");
+    const figureProblem = document.getElementById("figure-problem");
+    function loadFigure(text, file) {
+      const size = M.lengthBytesUTF8(text) + 1, nameSize = M.lengthBytesUTF8(file) + 1;
+      const at = M._malloc(size), nameAt = M._malloc(nameSize);
+      M.stringToUTF8(text, at, size);
+      M.stringToUTF8(file, nameAt, nameSize);
+      const taken = M._web_load_figure(at, nameAt);
+      M._free(at);
+      M._free(nameAt);
+      figureProblem.textContent = taken ? "" : M.UTF8ToString(M._web_figure_problem());
+      heldByKeyboard.clear();
+      M._web_release_keys();
+      return taken;
+    }
+    function openFile(file) {
+      file.text().then(function (text) {
+        if (loadFigure(text, file.name)) figureList.selectedIndex = -1;
+      }, function (why) {
+        figureProblem.textContent = file.name + ": cannot read: " + why;
+      });
+    }
+    fetch("figures/index.json").then((r) => r.json()).then(function (names) {
+      for (const name of names) {
+        const option = document.createElement("option");
+        option.value = option.textContent = name;
+        figureList.appendChild(option);
+      }
+      figureList.value = M.UTF8ToString(M._web_figure_name());
+      document.getElementById("figures").hidden = false;
+      shown.figuresListed = true;
+    });
+    figureList.addEventListener("change", function () {
+      const file = figureList.value + ".json";
+      fetch("figures/" + file).then((r) => r.text()).then((text) => loadFigure(text, file));
+      canvas.focus();
+    });
+    figureFile.addEventListener("change", function () {
+      if (figureFile.files.length) openFile(figureFile.files[0]);
+      figureFile.value = "";
+      canvas.focus();
+    });
+    canvas.addEventListener("dragover", (e) => e.preventDefault());
+    canvas.addEventListener("drop", function (e) {
+      e.preventDefault();
+      if (e.dataTransfer.files.length) openFile(e.dataTransfer.files[0]);
+    });
 
     // --- Dragging a joint -------------------------------------------------
 
@@ -201,6 +259,10 @@
       firstFrameAt: null,  // ms from the start of the page's load
       work: [],            // [module, whole] ms of the last frames: updates and drawing, then with the canvas
       panes: panes,
+      figuresListed: false,  // the list of shipped figures is filled in
+      figure: () => M.UTF8ToString(M._web_figure_name()),
+      bones: () => M._web_bone_count(),
+      problem: () => figureProblem.textContent,
       status: () => M.UTF8ToString(M._web_status_text()),
       labels: () => panes.slice(0, methodCount).map((pane, m) =>
         Array.from({ length: M._web_label_lines() }, (_, line) => M.UTF8ToString(M._web_label_text(m, line)))),

@@ -1,7 +1,9 @@
 // web_page: what the page's script calls, and the platform the demo's code
 // runs on in the browser. The script (page.js) calls these exports once per
 // 70 Hz update and once per drawn frame. They run the live viewer's state
-// (src/live/live_state) with the demo's own keyboard handling and automatic
+// (src/live/live_state) on the figure the page chose (the demo's at first,
+// then a shipped one or the user's, read from its text by the native
+// programs' own loader) with the demo's own keyboard handling and automatic
 // control, place the figure once per method, and draw each method's pane by
 // the comparison's own drawing of a placement (draw_placement_figure, the
 // demo's draw_bones and draw_skin) into one 8-bit frame. The script shows it
@@ -26,15 +28,19 @@
 #include <stdlib.h>                // malloc, srandom
 #include <string.h>                // memset, strcmp
 
+#include <string>                  // std::string
+#include <vector>                  // std::vector
+
 #include <allegro.h>               // BITMAP, GFX_VTABLE, RGB
 #include <emscripten.h>            // EMSCRIPTEN_KEEPALIVE
 
 #include "compare/placement.h"     // draw_placement_figure, label_placement, mark_position, COLOUR_CROSSING
 #include "control/keyboard.h"      // init_display_flags
 #include "draw/view.h"             // view_*, colours
+#include "figure/figure_file.h"    // parse_figure
 #include "live/live_state.h"       // init_live_state, live_update, live_placements, the layout
 #include "live/options.h"          // LIVE_DEFAULT_W, LIVE_DEFAULT_H
-#include "model/bones.h"           // init_bones, bone_table, selection
+#include "model/bones.h"           // init_bones, selection
 #include "model/rotate.h"          // rotate_bone
 #include "model/skin.h"            // init_skin
 #include "platform/i_latch.h"      // i_latch_key_event, i_press_taken
@@ -70,6 +76,8 @@ struct BrowserKey {
 };
 static const BrowserKey browser_keys[] = {
     {"Digit1", SCAN_1}, {"Digit2", SCAN_2}, {"Digit3", SCAN_3}, {"Digit4", SCAN_4},
+    {"Digit5", SCAN_5}, {"Digit6", SCAN_6}, {"Digit7", SCAN_7}, {"Digit8", SCAN_8}, {"Digit9", SCAN_9},
+    {"Tab", SCAN_TAB},
     {"ControlLeft", SCAN_CTRL}, {"ControlRight", SCAN_CTRL},
     {"ShiftLeft", SCAN_LSHIFT}, {"ShiftRight", SCAN_RSHIFT},
     {"F1", SCAN_F1}, {"F2", SCAN_F2}, {"F3", SCAN_F3}, {"F4", SCAN_F4},
@@ -104,16 +112,16 @@ static uint32_t palette_rgba[256];                    // the same as canvas pixe
 static uint32_t frame_rgba[PAGE_W * PAGE_H];          // the frame through the palette, for the canvas
 static BITMAP *panes[METHOD_COUNT];                   // views into frame_pixels
 static int held[BROWSER_KEY_COUNT];                   // nonzero: that browser key is down
-static Mark marks[METHOD_COUNT * SKIN_COUNT * SKIN_COUNT];
-static int mark_count;
+static std::vector<Mark> marks;
 static char status_text[LIVE_STATUS_SIZE];
 static char label_texts[METHOD_COUNT][CELL_LABEL_LINES][CELL_LABEL_SIZE];
+static std::string figure_problem;                     // why the last figure text was refused
 
 // The drag in progress: the joint taken, the joint it turns about, and where
 // the pointer is, in model units.
 static struct {
     int active;
-    int joint, pivot;       // 0..BONE_COUNT: joint k is bone k's start, BONE_COUNT the last bone's end
+    int joint, pivot;       // 0..N for N bones: joint k is bone k's start, N the last bone's end
     double to_x, to_y;
 } drag;
 
@@ -173,10 +181,10 @@ static void pane_rect(int m, int *x, int *y, int *w, int *h)
 // Where joint k lies in the model (see drag).
 static void joint_at(int k, double *x, double *y)
 {
-    if (k < BONE_COUNT) {
+    if (k < (int)live_figure.bones.size()) {
         *x = live_figure.bones[k].x, *y = live_figure.bones[k].y;
     } else {
-        const Bone &last = live_figure.bones[BONE_COUNT - 1];
+        const Bone &last = live_figure.bones.back();
         *x = (double)last.x + last.dx, *y = (double)last.y + last.dy;
     }
 }
@@ -205,8 +213,7 @@ static void follow_drag(void)
     // other joint about its inner one, so that a joint swings the part of the
     // chain beyond its pivot.
     int bone = drag.pivot < drag.joint ? drag.pivot - 1 : drag.pivot;
-    selected_index = bone;
-    selected_bone = bone_at(bone);
+    select_live_bone(bone);
     joint_side = drag.pivot < drag.joint ? 1 : 0;
     for (int i = 0; i < DRAG_STEPS_PER_UPDATE; i++) {
         double px, py, jx, jy;
@@ -248,8 +255,30 @@ EMSCRIPTEN_KEEPALIVE void web_init(void)
     init_bones();
     init_skin();
     init_display_flags();
-    init_live_state(PAGE_W, PAGE_H);
+    init_live_state(demo_figure_data(), PAGE_W, PAGE_H);
 }
+
+// A figure file's text, named file for its messages: shown from its start
+// pose, with the keys' switches kept, if it reads; otherwise the figure on
+// screen stays. Returns 1 if it was taken; else web_figure_problem says why,
+// in the one line the native programs print.
+EMSCRIPTEN_KEEPALIVE int web_load_figure(const char *text, const char *file)
+{
+    FigureData data;
+    if (!parse_figure(text, file, &data, &figure_problem))
+        return 0;
+    drag.active = 0;
+    init_live_state(data, PAGE_W, PAGE_H);
+    figure_problem.clear();
+    return 1;
+}
+
+// Why the last figure text was refused; empty after one was taken.
+EMSCRIPTEN_KEEPALIVE const char *web_figure_problem(void) { return figure_problem.c_str(); }
+
+// The figure shown: its name, and its bones.
+EMSCRIPTEN_KEEPALIVE const char *web_figure_name(void) { return live_figure.name.c_str(); }
+EMSCRIPTEN_KEEPALIVE int web_bone_count(void) { return (int)live_figure.bones.size(); }
 
 // The browser key's index among the demo's keys, or -1.
 EMSCRIPTEN_KEEPALIVE int web_key_index(const char *code)
@@ -287,7 +316,8 @@ EMSCRIPTEN_KEEPALIVE void web_update(void)
 }
 
 // A press at frame pixel (px, py): takes the joint of a bone nearest to it
-// within GRAB_RADIUS pixels, if any, for web_drag_to. Returns 1 if it did.
+// within GRAB_RADIUS pixels, if any, for web_drag_to, and returns 1; else a
+// press on a bone selects it, as a click does in the viewer.
 EMSCRIPTEN_KEEPALIVE int web_grab(int px, int py)
 {
     double mx, my;
@@ -295,7 +325,8 @@ EMSCRIPTEN_KEEPALIVE int web_grab(int px, int py)
     if (!model_point(px, py, &mx, &my))
         return 0;
     double best = GRAB_RADIUS / fabs(view_scale);
-    for (int k = 0; k <= BONE_COUNT; k++) {
+    int joints = (int)live_figure.bones.size();
+    for (int k = 0; k <= joints; k++) {
         double jx, jy;
         joint_at(k, &jx, &jy);
         double d = hypot(jx - mx, jy - my);
@@ -307,6 +338,11 @@ EMSCRIPTEN_KEEPALIVE int web_grab(int px, int py)
         }
     }
     drag.to_x = mx, drag.to_y = my;
+    if (!drag.active) {
+        int bone = live_bone_at(px, py, PAGE_W, PAGE_H);
+        if (bone >= 0)
+            select_live_bone(bone);
+    }
     return drag.active;
 }
 
@@ -339,17 +375,16 @@ EMSCRIPTEN_KEEPALIVE void web_draw(void)
     place_live_frame();
     memset(frame_pixels, COLOUR_WHITE, sizeof frame_pixels);
     FigureView view = {view_scale, view_x, view_y};
-    mark_count = 0;
+    marks.clear();
     for (int m = 0; m < METHOD_COUNT; m++) {
         const Placement &placement = live_placements[m];
         draw_placement_figure(panes[m], placement, view);
         int x, y, w, h;
         pane_rect(m, &x, &y, &w, &h);
         for (const Crossing &c : placement.crossings) {
-            Mark &mark = marks[mark_count++];
+            Mark mark;
             mark_position(c, view, &mark.x, &mark.y);
-            mark.x += x;
-            mark.y += y;
+            marks.push_back({mark.x + x, mark.y + y});
         }
         label_placement(placement, 0, label_texts[m]);
     }
@@ -384,7 +419,7 @@ EMSCRIPTEN_KEEPALIVE int web_pane_x(int m) { int x, y, w, h; pane_rect(m, &x, &y
 EMSCRIPTEN_KEEPALIVE int web_pane_y(int m) { int x, y, w, h; pane_rect(m, &x, &y, &w, &h); return y; }
 EMSCRIPTEN_KEEPALIVE int web_pane_w(int m) { int x, y, w, h; pane_rect(m, &x, &y, &w, &h); return w; }
 EMSCRIPTEN_KEEPALIVE int web_pane_h(int m) { int x, y, w, h; pane_rect(m, &x, &y, &w, &h); return h; }
-EMSCRIPTEN_KEEPALIVE int web_mark_count(void) { return mark_count; }
+EMSCRIPTEN_KEEPALIVE int web_mark_count(void) { return (int)marks.size(); }
 EMSCRIPTEN_KEEPALIVE int web_mark_x(int i) { return marks[i].x; }
 EMSCRIPTEN_KEEPALIVE int web_mark_y(int i) { return marks[i].y; }
 EMSCRIPTEN_KEEPALIVE int web_mark_radius(void) { return CELL_MARK_RADIUS; }
