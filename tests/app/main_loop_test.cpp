@@ -74,16 +74,15 @@ BITMAP *frame_for(int updates)
     return frame;
 }
 
-// What the vsync hook saw: the back buffer against the expected frame, and
-// whether the screen still held only the marker.
+// What the vsync hook saw: the back buffer and the screen against the
+// expected frame.
 BITMAP *frame_expected_at_vsync = nullptr;
-std::string back_buffer_at_vsync;
-bool screen_untouched_at_vsync = false;
+std::string back_buffer_at_vsync, screen_at_vsync;
 
 void look_at_vsync()
 {
     back_buffer_at_vsync = bitmap_difference(back_buffer, frame_expected_at_vsync);
-    screen_untouched_at_vsync = count_colour(screen, MARKER) == W * H;
+    screen_at_vsync = bitmap_difference(screen, frame_expected_at_vsync);
 }
 
 TEST(RunPass, OneUpdatePerTickOwedThenOneFrame)
@@ -129,9 +128,9 @@ TEST(RunPass, OneUpdatePerTickOwedThenOneFrame)
         EXPECT_EQ(last_tick, row.last_tick + row.updates);
         EXPECT_EQ(snapshot(), want);
         EXPECT_EQ(FakeScreen::vsync_calls, 1);
-        // Drawn before the wait, shown only after it.
+        // Drawn and shown before the wait.
         EXPECT_EQ(back_buffer_at_vsync, "");
-        EXPECT_TRUE(screen_untouched_at_vsync);
+        EXPECT_EQ(screen_at_vsync, "");
         EXPECT_EQ(bitmap_difference(back_buffer, frame), "");
         EXPECT_EQ(bitmap_difference(screen, back_buffer), "");
         if (!row.show_bones)
@@ -189,7 +188,7 @@ TEST(RunPass, StopsAtTheFirstUpdateThatSeesEsc)
         if (row.stops) {
             EXPECT_EQ(FakeScreen::vsync_calls, 0);
             EXPECT_EQ(count_colour(screen, MARKER), W * H);
-            EXPECT_EQ(count_colour(back_buffer, 0), W * H);  // cleared, then left
+            EXPECT_EQ(count_colour(back_buffer, MARKER), W * H);  // left as it was
         } else {
             EXPECT_EQ(FakeScreen::vsync_calls, 1);
             EXPECT_EQ(bitmap_difference(screen, frame), "");
