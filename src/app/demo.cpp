@@ -152,7 +152,8 @@ int run_pass(void)
         start_frame();
         draw_frame(updates);
         finish_frame();
-        i_show_drawn_frame(back_buffer, rows_drawn_before(), rows_drawn_last());
+        ScreenRect whole = {0, 0, back_buffer->w, back_buffer->h};
+        i_show_drawn_frame(back_buffer, rows_drawn_before(), rows_drawn_last(), &whole, 1);
     }
     i_wait_next_frame(last_tick);
     return 1;

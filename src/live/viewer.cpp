@@ -130,6 +130,22 @@ static void write_snapshot(void)
     fflush(stdout);
 }
 
+// The areas the changes are looked for in, each on its own: the status
+// line and every pane, so that no rectangle spans two panes; the whole
+// frame for the first, which replaces whatever the window held.
+static int live_areas(ScreenRect areas[1 + LIVE_PANES])
+{
+    if (rows_drawn_before()->whole) {
+        areas[0] = ScreenRect{0, 0, back_buffer->w, back_buffer->h};
+        return 1;
+    }
+    areas[0] = ScreenRect{0, 0, back_buffer->w, LIVE_STATUS_H};
+    for (int p = 0; p < LIVE_PANES; p++)
+        live_pane_rect(p, back_buffer->w, back_buffer->h, &areas[1 + p].x, &areas[1 + p].y, &areas[1 + p].w,
+                       &areas[1 + p].h);
+    return 1 + LIVE_PANES;
+}
+
 // Whether the frame would show anything new: the demo's own state (the
 // figure, the selection, the flags, the view), and the status line, which
 // holds the rest (the joint limit, the bend from the start).
@@ -159,7 +175,9 @@ int run_live_pass(void)
         start_frame();
         draw_live_frame();
         finish_frame();
-        i_show_drawn_frame(back_buffer, rows_drawn_before(), rows_drawn_last());
+        ScreenRect areas[1 + LIVE_PANES];
+        int count = live_areas(areas);
+        i_show_drawn_frame(back_buffer, rows_drawn_before(), rows_drawn_last(), areas, count);
     }
     if (take_snapshot_request())
         write_snapshot();

@@ -22,12 +22,15 @@
 #include <allegro.h>           // BITMAP, PALETTE
 
 #include "live/live_state.h"   // the figure, the layout, the keys and the status text
+#include "platform/i_frame.h"  // I_MAX_AREAS
 
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
 
 #define LIVE_WINDOW_TITLE "Velloran Live"
+
+static_assert(1 + (int)LIVE_PANES <= (int)I_MAX_AREAS, "the screen copy looks at the status line and every pane");
 
 // ---------------------------------------------------------------------------
 // Globals

@@ -129,21 +129,22 @@ static void compare_row(BITMAP *frame, BITMAP *shown, int y, int left, int right
 int i_find_changed_rects(BITMAP *frame, BITMAP *shown, ScreenRect *rects)
 {
     static const DrawnRows whole = {1};
-    return i_find_changed_rects_in_rows(frame, shown, &whole, &whole, rects);
+    ScreenRect all = {0, 0, frame->w, frame->h};
+    return i_find_changed_rects_in_rows(frame, shown, &whole, &whole, &all, rects);
 }
 
-// The rows' span of y, cut to a frame width wide, in *left..*right; 0 when
-// the record holds nothing there.
-static int span_of(const DrawnRows *rows, int y, int width, int *left, int *right)
+// The rows' span of y, cut to the columns x0..x1 - 1, in *left..*right; 0
+// when the record holds nothing there.
+static int span_of(const DrawnRows *rows, int y, int x0, int x1, int *left, int *right)
 {
     if (rows->whole) {
-        *left = 0, *right = width - 1;
-        return 1;
+        *left = x0, *right = x1 - 1;
+        return x0 < x1;
     }
     if (y < rows->top || y >= rows->bottom || rows->left[y] > rows->right[y])
         return 0;
-    *left = rows->left[y];
-    *right = rows->right[y] < width ? rows->right[y] : width - 1;
+    *left = rows->left[y] > x0 ? rows->left[y] : x0;
+    *right = rows->right[y] < x1 - 1 ? rows->right[y] : x1 - 1;
     return *left <= *right;
 }
 
@@ -164,23 +165,26 @@ static void take_in_rows(const DrawnRows *rows, int *top, int *bottom)
 
 // The same comparison over the spans of two frames' drawing.
 int i_find_changed_rects_in_rows(BITMAP *frame, BITMAP *shown, const DrawnRows *before, const DrawnRows *now,
-                                 ScreenRect *rects)
+                                 const ScreenRect *area, ScreenRect *rects)
 {
     // One spare place: a new run is added before the cheapest pair is joined.
     ScreenRect found[I_MAX_RECTS + 1];
     int count = 0;
-    int top = 0, bottom = frame->h;
+    int x0 = area->x, x1 = area->x + area->w;
+    int top = area->y, bottom = area->y + area->h;
     if (!before->whole && !now->whole) {
         // Rows outside both records are left out without a look.
-        top = bottom = 0;
-        take_in_rows(before, &top, &bottom);
-        take_in_rows(now, &top, &bottom);
-        if (bottom > frame->h)
-            bottom = frame->h;
+        int drawn_top = 0, drawn_bottom = 0;
+        take_in_rows(before, &drawn_top, &drawn_bottom);
+        take_in_rows(now, &drawn_top, &drawn_bottom);
+        if (drawn_top > top)
+            top = drawn_top;
+        if (drawn_bottom < bottom)
+            bottom = drawn_bottom;
     }
     for (int y = top; y < bottom; y++) {
         int l1, r1, l2, r2;
-        int in_before = span_of(before, y, frame->w, &l1, &r1), in_now = span_of(now, y, frame->w, &l2, &r2);
+        int in_before = span_of(before, y, x0, x1, &l1, &r1), in_now = span_of(now, y, x0, x1, &l2, &r2);
         if (!in_before && !in_now)
             continue;
         if (!in_before)
@@ -255,7 +259,7 @@ void i_clear_drawn(BITMAP *frame, const DrawnRows *rows, int colour)
         bottom = frame->h;
     for (int y = top; y < bottom; y++) {
         int left, right;
-        if (span_of(rows, y, frame->w, &left, &right))
+        if (span_of(rows, y, 0, frame->w, &left, &right))
             memset(frame->line[y] + left, colour, (size_t)(right - left + 1));
     }
 }

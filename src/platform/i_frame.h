@@ -19,7 +19,8 @@
 // ---------------------------------------------------------------------------
 
 enum {
-    I_MAX_RECTS = 16,    // rectangles sent per frame at most
+    I_MAX_RECTS = 16,    // rectangles sent per frame at most, per area looked at
+    I_MAX_AREAS = 12,    // areas a frame's changes may be looked for in
     I_MAX_ROWS = 4096,   // rows a DrawnRows keeps spans for; a taller frame counts as drawn whole
 };
 
@@ -56,11 +57,13 @@ int i_find_changed_rects(BITMAP *frame, BITMAP *shown, ScreenRect *rects);
 // are joined, over the unchanged rows between them.
 
 int i_find_changed_rects_in_rows(BITMAP *frame, BITMAP *shown, const DrawnRows *before, const DrawnRows *now,
-                                 ScreenRect *rects);
-// i_find_changed_rects looking, in each row, only between the leftmost and
-// the rightmost column that either record holds there (the whole frame where
-// either is whole). Where the bitmaps agree outside those pixels, the
-// rectangles are exactly i_find_changed_rects's.
+                                 const ScreenRect *area, ScreenRect *rects);
+// i_find_changed_rects within one area of the bitmaps (inside them, w and h
+// at least 0), looking in each row only between the leftmost and the
+// rightmost column of the area that either record holds there (all of the
+// area's row where either is whole). Where the bitmaps agree outside those
+// pixels, the rectangles are exactly i_find_changed_rects's over the area
+// (over the whole frame when the area is the whole frame).
 
 void i_forget_drawn(DrawnRows *rows);
 // Empties the record: nothing drawn.

@@ -122,19 +122,18 @@ static void send_rects(BITMAP *frame, const ScreenRect *rects, int count)
     }
 }
 
-// The whole frame's changes to the screen, now.
-void i_show_frame(BITMAP *frame)
-{
-    static const DrawnRows whole = {1};
-    i_show_drawn_frame(frame, &whole, &whole);
-}
-
 // The changes within the drawn spans to the screen, now.
-void i_show_drawn_frame(BITMAP *frame, const DrawnRows *before, const DrawnRows *now)
+void i_show_drawn_frame(BITMAP *frame, const DrawnRows *before, const DrawnRows *now, const ScreenRect *areas,
+                        int area_count)
 {
-    ScreenRect rects[I_MAX_RECTS];
+    ScreenRect rects[I_MAX_AREAS * I_MAX_RECTS];
+    if (area_count > I_MAX_AREAS)
+        area_count = I_MAX_AREAS;
     if (comparable_with_screen(frame)) {
-        send_rects(frame, rects, i_find_changed_rects_in_rows(frame, screen, before, now, rects));
+        int count = 0;
+        for (int a = 0; a < area_count; a++)
+            count += i_find_changed_rects_in_rows(frame, screen, before, now, &areas[a], rects + count);
+        send_rects(frame, rects, count);
     } else {
         rects[0] = ScreenRect{0, 0, frame->w, frame->h};
         send_rects(frame, rects, 1);

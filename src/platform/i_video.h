@@ -33,17 +33,19 @@ void i_note_tick(void);
 // Wakes i_wait_retrace. Called by the demo's 70 Hz timer handler, on the
 // library's timer thread, after the library has moved retrace_count.
 
-void i_show_frame(BITMAP *frame);
-// Finds where frame differs from the screen (i_find_changed_rects), then
-// blits those rectangles to the screen and sends them to the X server at
-// once, so the window goes from the old frame to the new one in one go.
-// frame is a memory bitmap of the screen's size. Where the screen is not a
-// linear 8-bit bitmap of that size it blits the whole frame.
-
-void i_show_drawn_frame(BITMAP *frame, const DrawnRows *before, const DrawnRows *now);
-// i_show_frame with the changes looked for only where the frame shown last
-// (before) or this one (now) was drawn: the caller vouches that the two are
-// the background everywhere else. i_show_frame is this with both whole.
+void i_show_drawn_frame(BITMAP *frame, const DrawnRows *before, const DrawnRows *now, const ScreenRect *areas,
+                        int area_count);
+// Finds where frame differs from the screen within each of the areas (up
+// to I_MAX_AREAS, apart from each other and together covering every pixel
+// either frame drew; up to I_MAX_RECTS rectangles each), looking only where
+// the frame shown last (before) or this one (now) was drawn (the caller
+// vouches that the two are the background everywhere else; a whole record
+// looks everywhere in the areas), then blits those rectangles to the screen and sends them to
+// the X server at once, so the window goes from the old frame to the new
+// one in one go. A frame that changes only in separate places (the live
+// viewer's panes) is then neither compared nor sent in between. frame is a
+// memory bitmap of the screen's size. Where the
+// screen is not a linear 8-bit bitmap of that size it blits the whole frame.
 
 void i_wait_next_frame(int updated_to);
 // The end of a pass, after its frame was sent: waits as i_wait_retrace

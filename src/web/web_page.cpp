@@ -110,7 +110,7 @@ static uint32_t palette_rgba[256];                    // the same as canvas pixe
 static uint32_t frame_rgba[PAGE_W * PAGE_H];          // shown_pixels through the palette, for the canvas
 static BITMAP *panes[METHOD_COUNT];                   // views into frame_pixels
 static BITMAP *shown_view;                            // a view of shown_pixels
-static ScreenRect changed[I_MAX_RECTS];               // where the last frame drawn changed the canvas
+static ScreenRect changed[METHOD_COUNT * I_MAX_RECTS]; // where the last frame drawn changed the canvas
 static int changed_count;
 static int held[BROWSER_KEY_COUNT];                   // nonzero: that browser key is down
 static Mark marks[METHOD_COUNT * SKIN_COUNT * SKIN_COUNT];
@@ -393,8 +393,14 @@ EMSCRIPTEN_KEEPALIVE int web_draw(void)
         label_placement(placement, 0, label_texts[m]);
     }
     finish_frame();
-    changed_count = i_find_changed_rects_in_rows(back_buffer, shown_view, rows_drawn_before(), rows_drawn_last(),
-                                                 changed);
+    // Pane by pane, as natively, so that no rectangle spans two panes: the
+    // frame draws nowhere else.
+    for (int m = 0; m < METHOD_COUNT; m++) {
+        ScreenRect area;
+        pane_rect(m, &area.x, &area.y, &area.w, &area.h);
+        changed_count += i_find_changed_rects_in_rows(back_buffer, shown_view, rows_drawn_before(), rows_drawn_last(),
+                                                      &area, changed + changed_count);
+    }
     convert_changed();
     return 1;
 }

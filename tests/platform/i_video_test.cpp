@@ -171,20 +171,29 @@ TEST_F(FindChangedRects, RowsLookOnlyWithinTheirSpans)
     ScreenRect found[I_MAX_RECTS];
     auto as_list = [](const ScreenRect &r) { return std::vector<int>({r.x, r.y, r.w, r.h}); };
     static DrawnRows before, now, whole;
+    const ScreenRect all = {0, 0, FINDER_W, FINDER_H};
     i_forget_drawn(&before);
     i_forget_drawn(&now);
     i_note_drawn_whole(&whole);
 
-    EXPECT_EQ(i_find_changed_rects_in_rows(frame, shown, &before, &now, found), 0) << "nothing drawn";
+    EXPECT_EQ(i_find_changed_rects_in_rows(frame, shown, &before, &now, &all, found), 0) << "nothing drawn";
     i_note_drawn(&before, 3, 0, 10);
-    ASSERT_EQ(i_find_changed_rects_in_rows(frame, shown, &before, &now, found), 1);
+    ASSERT_EQ(i_find_changed_rects_in_rows(frame, shown, &before, &now, &all, found), 1);
     EXPECT_EQ(as_list(found[0]), std::vector<int>({1, 3, 1, 1}));
     // This frame's span on the row below, running past the right edge.
     i_note_drawn(&now, 4, FINDER_W - 5, FINDER_W + 20);
-    ASSERT_EQ(i_find_changed_rects_in_rows(frame, shown, &before, &now, found), 1);
+    ASSERT_EQ(i_find_changed_rects_in_rows(frame, shown, &before, &now, &all, found), 1);
     EXPECT_EQ(as_list(found[0]), std::vector<int>({1, 3, FINDER_W - 2, 2}));
-    ASSERT_EQ(i_find_changed_rects_in_rows(frame, shown, &whole, &now, found), 1);
+    ASSERT_EQ(i_find_changed_rects_in_rows(frame, shown, &whole, &now, &all, found), 1);
     EXPECT_EQ(as_list(found[0]), std::vector<int>({1, 3, FINDER_W - 2, 2}));
+    // An area cuts both: the left half sees only the left changes, and a
+    // whole record there no more than its columns.
+    const ScreenRect left = {0, 0, FINDER_W / 2, FINDER_H};
+    ASSERT_EQ(i_find_changed_rects_in_rows(frame, shown, &whole, &now, &left, found), 1);
+    EXPECT_EQ(as_list(found[0]), std::vector<int>({1, 3, 1, 2}));
+    const ScreenRect right_below = {FINDER_W / 2, 4, FINDER_W / 2, 1};
+    ASSERT_EQ(i_find_changed_rects_in_rows(frame, shown, &before, &now, &right_below, found), 1);
+    EXPECT_EQ(as_list(found[0]), std::vector<int>({FINDER_W - 2, 4, 1, 1}));
 }
 
 // Random spans, random changes within them: always the whole frame's
@@ -192,6 +201,7 @@ TEST_F(FindChangedRects, RowsLookOnlyWithinTheirSpans)
 TEST_F(FindChangedRects, SpansGiveTheWholeFramesRectangles)
 {
     static DrawnRows before, now;
+    const ScreenRect all = {0, 0, FINDER_W, FINDER_H};
     unsigned seed = 7;
     auto next = [&seed](int n) {
         seed = seed * 1103515245u + 12345u;
@@ -215,7 +225,7 @@ TEST_F(FindChangedRects, SpansGiveTheWholeFramesRectangles)
             }
         ScreenRect whole_rects[I_MAX_RECTS], span_rects[I_MAX_RECTS];
         int count = i_find_changed_rects(frame, shown, whole_rects);
-        ASSERT_EQ(i_find_changed_rects_in_rows(frame, shown, &before, &now, span_rects), count);
+        ASSERT_EQ(i_find_changed_rects_in_rows(frame, shown, &before, &now, &all, span_rects), count);
         for (int i = 0; i < count; i++) {
             const ScreenRect &w = whole_rects[i], &r = span_rects[i];
             EXPECT_EQ(std::vector<int>({r.x, r.y, r.w, r.h}), std::vector<int>({w.x, w.y, w.w, w.h}));
