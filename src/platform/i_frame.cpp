@@ -215,7 +215,7 @@ void i_note_drawn_whole(DrawnRows *rows)
 }
 
 // One more span; rows newly taken in start empty.
-void i_note_drawn(DrawnRows *rows, int y, int left, int right)
+void i_note_drawn_rows(DrawnRows *rows, int y, int left, int right)
 {
     if (rows->whole || y < 0 || right < left || right < 0)
         return;
@@ -234,16 +234,11 @@ void i_note_drawn(DrawnRows *rows, int y, int left, int right)
     }
     while (y < rows->top) {
         rows->top--;
-        rows->left[rows->top] = 1, rows->right[rows->top] = 0;
+        rows->left[rows->top] = I_NO_LEFT, rows->right[rows->top] = I_NO_RIGHT;
     }
     while (y >= rows->bottom) {
-        rows->left[rows->bottom] = 1, rows->right[rows->bottom] = 0;
+        rows->left[rows->bottom] = I_NO_LEFT, rows->right[rows->bottom] = I_NO_RIGHT;
         rows->bottom++;
-    }
-    if (rows->left[y] > rows->right[y]) {
-        rows->left[y] = left;
-        rows->right[y] = right;
-        return;
     }
     if (left < rows->left[y])
         rows->left[y] = left;

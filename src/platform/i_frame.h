@@ -22,6 +22,8 @@ enum {
     I_MAX_RECTS = 16,    // rectangles sent per frame at most, per area looked at
     I_MAX_AREAS = 12,    // areas a frame's changes may be looked for in
     I_MAX_ROWS = 4096,   // rows a DrawnRows keeps spans for; a taller frame counts as drawn whole
+    I_NO_LEFT = 0x7fffffff,    // an empty row's span
+    I_NO_RIGHT = -0x7fffffff,
 };
 
 // ---------------------------------------------------------------------------
@@ -35,7 +37,8 @@ struct ScreenRect {
 
 // The pixels a frame's drawing touched, as one span of columns per row.
 // Only rows top..bottom - 1 are looked at; a row among them with left >
-// right holds nothing. A record of zeroes holds nothing.
+// right holds nothing (an empty row holds I_NO_LEFT..I_NO_RIGHT, so that a
+// span widens it by min and max alone). A record of zeroes holds nothing.
 struct DrawnRows {
     int whole;             // nonzero: every pixel of the frame counts as drawn
     int top, bottom;
@@ -72,11 +75,25 @@ void i_note_drawn_whole(DrawnRows *rows);
 // Every pixel counts as drawn: the first frame over a screen of unknown
 // content is cleared and compared whole.
 
-void i_note_drawn(DrawnRows *rows, int y, int left, int right);
+void i_note_drawn_rows(DrawnRows *rows, int y, int left, int right);
+// i_note_drawn for a row outside top..bottom - 1 (or a span left of column
+// 0): takes the row in first.
+
 // Adds columns left..right of row y (at least 0; right may lie past the
 // frame, which clips it where the record is used). A row at or past
 // I_MAX_ROWS makes the record whole; a negative row or an empty span adds
-// nothing.
+// nothing. Inline: the line drawing calls it for every row it draws on.
+static inline void i_note_drawn(DrawnRows *rows, int y, int left, int right)
+{
+    if ((unsigned)(y - rows->top) < (unsigned)(rows->bottom - rows->top) && left >= 0 && left <= right) {
+        if (left < rows->left[y])
+            rows->left[y] = left;
+        if (right > rows->right[y])
+            rows->right[y] = right;
+        return;
+    }
+    i_note_drawn_rows(rows, y, left, right);
+}
 
 void i_clear_drawn(BITMAP *frame, const DrawnRows *rows, int colour);
 // Sets to colour every pixel of the linear 8-bit frame that rows holds.
