@@ -93,13 +93,21 @@ live:
 	@exec bash tools/run-program.sh $(BUILD_DIR)/velloran-live $(LIVE_ARGS)
 
 # The web page's tests run where emscripten is installed; CI installs it,
-# and the browser they drive. The package tools too: the tests build and
-# check the .deb.
+# and the browser they drive. Elsewhere they are skipped, and a line after
+# the tests says how to run them: make does not fetch a compiler and a
+# browser of its own accord. The package tools are installed: the tests
+# build and check the .deb. ctest's output goes through tools/heartbeat.sh,
+# which names the tests still running whenever ctest has been quiet a while.
 test: build
 	@bash tools/install-deps.sh package
 	@if [ -n "$$CI" ] || command -v emcc >/dev/null 2>&1; then $(MAKE) web; fi
 	@if [ -n "$$CI" ]; then bash tools/install-deps.sh browser; fi
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j 2 --timeout 600
+	@cd $(BUILD_DIR) && bash $(CURDIR)/tools/heartbeat.sh "the tests" \
+	  ctest --output-on-failure -j 2 --timeout 600; status=$$?; \
+	  if [ ! -e web/velloran.wasm ] || [ ! -x /usr/bin/chromium ] || [ ! -x /usr/bin/chromedriver ] \
+	     || ! $(PYTHON) -c "import selenium" 2>/dev/null; then \
+	    echo "The web page's tests were skipped: make web (emscripten), then bash tools/install-deps.sh browser (Chromium, selenium), then make test runs them."; \
+	  fi; exit $$status
 
 # The unit tests (GoogleTest's, named Suite.Case), the key fuzz and the soak
 # among them, with both sanitizers in everything they link. The script tests
@@ -119,10 +127,13 @@ sanitize:
 	  && touch $(SANITIZE_STAMP); }
 	@echo "Building everything with the sanitizers in $(SANITIZE_DIR)/"
 	@ASAN_OPTIONS=detect_leaks=0 cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	@cd $(SANITIZE_DIR) && ctest --output-on-failure -j 2 --timeout 600 -E '^[a-z]+[.]'
+	@cd $(SANITIZE_DIR) && bash $(CURDIR)/tools/heartbeat.sh "the tests" \
+	  ctest --output-on-failure -j 2 --timeout 600 -E '^[a-z]+[.]'
 
 # Configures again: CMake looks for Google Benchmark only while configuring.
+# Ends with the time the whole run took, which the README gives.
 bench:
+	@mkdir -p $(BUILD_DIR) && date +%s > $(BUILD_DIR)/.bench-started
 	@bash tools/install-deps.sh demo test compare docs plots bench
 	@$(call configure,full)
 	@echo "Building everything in $(BUILD_DIR)/"
@@ -135,6 +146,7 @@ bench:
 	@$(MAKE) web
 	@echo "== The web page in headless Chromium beside the native viewer (bench/web_page.py)"
 	@$(PYTHON) bench/web_page.py --build $(BUILD_DIR) $(if $(BENCH_BEFORE),--before $(BENCH_BEFORE))
+	@echo "make bench took $$(( $$(date +%s) - $$(cat $(BUILD_DIR)/.bench-started) )) s"
 
 # The comparison's table and contact sheet, then the plots made from the table.
 compare: build

@@ -2,7 +2,10 @@
 ratio and the crossing count of the outline against the bend, for every
 method in the table (the demo's skinning, linear blend, dual-quaternion and
 centre-of-rotation skinning), one panel per inner joint, over the sweep and
-stress poses.
+stress poses. Joints are counted from 1, as the keys count bones: joint K
+lies between bones K and K+1, and the table's column angle(K-1) holds its
+angle. A chain of more than 8 inner joints gets 8 panels, for joints spread
+evenly along it from the first to the last, and the title says which.
 
     /usr/bin/python3 tools/compare_plots.py OUT_DIR
 
@@ -27,13 +30,16 @@ import tempfile
 STYLES = {"demo": ("the demo", "#c000c0"), "lbs": ("linear blend", "#d06000"),
           "dqs": ("dual quaternion", "#0060d0"), "cor": ("centres of rotation", "#00a040")}
 OTHER_COLOUR = "#606060"
-JOINTS = 3
-LIMIT_BEND = 125           # 180 minus the 55-degree joint limit
+MAX_PANELS = 8
+PANELS_PER_ROW = 4
 SETS = ("sweep", "stress")   # the sets plotted; the table must hold both
-COLUMNS = ["set", "pose"] + ["angle%d" % j for j in range(JOINTS)] + ["method", "crossings", "area_ratio"]
+HEAD, TAIL = ["set", "pose"], ["method", "crossings", "area_ratio"]
+MAX_JOINTS = 63            # a figure has at most 64 bones
 
 NAME = re.compile(r"[A-Za-z0-9_]+\Z")               # a set or a method
-COUNT = re.compile(r"[0-9]+\Z")                     # a pose's index, a crossing count
+# A pose's index, a crossing count: at most 9 digits, far past any table
+# the program writes and short of what a float holds exactly.
+COUNT = re.compile(r"[0-9]{1,9}\Z")
 NUMBER = re.compile(r"-?[0-9]+(\.[0-9]+)?([eE][-+]?[0-9]+)?\Z")
 
 
@@ -87,19 +93,27 @@ def read_rows(path):
     if lines[-1] != "":
         raise TableError(path, len(lines), "cut short: the last line has no line end")
     lines.pop()
-    if not lines or lines[0].split(",") != COLUMNS:
-        raise TableError(path, 1, "the header is not %s" % ",".join(COLUMNS))
-    rows = [parse_row(path, n, line) for n, line in enumerate(lines[1:], 2)]
+    header = lines[0].split(",") if lines else []
+    joints = len(header) - len(HEAD) - len(TAIL)
+    if not 1 <= joints <= MAX_JOINTS or header != columns(joints):
+        raise TableError(path, 1, "the header is not %s" % ",".join(HEAD + ["angle0", "angle1", "..."] + TAIL))
+    rows = [parse_row(path, n, line, joints) for n, line in enumerate(lines[1:], 2)]
     check_poses(path, rows, len(lines))
     return rows
 
 
-def parse_row(path, n, line):
+def columns(joints):
+    """The table's columns for a chain of that many inner joints."""
+    return HEAD + ["angle%d" % j for j in range(joints)] + TAIL
+
+
+def parse_row(path, n, line, joints):
     """One row's fields, each checked against its column."""
     fields = line.split(",")
-    if len(fields) != len(COLUMNS):
-        raise TableError(path, n, "%d fields, not %d" % (len(fields), len(COLUMNS)))
-    value = dict(zip(COLUMNS, fields))
+    names = columns(joints)
+    if len(fields) != len(names):
+        raise TableError(path, n, "%d fields, not %d" % (len(fields), len(names)))
+    value = dict(zip(names, fields))
     for column in ("set", "method"):
         if not NAME.match(value[column]):
             raise TableError(path, n, "%s is not a name: %r" % (column, value[column]))
@@ -107,13 +121,13 @@ def parse_row(path, n, line):
         if not COUNT.match(value[column]):
             raise TableError(path, n, "%s is not a count: %r" % (column, value[column]))
     numbers = {}
-    for column in COLUMNS[2:2 + JOINTS] + ["area_ratio"]:
+    for column in names[2:2 + joints] + ["area_ratio"]:
         number = float(value[column]) if NUMBER.match(value[column]) else math.nan
         if not math.isfinite(number):
             raise TableError(path, n, "%s is not a finite number: %r" % (column, value[column]))
         numbers[column] = number
     return {"line": n, "set": value["set"], "pose": int(value["pose"]), "method": value["method"],
-            "angles": [numbers["angle%d" % j] for j in range(JOINTS)], "crossings": int(value["crossings"]),
+            "angles": [numbers["angle%d" % j] for j in range(joints)], "crossings": int(value["crossings"]),
             "area_ratio": numbers["area_ratio"]}
 
 
@@ -166,19 +180,46 @@ def check_poses(path, rows, last_line):
 
 def curves(rows):
     """{(joint, method): sorted [(bend, crossings, area_ratio)]} over sweep
-    and stress. A pose belongs to the joint whose angle differs from the
-    start pose's (the first row); the start pose belongs to every joint."""
+    and stress, joints counted from 0 as the columns are. A pose belongs to
+    the joint whose angle differs from the start pose's (the first row); the
+    start pose belongs to every joint."""
     start = rows[0]["angles"]
+    joints = range(len(start))
     found = {}
     for row in rows:
         if row["set"] not in SETS:
             continue
         angles = row["angles"]
-        moved = [j for j in range(JOINTS) if angles[j] != start[j]]
-        for joint in (moved if moved else range(JOINTS)):
+        moved = [j for j in joints if angles[j] != start[j]]
+        for joint in (moved if moved else joints):
             found.setdefault((joint, row["method"]), []).append(
                 (bend_of(angles[joint]), row["crossings"], row["area_ratio"]))
     return {key: sorted(points) for key, points in found.items()}
+
+
+def limits(rows):
+    """{joint: (lowest, highest)}: the furthest bends the sweep set reaches
+    at each joint, either way, where the joint limit stops it and the stress
+    poses go on."""
+    start = rows[0]["angles"]
+    found = {}
+    for row in rows:
+        if row["set"] != "sweep":
+            continue
+        for joint, angle in enumerate(row["angles"]):
+            if angle != start[joint] or row["pose"] == 0:
+                low, high = found.get(joint, (math.inf, -math.inf))
+                bend = bend_of(angle)
+                found[joint] = (min(low, bend), max(high, bend))
+    return found
+
+
+def panel_joints(joints):
+    """The joints (from 0) that get a panel: all of them up to MAX_PANELS,
+    beyond that MAX_PANELS spread evenly from the first to the last."""
+    if joints <= MAX_PANELS:
+        return list(range(joints))
+    return [round(k * (joints - 1) / (MAX_PANELS - 1)) for k in range(MAX_PANELS)]
 
 
 def methods_of(rows):
@@ -199,26 +240,38 @@ def pyplot():
     return matplotlib.pyplot
 
 
-def plot(data, methods, column, ylabel, title, spread=0.0):
-    """One panel per joint, as a figure; spread moves the methods' lines that
-    far apart vertically, so equal counts stay visible."""
+def plot(data, methods, stops, joints, column, ylabel, title, spread=0.0):
+    """One panel per joint of panel_joints, as a figure, PANELS_PER_ROW to a
+    row; spread moves the methods' lines that far apart vertically, so equal
+    counts stay visible. stops are limits()'s, drawn dashed."""
     plt = pyplot()
-    fig, axes = plt.subplots(1, JOINTS, figsize=(12, 4), sharey=True, constrained_layout=True)
-    for joint, ax in enumerate(axes):
+    shown = panel_joints(joints)
+    across = min(len(shown), PANELS_PER_ROW)
+    down = (len(shown) + across - 1) // across
+    # Three panels, as the demo's figure has, keep the demo's 12 x 4 inches.
+    fig, grid = plt.subplots(down, across, figsize=(4 * max(across, 3), 4 * down), sharey=True,
+                             constrained_layout=True, squeeze=False)
+    axes = [ax for row in grid for ax in row]
+    for ax in axes[len(shown):]:
+        ax.set_visible(False)
+    for ax, joint in zip(axes, shown):
         for k, method in enumerate(methods):
             label, colour = STYLES.get(method, (method, OTHER_COLOUR))
             points = data.get((joint, method), [])
             shift = (k - (len(methods) - 1) / 2) * spread
             ax.plot([p[0] for p in points], [p[column] + shift for p in points], label=label,
                     color=colour, linewidth=1.4, drawstyle="steps-mid" if spread else "default")
-        for x in (-LIMIT_BEND, LIMIT_BEND):
+        for x in stops.get(joint, ()):
             ax.axvline(x, color="#888888", linestyle="--", linewidth=0.8)
-        ax.set_title("joint of bones %d and %d" % (joint, joint + 1))
+        ax.set_title("joint %d, between bones %d and %d" % (joint + 1, joint + 1, joint + 2))
         ax.set_xlabel("bend, degrees (+: the start pose's way)")
         ax.set_xlim(-175, 175)
         ax.grid(True, color="#dddddd", linewidth=0.6)
-    axes[0].set_ylabel(ylabel)
+    for row in grid:
+        row[0].set_ylabel(ylabel)
     axes[0].legend(loc="best", fontsize=9)
+    if len(shown) < joints:
+        title += "\njoints %s of %d, spread along the chain" % (", ".join(str(j + 1) for j in shown), joints)
     fig.suptitle(title + "   (dashed: the joint limit; beyond it the stress poses)")
     return fig
 
@@ -276,12 +329,13 @@ def main():
         signal.signal(number, raise_interrupted)
     try:
         rows = read_rows(os.path.join(args.out_dir, "poses.csv"))
-        data, methods = curves(rows), methods_of(rows)
+        data, methods, stops, joints = curves(rows), methods_of(rows), limits(rows), len(rows[0]["angles"])
         save_all({
             os.path.join(args.out_dir, "area.png"):
-                plot(data, methods, 2, "outline area / area at start", "Area of the outline against the bend"),
+                plot(data, methods, stops, joints, 2, "outline area / area at start",
+                     "Area of the outline against the bend"),
             os.path.join(args.out_dir, "crossings.png"):
-                plot(data, methods, 1, "pairs of outline edges that cross",
+                plot(data, methods, stops, joints, 1, "pairs of outline edges that cross",
                      "Self-crossings of the outline against the bend", spread=0.08),
         })
     except PlotError as e:

@@ -6,7 +6,8 @@
 #   demo      compiler, CMake, Allegro 4 and the X libraries: the demo alone
 #             (make run)
 #   test      GoogleTest, Python with pytest and Pillow, the X server and the
-#             tools the end-to-end tests drive the real window with; strace,
+#             tools the end-to-end tests drive the real window with (XTest
+#             for the short taps, here and in the latency probe); strace,
 #             which stops the comparison program at a chosen system call;
 #             and the plots group
 #   compare   the libraries of the comparison program (make, make test)
@@ -14,7 +15,7 @@
 #   package   dpkg-shlibdeps for CPack's dependencies, lintian, and man to
 #             check the pages (make package, make test)
 #   plots     matplotlib, for the comparison's plots (make compare)
-#   bench     Google Benchmark, and XTest for the latency probe (make bench)
+#   bench     Google Benchmark (make bench)
 #   web       emscripten and node, Boost and GLM's headers: the web page
 #             (make web; make test where emscripten is there, and under CI)
 #   browser   Chromium, its WebDriver and selenium: the page's browser tests
@@ -22,21 +23,23 @@
 #
 # Each make target names every group it needs. Prints the packages it is
 # about to install, then apt-get's own lines: the size of the download, one
-# line per package as it arrives (the long wait on a slow mirror) and one as
-# it is set up, and one per trigger; the whole of apt-get's output goes to a
-# log that is shown only if the installation fails.
+# line per package as it arrives (the long wait on a slow mirror), one as it
+# is unpacked and one as it is set up, and one per trigger; a step that
+# stays quiet longer (an upgrade of the C library takes some 20 s) gets a
+# line from tools/heartbeat.sh every 15 s. The whole of apt-get's output goes
+# to a log that is shown only if the installation fails.
 set -eu
 
 pkgs_demo="cmake make g++ pkg-config liballegro4-dev libx11-dev libxext-dev"
-pkgs_test="libgtest-dev libgmock-dev python3 python3-pytest python3-pil xvfb xdotool x11-apps x11-utils imagemagick strace"
+pkgs_test="libgtest-dev libgmock-dev libxtst-dev python3 python3-pytest python3-pil xvfb xdotool x11-apps x11-utils imagemagick strace"
 # libloadpng4-dev is a static library that needs libpng and zlib at link
 # time, yet its package does not pull in their -dev packages.
-pkgs_compare="libboost-dev libglm-dev libloadpng4-dev libpng-dev zlib1g-dev libgif-dev"
+pkgs_compare="libboost-dev libglm-dev nlohmann-json3-dev libloadpng4-dev libpng-dev zlib1g-dev libgif-dev"
 pkgs_docs="scdoc"
 pkgs_package="dpkg-dev file lintian man-db"
 pkgs_plots="python3-matplotlib"
-pkgs_bench="libbenchmark-dev libxtst-dev"
-pkgs_web="emscripten nodejs libboost-dev libglm-dev cmake make"
+pkgs_bench="libbenchmark-dev"
+pkgs_web="emscripten nodejs libboost-dev libglm-dev nlohmann-json3-dev cmake make"
 pkgs_browser="chromium chromium-driver python3-selenium"
 
 [ "$#" -gt 0 ] || set -- demo
@@ -89,7 +92,8 @@ $as_root apt-get update -q >"$log" 2>&1 || failed
 set +e
 # shellcheck disable=SC2086
 $as_root apt-get install -y -q --no-install-recommends $missing 2>&1 | tee -a "$log" \
-  | grep --line-buffered -E '^(Need to get |Get:[0-9]+ |Setting up |Processing triggers for )'
+  | grep --line-buffered -E '^(Need to get |Get:[0-9]+ |Unpacking |Setting up |Processing triggers for )' \
+  | bash "$(dirname "$0")/heartbeat.sh" "apt-get"
 status=${PIPESTATUS[0]}
 set -e
 [ "$status" -eq 0 ] || failed

@@ -19,7 +19,7 @@
 #include "model/bones.h"          // init_bones
 #include "model/skin.h"           // init_skin
 #include "platform/i_exit.h"      // i_end_if_signalled
-#include "platform/i_input.h"     // i_start_library
+#include "platform/i_input.h"     // i_start_library, i_fail_start, i_room_for
 #include "platform/i_system.h"    // the VGA stand-in, palette, timer, keys, SCAN_ESC, I_NO_DISPLAY_TEXT
 #include "platform/i_video.h"     // i_show_drawn_frame, i_wait_next_frame
 
@@ -66,6 +66,14 @@ void fail_graphics_mode(const char *reason)
     fail_startup(message);
 }
 
+// Gives up on a mode the library refused, with its reason.
+static void fail_set_mode(void)
+{
+    char reason[ALLEGRO_ERROR_SIZE];
+    snprintf(reason, sizeof reason, "%s", allegro_error);  // allegro_exit may rewrite it
+    fail_graphics_mode(reason);
+}
+
 // The library, its handlers and the platform layer, before any window.
 void start_platform(void)
 {
@@ -75,11 +83,17 @@ void start_platform(void)
     // allegro_init, which also arranges for allegro_exit at process end.
     if (!i_start_library(no_display))
         fail_startup(no_display);
-    install_keyboard();
-    install_mouse();  // for the mode dialog only
-    install_timer();
-    i_start_timer();
-    i_prepare_window();
+    // Each fails only when the library cannot start a thread or take memory;
+    // going on would follow a driver that is not there.
+    if (install_keyboard() != 0)
+        i_fail_start("install_keyboard failed");
+    install_mouse();  // for the mode dialog only, which takes the keys alone without one
+    if (install_timer() != 0)
+        i_fail_start("install_timer failed");
+    if (i_start_timer() != 0)
+        i_fail_start("install_int_ex failed");
+    if (i_prepare_window() != 0)
+        i_fail_start("set_close_button_callback failed");
 }
 
 // Everything between the process start and the help screen.
@@ -87,7 +101,9 @@ void setup_display(void)
 {
     start_platform();
 
-    i_set_vga_mode();  // the dialog's mode; it goes on without one
+    // The dialog's mode: the dialog draws on the screen it makes.
+    if (i_set_vga_mode() != 0)
+        fail_set_mode();
     i_set_desktop_palette();
     int card = 0, width = 0, height = 0;
     if (!gfx_mode_select(&card, &width, &height))
@@ -95,11 +111,8 @@ void setup_display(void)
     // The dialog closes when the user says so, so this seed differs per run.
     srandom(retrace_count);
 
-    if (set_gfx_mode(card, width, height, 0, 0) != 0) {
-        char reason[ALLEGRO_ERROR_SIZE];
-        snprintf(reason, sizeof reason, "%s", allegro_error);  // allegro_exit may rewrite it
-        fail_graphics_mode(reason);
-    }
+    if (set_gfx_mode(card, width, height, 0, 0) != 0)
+        fail_set_mode();
     i_set_desktop_palette();
     create_back_buffer();
 
@@ -110,7 +123,8 @@ void setup_display(void)
 void create_back_buffer(void)
 {
     back_buffer = create_bitmap(SCREEN_W, SCREEN_H);
-    if (!back_buffer)
+    // The run itself must not be the next thing to run out.
+    if (!back_buffer || !i_room_for(I_RUN_ROOM))
         fail_startup("Error setting up the double buffer\nPossibly low on memory\n\n");
 }
 

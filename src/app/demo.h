@@ -18,7 +18,9 @@ void start_platform(void);
 // known to be there, the keyboard, mouse and timer, the 70 Hz timer and the
 // window's title and close button. Without a display, or with one that does
 // not answer within I_CONNECT_DEADLINE_S, prints the no-display message and
-// exits with status 1, as setup_display does.
+// exits with status 1, as setup_display does. A part of the library that
+// cannot start (too little memory for its threads) ends it through
+// i_fail_start: one line on standard error naming the call, status 1.
 
 void fail_graphics_mode(const char *reason);
 // Start-up's failure to set a graphics mode: restores text mode, prints
@@ -28,8 +30,9 @@ void fail_graphics_mode(const char *reason);
 
 void create_back_buffer(void);
 // Makes back_buffer the size of the mode in force (SCREEN_W, SCREEN_H). If
-// the library cannot, restores text mode, prints "Error setting up the
-// double buffer" and "Possibly low on memory" and exits with status 1.
+// the library cannot, or too little memory is left for the run after it
+// (I_RUN_ROOM), restores text mode, prints "Error setting up the double
+// buffer" and "Possibly low on memory" and exits with status 1.
 
 void setup_display(void);
 // Starts the library and its keyboard, mouse and timer, lets the user pick a

@@ -6,7 +6,9 @@
 
 #include "compare/measures.h"
 
-#include <algorithm>                                   // std::min, std::max
+#include <math.h>                                      // HUGE_VAL
+#include <algorithm>                                   // std::min, std::max, std::sort
+#include <cmath>                                       // std::isfinite
 
 #include <boost/geometry.hpp>                          // area, intersects, intersection, is_simple
 #include <boost/geometry/geometries/linestring.hpp>    // linestring
@@ -37,18 +39,58 @@ static bool boxes_meet(const PlanePoint &a, const PlanePoint &b, const PlanePoin
            std::max(a.y(), b.y()) >= std::min(c.y(), d.y()) && std::max(c.y(), d.y()) >= std::min(a.y(), b.y());
 }
 
-// Tests every pair of edges that do not share a corner.
+// One edge's extent along the sweep's axis.
+struct EdgeSpan {
+    double low, high;
+    size_t edge;
+};
+
+// Whether two edges of an n-corner outline share a corner.
+static bool adjacent(size_t i, size_t j, size_t n)
+{
+    size_t gap = i < j ? j - i : i - j;
+    return gap == 1 || gap == n - 1;
+}
+
+// Sweeps the edges along the outline's longer axis, in order of where they
+// begin, and tests each only against the edges still open there: about n log
+// n for an outline whose edges are short beside it, as a figure's are.
 std::vector<Crossing> find_crossings(const Outline &outline)
 {
     std::vector<Crossing> found;
     size_t n = outline.size();
     if (n < 4)
         return found;
+    double min_x = outline[0].x(), max_x = min_x, min_y = outline[0].y(), max_y = min_y;
+    for (const PlanePoint &p : outline) {
+        min_x = std::min(min_x, p.x()), max_x = std::max(max_x, p.x());
+        min_y = std::min(min_y, p.y()), max_y = std::max(max_y, p.y());
+    }
+    bool along_x = !(max_y - min_y > max_x - min_x);  // a point that is not a number sweeps along x
+    std::vector<EdgeSpan> spans(n);
     for (size_t i = 0; i < n; i++) {
         const PlanePoint &a = outline[i], &b = outline[(i + 1) % n];
-        // Edge n - 1 shares corner 0 with edge 0, so edge 0 stops one short.
-        size_t last = i == 0 ? n - 1 : n;
-        for (size_t j = i + 2; j < last; j++) {
+        double u = along_x ? a.x() : a.y(), v = along_x ? b.x() : b.y();
+        if (std::isfinite(u) && std::isfinite(v))
+            spans[i] = {std::min(u, v), std::max(u, v), i};
+        else
+            spans[i] = {-HUGE_VAL, HUGE_VAL, i};  // open everywhere, so tested against every edge
+    }
+    std::sort(spans.begin(), spans.end(), [](const EdgeSpan &p, const EdgeSpan &q) {
+        return p.low < q.low || (p.low == q.low && p.edge < q.edge);
+    });
+    std::vector<EdgeSpan> open;
+    for (const EdgeSpan &span : spans) {
+        size_t kept = 0;
+        for (const EdgeSpan &other : open)
+            if (!(other.high < span.low))  // spans that ended before this one begins are done
+                open[kept++] = other;
+        open.resize(kept);
+        for (const EdgeSpan &other : open) {
+            size_t i = std::min(span.edge, other.edge), j = std::max(span.edge, other.edge);
+            if (adjacent(i, j, n))
+                continue;
+            const PlanePoint &a = outline[i], &b = outline[(i + 1) % n];
             const PlanePoint &c = outline[j], &d = outline[(j + 1) % n];
             if (!boxes_meet(a, b, c, d))
                 continue;
@@ -59,7 +101,11 @@ std::vector<Crossing> find_crossings(const Outline &outline)
             bg::intersection(first, second, shared);
             found.push_back({i, j, shared.empty() ? c : shared.front()});
         }
+        open.push_back(span);
     }
+    std::sort(found.begin(), found.end(), [](const Crossing &p, const Crossing &q) {
+        return p.edge_a < q.edge_a || (p.edge_a == q.edge_a && p.edge_b < q.edge_b);
+    });
     return found;
 }
 

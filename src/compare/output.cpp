@@ -9,7 +9,7 @@
 
 #include <dirent.h>     // opendir, readdir: the stale temporaries
 #include <errno.h>      // errno
-#include <fcntl.h>      // open, O_* flags
+#include <fcntl.h>      // open, O_* flags, AT_FDCWD, AT_EACCESS
 #include <limits.h>     // PATH_MAX, the signal handler's fixed name buffers
 #include <signal.h>     // sigaction, sigprocmask
 #include <stdio.h>      // rename, snprintf
@@ -18,7 +18,7 @@
 #include <sys/file.h>   // flock: a live run's mark on its temporary files
 #include <sys/mman.h>   // memfd_create: the PNG's bytes in memory
 #include <sys/stat.h>   // stat, fstat, S_ISDIR, S_ISREG, umask, fchmod
-#include <unistd.h>     // access, write, pread, fsync, close, unlink, _exit
+#include <unistd.h>     // access, faccessat, write, pread, fsync, close, unlink, _exit
 
 #include <set>          // std::set: each folder synced once
 
@@ -357,9 +357,50 @@ static std::string folder_of(const std::string &path)
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// What kind of thing a file that is not a regular one is, for the error.
+static const char *kind_of(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a directory";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    return "not a regular file";
+}
+
+// Why the file at path may not be replaced by a rename, if it may not.
+// rename() itself asks only the folder: it would replace a FIFO or a
+// read-only file without a word, and refuse a directory only after the
+// files before it were replaced.
+std::string replace_problem(const std::string &path)
+{
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0)
+        return errno == ENOENT ? "" : "cannot replace '" + path + "': " + strerror(errno);
+    if (S_ISLNK(info.st_mode) && stat(path.c_str(), &info) != 0)
+        return "cannot replace '" + path + "': it is a symbolic link to nothing";
+    if (!S_ISREG(info.st_mode))
+        return "cannot replace '" + path + "': it is " + kind_of(info.st_mode);
+    // Root may write any file, so the mode's own write bits count too.
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+        faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        return "cannot replace '" + path + "': it is read-only";
+    return "";
+}
+
 // Every pending file into its place, then the renames onto the disk.
 bool commit_pending(std::vector<PendingFile> *pending, std::string *error)
 {
+    for (const PendingFile &file : *pending) {
+        *error = replace_problem(file.final_name);
+        if (!error->empty()) {
+            discard_pending(pending);
+            return false;
+        }
+    }
     sigset_t before;
     hold_signals(&before);
     size_t done = 0;

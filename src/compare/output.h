@@ -2,8 +2,9 @@
 // and an interrupted one leaves nothing behind. main calls it.
 //
 // Each file is first written in full under a temporary name in the output
-// folder, synced and checked; only when all of them are complete are they
-// renamed into place, one at a time, each whole, and the folder synced. On
+// folder, synced and checked; only when all of them are complete, and every
+// final name can take its file, are they renamed into place, one at a time,
+// each whole, and the folder synced. On
 // any failure, and on SIGINT, SIGTERM or SIGHUP, the temporary files are
 // removed again. A run that was killed outright leaves its temporary files;
 // the next run in the same folder removes them.
@@ -76,11 +77,20 @@ bool write_pending_png(const std::string &dir, const std::string &name, BITMAP *
                        std::vector<PendingFile> *pending, std::string *error);
 // write_pending_bytes of encode_png's bytes.
 
+std::string replace_problem(const std::string &path);
+// Empty when a file of this run may take the name path: nothing is there, or
+// a regular file (or a symbolic link to one) that this process may write and
+// whose mode lets someone write it. Otherwise why not, as one line naming
+// path: a directory, a FIFO or another kind of file is not this run's to
+// replace, and a read-only file is one its owner meant to keep.
+
 bool commit_pending(std::vector<PendingFile> *pending, std::string *error);
-// Renames every pending file to its final name, the ending signals held off
-// meanwhile, then syncs the folders they are in. If a rename fails, removes
-// the files not yet renamed, sets error and returns false; the files renamed
-// before it stay. Empties pending.
+// First checks every final name (replace_problem); if one cannot take its
+// file, removes every pending file, sets error and returns false with
+// nothing renamed. Then renames every pending file to its final name, the
+// ending signals held off meanwhile, and syncs the folders they are in. If
+// a rename still fails, removes the files not yet renamed, sets error and
+// returns false; the files renamed before it stay. Empties pending.
 
 void discard_pending(std::vector<PendingFile> *pending);
 // Removes every pending file and empties the list.

@@ -12,7 +12,7 @@
 #include <algorithm>               // std::min, std::max
 #include <cmath>                   // std::isfinite, which the web build's <math.h> leaves out of std
 
-#include "compare/poses.h"         // capture_pose, restore_pose, outline_order
+#include "compare/poses.h"         // capture_pose, restore_pose
 #include "draw/skin_draw.h"        // draw_skin
 #include "draw/view.h"             // draw_bones, back_buffer, view_*, show_bones, COLOUR_BLACK
 
@@ -32,12 +32,11 @@ struct Box {
 // One placement, and every measure read from it.
 void place_and_measure(Method method, const Pose &pose, const BindPose &bind, Placement *placement)
 {
-    static const std::vector<int> order = outline_order();  // the ring's links never change
     placement->method = method;
-    for (int b = 0; b < BONE_COUNT; b++)
-        placement->bones[b] = pose.bones[b];
-    place_pose(method, pose, bind, placement->points);
-    placement->outline = outline_of(placement->points, order);
+    placement->figure = bind.figure;
+    placement->bones = pose.bones;
+    place_pose(method, pose, bind, &placement->points);
+    placement->outline = outline_of(placement->points);
     placement->crossings = find_crossings(placement->outline);
     placement->area_ratio = outline_area(placement->outline) / bind.start_area[method];
 }
@@ -81,14 +80,14 @@ FigureView fit_view(const Placement *placements, int count, int w, int h)
     return view;
 }
 
-// Puts the placement into the model tables, the skin as axis points and
+// Puts the placement into its figure's records, the skin as axis points and
 // vectors, as draw_bones and draw_skin read them.
 static void load_placement(const Placement &placement)
 {
-    for (int b = 0; b < BONE_COUNT; b++)
-        bone_table[b] = placement.bones[b];
-    for (int i = 0; i < SKIN_COUNT; i++) {
-        SkinPoint &p = skin_table[i];
+    Figure *figure = placement.figure;
+    figure->bones = placement.bones;
+    for (size_t i = 0; i < figure->skin.size(); i++) {
+        SkinPoint &p = figure->skin[i];
         const PlacedPoint &placed = placement.points[i];
         p.base_x = (float)placed.base.x();
         p.base_y = (float)placed.base.y();
@@ -119,11 +118,16 @@ void mark_position(const Crossing &crossing, const FigureView &view, int *x, int
 // The bones and the skin alone, with the drawing state kept.
 void draw_placement_figure(BITMAP *area, const Placement &placement, const FigureView &view)
 {
-    Pose saved = capture_pose("saved", 0, -1, 0);
+    Figure *figure = placement.figure;
+    Pose saved = capture_pose(*figure, "saved", 0, -1, 0);
     BITMAP *saved_buffer = back_buffer;
     float saved_scale = view_scale, saved_x = view_x, saved_y = view_y;
+    Bone *saved_first = first_bone;
+    SkinPoint *saved_head = outline_head;
 
     load_placement(placement);
+    first_bone = &figure->bones[0];
+    outline_head = &figure->skin[0];
     back_buffer = area;
     view_scale = view.scale;
     view_x = view.x;
@@ -132,7 +136,9 @@ void draw_placement_figure(BITMAP *area, const Placement &placement, const Figur
         draw_bones();
     draw_skin();
 
-    restore_pose(saved);
+    restore_pose(figure, saved);
+    first_bone = saved_first;
+    outline_head = saved_head;
     back_buffer = saved_buffer;
     view_scale = saved_scale;
     view_x = saved_x;

@@ -19,8 +19,8 @@
 #include "compare/measures.h"    // Outline, Crossing
 #include "compare/poses.h"       // Pose
 #include "compare/skinning.h"    // Method, BindPose, PlacedPoint
-#include "model/bones.h"         // Bone, BONE_COUNT
-#include "model/skin.h"          // SKIN_COUNT
+#include "figure/figure.h"       // Figure
+#include "model/bones.h"         // Bone
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -46,9 +46,10 @@ static const RGB CROSSING_RGB = {63, 36, 0, 0};  // COLOUR_CROSSING's orange, 6-
 // One method's placement of one pose, measured.
 struct Placement {
     Method method;
-    Bone bones[BONE_COUNT];           // the pose's bones, as the model left them
-    PlacedPoint points[SKIN_COUNT];   // in skin_table order
-    Outline outline;                  // the placed skin points in ring order (outline_order)
+    Figure *figure;                   // the figure placed, whose records drawing borrows
+    std::vector<Bone> bones;          // the pose's bones, as the model left them
+    std::vector<PlacedPoint> points;  // in the figure's order
+    Outline outline;                  // the placed skin points in ring order
     std::vector<Crossing> crossings;  // find_crossings(outline), where the marks go
     double area_ratio;                // outline area over the method's area in the bind pose
 };
@@ -96,8 +97,9 @@ void draw_placement(BITMAP *area, const Placement &placement, const FigureView &
 // show_ribs is set) and outline by draw_skin, a small circle in
 // COLOUR_CROSSING at each crossing, and the label in the library's font:
 // the method's name followed by extra (if not null), then its crossings and
-// area ratio. back_buffer, the view, bone_table and skin_table are put back
-// as they were; nothing is cleared first.
+// area ratio. back_buffer, the view, the figure's records and the model's
+// first_bone and outline_head are put back as they were; nothing is cleared
+// first.
 
 void placement_extents(const Placement &placement, const FigureView &view, const char *extra, int w, int h,
                        PixelBox *label, PixelBox *figure);

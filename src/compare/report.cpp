@@ -14,7 +14,8 @@
 // Constants
 // ---------------------------------------------------------------------------
 
-static const char CSV_HEADER[] = "set,pose,angle0,angle1,angle2,method,crossings,area_ratio\n";
+static const char CSV_HEAD[] = "set,pose";
+static const char CSV_TAIL[] = ",method,crossings,area_ratio\n";
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -36,16 +37,26 @@ std::vector<PoseMeasures> measure_poses(const std::vector<Pose> &poses, const Bi
 // The table, row by row.
 std::string poses_csv(const std::vector<Pose> &poses, const std::vector<PoseMeasures> &measures)
 {
-    std::string text = CSV_HEADER;
-    char row[256];
+    int joints = poses.empty() ? 0 : (int)poses[0].bones.size() - 1;
+    std::string text = CSV_HEAD;
+    for (int j = 0; j < joints; j++)
+        text += ",angle" + std::to_string(j);
+    text += CSV_TAIL;
+    char field[64];
     for (size_t i = 0; i < poses.size(); i++) {
         const Pose &pose = poses[i];
+        std::string angles;
+        for (int j = 0; j < joints; j++) {
+            snprintf(field, sizeof field, ",%.6f", pose_angle(pose, j));
+            angles += field;
+        }
         for (int m = 0; m < METHOD_COUNT; m++) {
             const Measure &measure = measures[i].methods[m];
-            snprintf(row, sizeof row, "%s,%d,%.6f,%.6f,%.6f,%s,%d,%.6f\n", pose.set, pose.index,
-                     pose_angle(pose, 0), pose_angle(pose, 1), pose_angle(pose, 2), method_names[m],
-                     measure.crossings, measure.area_ratio);
-            text += row;
+            snprintf(field, sizeof field, "%s,%d", pose.set, pose.index);
+            text += field;
+            text += angles;
+            snprintf(field, sizeof field, ",%s,%d,%.6f\n", method_names[m], measure.crossings, measure.area_ratio);
+            text += field;
         }
     }
     return text;

@@ -33,8 +33,10 @@ std::vector<PoseMeasures> measure_poses(const std::vector<Pose> &poses, const Bi
 
 std::string poses_csv(const std::vector<Pose> &poses, const std::vector<PoseMeasures> &measures);
 // The text of poses.csv: the header
-//   set,pose,angle0,angle1,angle2,method,crossings,area_ratio
-// then one row per pose and method, poses in order, methods in Method order;
-// angles in degrees and area ratios with 6 decimals.
+//   set,pose,angle0,angle1,...,method,crossings,area_ratio
+// with one angleJ per inner joint (angleJ the angle at the end joint of bone
+// J counted from 0, which a reader counts as joint J + 1, between bones J + 1
+// and J + 2), then one row per pose and method, poses in order, methods in
+// Method order; angles in degrees and area ratios with 6 decimals.
 
 #endif

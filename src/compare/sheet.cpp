@@ -8,9 +8,10 @@
 
 #include <math.h>                  // fabs
 #include <stdio.h>                 // snprintf
+#include <algorithm>               // std::min
 
 #include "compare/placement.h"     // place_and_measure, fit_view, draw_placement
-#include "compare/poses.h"         // pose_angle, pose_past_limit
+#include "compare/poses.h"         // pose_angle, pose_past_limit, inner_joints
 #include "draw/skin_draw.h"        // show_ribs
 #include "draw/view.h"             // show_bones, colours
 #include "model/skin.h"            // joint_bend
@@ -28,17 +29,23 @@ static const int COLOUR_GRID = 8;      // grey lines between the cells
 // Functions
 // ---------------------------------------------------------------------------
 
+// The sheet's joint as long as the chain has it.
+int default_sheet_joint(const Figure &figure)
+{
+    return std::min((int)SHEET_JOINT, inner_joints(figure) - 1);
+}
+
 // Nearest bends of the sheet joint, in the sheet's direction.
-std::vector<const Pose *> pick_sheet_poses(const std::vector<Pose> &poses)
+std::vector<const Pose *> pick_sheet_poses(const std::vector<Pose> &poses, int joint)
 {
     std::vector<const Pose *> rows;
     for (double target : sheet_bends) {
         const Pose *best = nullptr;
         double best_gap = 0;
         for (const Pose &pose : poses) {
-            if (pose.joint != SHEET_JOINT)
+            if (pose.joint != joint)
                 continue;
-            double gap = fabs(SHEET_BEND_SIGN * joint_bend(pose_angle(pose, SHEET_JOINT)) - target);
+            double gap = fabs(SHEET_BEND_SIGN * joint_bend(pose_angle(pose, joint)) - target);
             if (!best || gap < best_gap) {
                 best = &pose;
                 best_gap = gap;
@@ -50,12 +57,12 @@ std::vector<const Pose *> pick_sheet_poses(const std::vector<Pose> &poses)
 }
 
 // Bones and ribs on and the sheet joint's inner bone selected.
-SheetFlags begin_sheet_drawing(void)
+SheetFlags begin_sheet_drawing(Figure *figure, int joint)
 {
     SheetFlags saved = {show_bones, show_ribs, selected_bone};
     show_bones = 1;
     show_ribs = 1;
-    selected_bone = &bone_table[SHEET_JOINT];
+    selected_bone = &figure->bones[joint];
     return saved;
 }
 
@@ -68,9 +75,9 @@ void end_sheet_drawing(const SheetFlags &saved)
 }
 
 // The bend, and whether the bare turn took the pose past the limit.
-void sheet_label(const Pose &pose, char *text, size_t size)
+void sheet_label(const Pose &pose, int joint, char *text, size_t size)
 {
-    snprintf(text, size, "bend %.1f deg%s", joint_bend(pose_angle(pose, SHEET_JOINT)),
+    snprintf(text, size, "bend %.1f deg%s", joint_bend(pose_angle(pose, joint)),
              pose_past_limit(pose) ? ", past the limit" : "");
 }
 
@@ -90,14 +97,14 @@ bool draw_cell_row(BITMAP *target, int y, const Placement placements[METHOD_COUN
 }
 
 // The whole sheet, row by row, with the demo's drawing state kept.
-BITMAP *draw_sheet(const std::vector<const Pose *> &rows, const BindPose &bind)
+BITMAP *draw_sheet(const std::vector<const Pose *> &rows, const BindPose &bind, int joint)
 {
     BITMAP *sheet = create_bitmap_ex(8, METHOD_COUNT * SHEET_CELL_W, (int)rows.size() * SHEET_CELL_H);
     if (!sheet)
         return nullptr;
     clear_to_color(sheet, COLOUR_WHITE);
 
-    SheetFlags saved = begin_sheet_drawing();
+    SheetFlags saved = begin_sheet_drawing(bind.figure, joint);
     bool complete = true;
     for (size_t r = 0; r < rows.size(); r++) {
         Placement placements[METHOD_COUNT];
@@ -106,7 +113,7 @@ BITMAP *draw_sheet(const std::vector<const Pose *> &rows, const BindPose &bind)
         // One view per row, so the methods of a pose line up.
         FigureView view = fit_view(placements, METHOD_COUNT, SHEET_CELL_W, SHEET_CELL_H);
         char label[64];
-        sheet_label(*rows[r], label, sizeof label);
+        sheet_label(*rows[r], joint, label, sizeof label);
         complete &= draw_cell_row(sheet, (int)r * SHEET_CELL_H, placements, view, label);
     }
     end_sheet_drawing(saved);

@@ -1,5 +1,6 @@
-// sheet: the contact sheet, one row per bend of the joint between bones 1
-// and 2, one column per method, drawn with the demo's own drawing code.
+// sheet: the contact sheet, one row per bend of one joint (by default joint
+// 2, between bones 2 and 3 counted from 1 as the keys count them), one
+// column per method, drawn with the demo's own drawing code.
 //
 //   +--------------+--------------+-----
 //   | demo ...     | lbs ...      | ...     label: method, bend,
@@ -22,7 +23,7 @@
 // ---------------------------------------------------------------------------
 
 enum {
-    SHEET_JOINT = 1,       // the joint between bones 1 and 2
+    SHEET_JOINT = 1,       // the default: the end joint of bone 1 from 0, joint 2 counted from 1
     SHEET_ROWS = 5,
     SHEET_CELL_W = 320,
     SHEET_CELL_H = 240,
@@ -49,20 +50,24 @@ struct SheetFlags {
 // Functions
 // ---------------------------------------------------------------------------
 
-std::vector<const Pose *> pick_sheet_poses(const std::vector<Pose> &poses);
-// For each of sheet_bends, the pose of SHEET_JOINT's sweep or stress poses
-// whose bend times SHEET_BEND_SIGN is nearest (the first of equals).
+int default_sheet_joint(const Figure &figure);
+// SHEET_JOINT, or the figure's last inner joint when it has fewer.
 
-SheetFlags begin_sheet_drawing(void);
-// Shows the bones and ribs and selects SHEET_JOINT's inner bone, as the
+std::vector<const Pose *> pick_sheet_poses(const std::vector<Pose> &poses, int joint);
+// For each of sheet_bends, the pose of the joint's sweep or stress poses
+// (joint as Pose counts it) whose bend times SHEET_BEND_SIGN is nearest (the
+// first of equals).
+
+SheetFlags begin_sheet_drawing(Figure *figure, int joint);
+// Shows the bones and ribs and selects the joint's inner bone, as the
 // comparison's cells are drawn; returns the flags and selection as they
 // were, for end_sheet_drawing to put back.
 
 void end_sheet_drawing(const SheetFlags &saved);
 // Puts back what begin_sheet_drawing changed.
 
-void sheet_label(const Pose &pose, char *text, size_t size);
-// The cells' extra label text for the pose: "bend B deg", B SHEET_JOINT's
+void sheet_label(const Pose &pose, int joint, char *text, size_t size);
+// The cells' extra label text for the pose: "bend B deg", B the joint's
 // joint_bend with one decimal (positive the way the start pose bends, as in
 // the plots), followed by ", past the limit" when the bare turn took the
 // pose there (pose_past_limit).
@@ -74,13 +79,13 @@ bool draw_cell_row(BITMAP *target, int y, const Placement placements[METHOD_COUN
 // through the view with the extra label text, framed in grey. False when
 // the library cannot make a cell's sub-bitmap.
 
-BITMAP *draw_sheet(const std::vector<const Pose *> &rows, const BindPose &bind);
+BITMAP *draw_sheet(const std::vector<const Pose *> &rows, const BindPose &bind, int joint);
 // A new 8-bit memory bitmap, METHOD_COUNT cells wide and one row of cells per
 // pose: each row by draw_cell_row inside begin_sheet_drawing and
 // end_sheet_drawing, labelled by sheet_label, through one view per row that
 // fits every method (fit_view).
 // The demo's drawing state (back_buffer, view, flags, selection) and the
-// model tables are put back as they were. Null when the library cannot make
+// figure are put back as they were. Null when the library cannot make
 // the bitmap.
 
 void get_sheet_palette(PALETTE palette);

@@ -8,14 +8,15 @@
 #include "compare/skinning.h"
 
 #include <math.h>                           // sqrt, exp
-#include <array>                            // std::array, an edge's weights
+#include <algorithm>                        // std::fill
 
 #define GLM_ENABLE_EXPERIMENTAL             // the dual quaternions live in GLM's extensions
 #include <glm/gtc/quaternion.hpp>           // dquat, dot, normalize, dquat * dvec3
 #include <glm/gtx/dual_quaternion.hpp>      // ddualquat, normalize, dualquat * vec3
 
 #include "compare/measures.h"               // outline_area
-#include "compare/poses.h"                  // skin_point_of, outline_order
+#include "compare/poses.h"                  // posed_skin_point
+#include "figure/figure.h"                  // bone_index
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -129,55 +130,58 @@ PlanePoint blend_about_centre(const PlanePoint &p, const PlanePoint &centre, con
     return PlanePoint(moved_centre.x() + offset.x, moved_centre.y() + offset.y);
 }
 
-// The similarity of two weight vectors, term by term.
-double weight_similarity(const double a[BONE_COUNT], const double b[BONE_COUNT])
+// The similarity of two weight vectors, term by term: a term with a bone
+// that either vector leaves out is 0, and adds nothing to the sum.
+double weight_similarity(const double *a, const double *b, int count)
 {
     double sum = 0;
-    for (int j = 0; j < BONE_COUNT; j++)
-        for (int k = 0; k < BONE_COUNT; k++) {
-            if (j == k)
+    for (int j = 0; j < count; j++) {
+        if (a[j] * b[j] == 0)
+            continue;
+        for (int k = 0; k < count; k++) {
+            if (j == k || a[k] * b[k] == 0)
                 continue;
             double cross = (a[j] * b[k] - a[k] * b[j]) / SIMILARITY_SIGMA;
             sum += a[j] * a[k] * b[j] * b[k] * exp(-cross * cross);
         }
+    }
     return sum;
 }
 
 // A binding's weights as one entry per bone.
-static void weight_vector(const Binding &binding, double weights[BONE_COUNT])
+static void weight_vector(const Binding &binding, std::vector<double> *weights)
 {
-    for (int b = 0; b < BONE_COUNT; b++)
-        weights[b] = 0;
+    std::fill(weights->begin(), weights->end(), 0.0);
     for (int i = 0; i < binding.count; i++)
-        weights[binding.influences[i].bone] += binding.influences[i].weight;
+        (*weights)[binding.influences[i].bone] += binding.influences[i].weight;
 }
 
 // Every point's centre: the mean of the bind outline's edge midpoints,
 // weighted by length and by likeness of weights.
 static void find_centres(BindPose *pose)
 {
-    std::vector<int> order = outline_order();
-    size_t n = order.size();
+    size_t n = pose->points.size();
+    int bones = (int)pose->frames.size();
     std::vector<PlanePoint> midpoints(n);
     std::vector<double> lengths(n);
-    std::vector<std::array<double, BONE_COUNT>> edge_weights(n);
+    std::vector<double> edge_weights(n * bones);  // edge e's weights from entry e * bones
+    std::vector<double> wa(bones), wb(bones);
     for (size_t e = 0; e < n; e++) {
-        const Binding &a = pose->points[order[e]], &b = pose->points[order[(e + 1) % n]];
+        const Binding &a = pose->points[e], &b = pose->points[(e + 1) % n];
         midpoints[e] = PlanePoint((a.skin.x() + b.skin.x()) / 2, (a.skin.y() + b.skin.y()) / 2);
         double dx = b.skin.x() - a.skin.x(), dy = b.skin.y() - a.skin.y();
         lengths[e] = sqrt(dx * dx + dy * dy);  // as in frame_of
-        double wa[BONE_COUNT], wb[BONE_COUNT];
-        weight_vector(a, wa);
-        weight_vector(b, wb);
-        for (int j = 0; j < BONE_COUNT; j++)
-            edge_weights[e][j] = (wa[j] + wb[j]) / 2;
+        weight_vector(a, &wa);
+        weight_vector(b, &wb);
+        for (int j = 0; j < bones; j++)
+            edge_weights[e * bones + j] = (wa[j] + wb[j]) / 2;
     }
+    std::vector<double> weights(bones);
     for (Binding &point : pose->points) {
-        double weights[BONE_COUNT];
-        weight_vector(point, weights);
+        weight_vector(point, &weights);
         double total = 0, x = 0, y = 0;
         for (size_t e = 0; e < n; e++) {
-            double share = weight_similarity(weights, edge_weights[e].data()) * lengths[e];
+            double share = weight_similarity(weights.data(), &edge_weights[e * bones], bones) * lengths[e];
             total += share;
             x += share * midpoints[e].x();
             y += share * midpoints[e].y();
@@ -196,81 +200,89 @@ static void bind_neighbour(Binding *binding, int neighbour, double r)
 }
 
 // Bindings from the bind pose, with the demo's own zone test.
-BindPose bind_skin(const Pose &bind)
+BindPose bind_skin(Figure *figure, const Pose &bind)
 {
     BindPose pose;
-    for (int b = 0; b < BONE_COUNT; b++)
-        pose.frames[b] = frame_of(bind.bones[b]);
-    for (int i = 0; i < SKIN_COUNT; i++) {
-        const SkinPoint &point = bind.skin[i];
-        int b = i / SKIN_PER_BONE;
+    pose.figure = figure;
+    int bones = (int)bind.bones.size();
+    for (const Bone &bone : bind.bones)
+        pose.frames.push_back(frame_of(bone));
+    pose.points.resize(bind.skin.size());
+    for (size_t i = 0; i < bind.skin.size(); i++) {
+        const SkinPoint &point = figure->skin[i];
+        const PosedPoint &posed = bind.skin[i];
+        int b = bone_index(*figure, point.bone);
         const Bone &bone = bind.bones[b];
         Binding &binding = pose.points[i];
-        binding.base = PlanePoint(point.base_x, point.base_y);
-        binding.skin = skin_point_of(point);
+        binding.base = PlanePoint(posed.base_x, posed.base_y);
+        binding.skin = posed_skin_point(posed);
         binding.count = 1;
         binding.influences[0] = {b, 1.0};
         // A zone at a free end has no neighbour to bind to.
         double r;
         if (b > 0 && zone_share(point.t, &bone, 0, &r))
             bind_neighbour(&binding, b - 1, r);
-        if (b < BONE_COUNT - 1 && zone_share(point.t, &bone, 1, &r))
+        if (b < bones - 1 && zone_share(point.t, &bone, 1, &r))
             bind_neighbour(&binding, b + 1, r);
     }
     find_centres(&pose);
+    std::vector<PlacedPoint> placed;
     for (int m = 0; m < METHOD_COUNT; m++) {
-        PlacedPoint placed[SKIN_COUNT];
-        place_pose((Method)m, bind, pose, placed);
-        pose.start_area[m] = outline_area(outline_of(placed, outline_order()));
+        place_pose((Method)m, bind, pose, &placed);
+        pose.start_area[m] = outline_area(outline_of(placed));
     }
     return pose;
 }
 
 // One method's placement of a whole pose.
-void place_pose(Method method, const Pose &pose, const BindPose &bind, PlacedPoint placed[SKIN_COUNT])
+void place_pose(Method method, const Pose &pose, const BindPose &bind, std::vector<PlacedPoint> *placed)
 {
+    placed->resize(pose.skin.size());
     if (method == METHOD_DEMO) {
-        for (int i = 0; i < SKIN_COUNT; i++) {
-            const SkinPoint &p = pose.skin[i];
-            placed[i].base = PlanePoint(p.base_x, p.base_y);
-            placed[i].skin = skin_point_of(p);
+        for (size_t i = 0; i < pose.skin.size(); i++) {
+            const PosedPoint &p = pose.skin[i];
+            (*placed)[i].base = PlanePoint(p.base_x, p.base_y);
+            (*placed)[i].skin = posed_skin_point(p);
         }
         return;
     }
-    RigidMove moves[BONE_COUNT];
-    for (int b = 0; b < BONE_COUNT; b++)
+    std::vector<RigidMove> moves(pose.bones.size());
+    for (size_t b = 0; b < pose.bones.size(); b++)
         moves[b] = move_between(bind.frames[b], frame_of(pose.bones[b]));
     place_by_moves(method, moves, bind, placed);
 }
 
 // Each bound point by one of the blends.
-void place_by_moves(Method method, const RigidMove moves[BONE_COUNT], const BindPose &bind,
-                    PlacedPoint placed[SKIN_COUNT])
+void place_by_moves(Method method, const std::vector<RigidMove> &move_list, const BindPose &bind,
+                    std::vector<PlacedPoint> *placed)
 {
-    for (int i = 0; i < SKIN_COUNT; i++) {
+    const RigidMove *moves = move_list.data();
+    placed->resize(bind.points.size());
+    for (size_t i = 0; i < bind.points.size(); i++) {
         const Binding &b = bind.points[i];
+        PlacedPoint &p = (*placed)[i];
         if (method == METHOD_LBS) {
-            placed[i].base = blend_linear(b.base, b.influences, b.count, moves);
-            placed[i].skin = blend_linear(b.skin, b.influences, b.count, moves);
+            p.base = blend_linear(b.base, b.influences, b.count, moves);
+            p.skin = blend_linear(b.skin, b.influences, b.count, moves);
         } else if (method == METHOD_DQS) {
-            placed[i].base = blend_dual_quaternion(b.base, b.influences, b.count, moves);
-            placed[i].skin = blend_dual_quaternion(b.skin, b.influences, b.count, moves);
+            p.base = blend_dual_quaternion(b.base, b.influences, b.count, moves);
+            p.skin = blend_dual_quaternion(b.skin, b.influences, b.count, moves);
         } else if (b.has_centre) {
-            placed[i].base = blend_about_centre(b.base, b.centre, b.influences, b.count, moves);
-            placed[i].skin = blend_about_centre(b.skin, b.centre, b.influences, b.count, moves);
+            p.base = blend_about_centre(b.base, b.centre, b.influences, b.count, moves);
+            p.skin = blend_about_centre(b.skin, b.centre, b.influences, b.count, moves);
         } else {
-            placed[i].base = apply_move(moves[b.influences[0].bone], b.base);
-            placed[i].skin = apply_move(moves[b.influences[0].bone], b.skin);
+            p.base = apply_move(moves[b.influences[0].bone], b.base);
+            p.skin = apply_move(moves[b.influences[0].bone], b.skin);
         }
     }
 }
 
 // Skin points around the ring.
-Outline outline_of(const PlacedPoint placed[SKIN_COUNT], const std::vector<int> &order)
+Outline outline_of(const std::vector<PlacedPoint> &placed)
 {
     Outline outline;
-    outline.reserve(order.size());
-    for (int entry : order)
-        outline.push_back(placed[entry].skin);
+    outline.reserve(placed.size());
+    for (const PlacedPoint &p : placed)
+        outline.push_back(p.skin);
     return outline;
 }

@@ -28,8 +28,9 @@
 
 #include "compare/measures.h"    // PlanePoint, Outline
 #include "compare/poses.h"       // Pose
-#include "model/bones.h"         // Bone, BONE_COUNT
-#include "model/skin.h"          // SKIN_COUNT, zone_share
+#include "figure/figure.h"       // Figure
+#include "model/bones.h"         // Bone
+#include "model/skin.h"          // zone_share
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -84,11 +85,13 @@ struct Binding {
     PlanePoint centre;   // in the bind pose; meaningful only with has_centre
 };
 
-// The bind pose: the start frames of the bones, every skin point's binding,
-// in skin_table order, and what every method's area is measured against.
+// The bind pose of one figure: the start frames of its bones, every skin
+// point's binding, in the figure's order, and what every method's area is
+// measured against.
 struct BindPose {
-    Frame frames[BONE_COUNT];
-    Binding points[SKIN_COUNT];
+    Figure *figure;                   // the figure bound, which drawing a placement borrows
+    std::vector<Frame> frames;
+    std::vector<Binding> points;
     double start_area[METHOD_COUNT];  // each method's outline area in the bind pose, by Method
 };
 
@@ -126,27 +129,29 @@ PlanePoint blend_about_centre(const PlanePoint &p, const PlanePoint &centre, con
 // influence's, normalised, and moves so that the centre lands where
 // blend_linear takes it: R p + blend_linear(centre) - R centre.
 
-double weight_similarity(const double a[BONE_COUNT], const double b[BONE_COUNT]);
-// How alike two weight vectors are: the sum over every ordered pair of bones
-// j != k of a_j a_k b_j b_k exp(-(a_j b_k - a_k b_j)^2 / SIMILARITY_SIGMA^2).
-// 0 when either has fewer than two bones with weight.
+double weight_similarity(const double *a, const double *b, int count);
+// How alike two weight vectors of count bones are: the sum over every
+// ordered pair of bones j != k of a_j a_k b_j b_k exp(-(a_j b_k - a_k b_j)^2
+// / SIMILARITY_SIGMA^2). 0 when either has fewer than two bones with weight.
+// Only bones with weight in both count, so a long chain costs no more than a
+// short one.
 
-BindPose bind_skin(const Pose &bind);
-// Frames and bindings from the bind pose, with the demo's zones and r, every
-// point's centre of rotation from the bind outline, then each method's
-// outline area in that pose.
+BindPose bind_skin(Figure *figure, const Pose &bind);
+// Frames and bindings of the figure from the bind pose, one of its poses,
+// with the demo's zones and r, every point's centre of rotation from the bind
+// outline, then each method's outline area in that pose.
 
-void place_pose(Method method, const Pose &pose, const BindPose &bind, PlacedPoint placed[SKIN_COUNT]);
-// Every skin point of the pose as the method places it, in skin_table order.
-// For demo the pose's own base and base + off; for the others
+void place_pose(Method method, const Pose &pose, const BindPose &bind, std::vector<PlacedPoint> *placed);
+// Every skin point of the pose as the method places it, in the figure's
+// order. For demo the pose's own base and base + off; for the others
 // place_by_moves with each bone's move from the bind pose to the pose.
 
-void place_by_moves(Method method, const RigidMove moves[BONE_COUNT], const BindPose &bind,
-                    PlacedPoint placed[SKIN_COUNT]);
+void place_by_moves(Method method, const std::vector<RigidMove> &moves, const BindPose &bind,
+                    std::vector<PlacedPoint> *placed);
 // Every bound point's axis and skin point as lbs, dqs or cor places them
 // when bone b makes moves[b] from the bind pose. Not for demo.
 
-Outline outline_of(const PlacedPoint placed[SKIN_COUNT], const std::vector<int> &order);
-// The placed skin points in ring order (see outline_order).
+Outline outline_of(const std::vector<PlacedPoint> &placed);
+// The placed skin points in ring order, which is the figure's order.
 
 #endif

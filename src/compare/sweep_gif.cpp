@@ -11,7 +11,7 @@
 #include <gif_lib.h>               // EGifOpen and the rest of giflib's encoder
 
 #include "compare/placement.h"     // Placement, place_and_measure, fit_view
-#include "compare/sheet.h"         // SHEET_JOINT, SHEET_BEND_SIGN, draw_cell_row, sheet_label
+#include "compare/sheet.h"         // SHEET_BEND_SIGN, draw_cell_row, sheet_label
 #include "draw/view.h"             // COLOUR_WHITE
 #include "model/skin.h"            // joint_bend
 
@@ -27,22 +27,23 @@ static const unsigned char LOOP_FOREVER[3] = {1, 0, 0};  // NETSCAPE2.0 sub-bloc
 // Functions
 // ---------------------------------------------------------------------------
 
-// The sheet joint's bend, signed so that the sheet's way is positive.
-static double sheet_way_bend(const Pose &pose)
+// The joint's bend, signed so that the sheet's way is positive.
+static double sheet_way_bend(const Pose &pose, int joint)
 {
-    return SHEET_BEND_SIGN * joint_bend(pose_angle(pose, SHEET_JOINT));
+    return SHEET_BEND_SIGN * joint_bend(pose_angle(pose, joint));
 }
 
 // The start pose, then the sheet's way in bend order, spread evenly.
-std::vector<const Pose *> pick_sweep_gif_poses(const std::vector<Pose> &poses)
+std::vector<const Pose *> pick_sweep_gif_poses(const std::vector<Pose> &poses, int joint)
 {
     const Pose &start = start_pose();
     std::vector<const Pose *> way = {&start};
     for (const Pose &pose : poses)
-        if (pose.joint == SHEET_JOINT && sheet_way_bend(pose) > sheet_way_bend(start))
+        if (pose.joint == joint && sheet_way_bend(pose, joint) > sheet_way_bend(start, joint))
             way.push_back(&pose);
-    std::stable_sort(way.begin(), way.end(),
-                     [](const Pose *a, const Pose *b) { return sheet_way_bend(*a) < sheet_way_bend(*b); });
+    std::stable_sort(way.begin(), way.end(), [joint](const Pose *a, const Pose *b) {
+        return sheet_way_bend(*a, joint) < sheet_way_bend(*b, joint);
+    });
     std::vector<const Pose *> picked;
     size_t last = way.size() - 1;
     for (int k = 0; k < SWEEP_GIF_POSES; k++)
@@ -101,7 +102,7 @@ static bool put_frame(GifFileType *file, BITMAP *frame)
 
 // Places every pose once, fits one view to them all, then draws and puts
 // the frames out and back.
-bool encode_sweep_gif(const std::vector<const Pose *> &out, const BindPose &bind, const RGB *palette,
+bool encode_sweep_gif(const std::vector<const Pose *> &out, const BindPose &bind, int joint, const RGB *palette,
                       std::string *gif, std::string *error)
 {
     std::vector<Placement> placements(out.size() * METHOD_COUNT);
@@ -124,12 +125,12 @@ bool encode_sweep_gif(const std::vector<const Pose *> &out, const BindPose &bind
         return false;
     }
     bool drawn = true, put = put_header(file, frame->w, frame->h, palette);
-    SheetFlags saved = begin_sheet_drawing();
+    SheetFlags saved = begin_sheet_drawing(bind.figure, joint);
     // Out over every pose, then back over all but the two ends.
     for (size_t step = 0; put && step + 2 < 2 * out.size(); step++) {
         size_t k = step < out.size() ? step : 2 * out.size() - 2 - step;
         char label[64];
-        sheet_label(*out[k], label, sizeof label);
+        sheet_label(*out[k], joint, label, sizeof label);
         clear_to_color(frame, COLOUR_WHITE);
         drawn = draw_cell_row(frame, 0, &placements[k * METHOD_COUNT], view, label);
         put = drawn && put_frame(file, frame);

@@ -1,5 +1,5 @@
-// sweep_gif: the sweep as a moving picture, sweep.gif. The joint between
-// bones 1 and 2 turns from the start pose against its start bend to the
+// sweep_gif: the sweep as a moving picture, sweep.gif. The sheet's joint
+// turns from the start pose against its start bend to the
 // joint limit and on past it to a bend of 170 degrees, then back, looping;
 // every frame is one row of the contact sheet's cells, one per method, drawn
 // by the same code with the same palette. main calls it; giflib encodes the
@@ -27,12 +27,12 @@ enum {
 // Functions
 // ---------------------------------------------------------------------------
 
-std::vector<const Pose *> pick_sweep_gif_poses(const std::vector<Pose> &poses);
-// The way out: start_pose(), then SHEET_JOINT's sweep and stress poses
+std::vector<const Pose *> pick_sweep_gif_poses(const std::vector<Pose> &poses, int joint);
+// The way out: start_pose(), then the joint's sweep and stress poses
 // turned against its start bend, in order of their bend; SWEEP_GIF_POSES of
 // them evenly spread from the first to the last.
 
-bool encode_sweep_gif(const std::vector<const Pose *> &out, const BindPose &bind, const RGB *palette,
+bool encode_sweep_gif(const std::vector<const Pose *> &out, const BindPose &bind, int joint, const RGB *palette,
                       std::string *gif, std::string *error);
 // The looping GIF (giflib, in memory) of the poses out and back again, the
 // ends shown once each: every frame METHOD_COUNT cells side by side as

@@ -28,13 +28,19 @@ float auto_speed[BONE_COUNT];
 // Functions
 // ---------------------------------------------------------------------------
 
-// Moves on to the next bone and turns it by its drifting speed.
+// The demo's own chain and speeds.
 void auto_step(void)
 {
-    selected_index = (selected_index + 1) % BONE_COUNT;
+    auto_step_chain(auto_speed, BONE_COUNT);
+}
+
+// Moves on to the next bone and turns it by its drifting speed.
+void auto_step_chain(float *speeds, int count)
+{
+    selected_index = (selected_index + 1) % count;
     selected_bone = bone_at(selected_index);
     long r = random();
-    float *speed = &auto_speed[selected_index];
+    float *speed = &speeds[selected_index];
     *speed = (float)(r * NUDGE_SCALE - NUDGE_CENTRE + *speed);
     if (!rotate_bone(*speed))
         *speed = -*speed;

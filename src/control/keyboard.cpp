@@ -10,7 +10,8 @@
 #include "draw/view.h"          // view_scale, view_x, view_y, show_bones
 #include "model/bones.h"        // selection state, bone_at
 #include "model/rotate.h"       // rotate_bone
-#include "platform/i_system.h"  // i_key_down
+#include "platform/i_latch.h"   // i_take_key_presses
+#include "platform/i_system.h"  // i_key_down, i_key_pressed
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -41,6 +42,11 @@ void init_display_flags(void)
 // Once-per-press test for the toggle keys.
 int key_pressed_once(int scancode)
 {
+    // A new press acts even when no update saw the last one let go.
+    if (i_key_pressed(scancode)) {
+        key_latch[scancode] = 1;
+        return 1;
+    }
     if (!i_key_down(scancode)) {
         key_latch[scancode] = 0;
         return 0;
@@ -54,6 +60,7 @@ int key_pressed_once(int scancode)
 // Reads the keyboard once and acts on it.
 void handle_input(void)
 {
+    i_take_key_presses();
     float step = i_key_down(SCAN_CTRL) ? COARSE_STEP : FINE_STEP;
     if (i_key_down(SCAN_LSHIFT) || i_key_down(SCAN_RSHIFT))
         step = (float)(step * 2.0);

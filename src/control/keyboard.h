@@ -20,13 +20,16 @@ void init_display_flags(void);
 // auto_control off.
 
 void handle_input(void);
-// One update's worth of the keyboard: zoom and move the view, rotate the
-// selected bone, flip the F1..F4 toggles once per press, select a bone with
-// 1..4. Changes the view, the display flags, the selection and, through
-// rotate_bone, the figure.
+// One update's worth of the keyboard: takes the presses latched since the
+// update before (i_take_key_presses), so that every key read in this update,
+// here and after it, sees a tap as held; then zooms and moves the view,
+// rotates the selected bone, flips the F1..F4 toggles once per press and
+// selects a bone with 1..4. Changes the view, the display flags, the
+// selection and, through rotate_bone, the figure.
 
 int key_pressed_once(int scancode);
 // True in the first update a key is seen held; false again until it has been
-// seen released. Keeps its memory in key_latch.
+// seen released, or until an update takes a new press of it (one whose
+// release came and went between two updates). Keeps its memory in key_latch.
 
 #endif

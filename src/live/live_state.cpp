@@ -44,6 +44,7 @@ struct LiveStart {
 // ---------------------------------------------------------------------------
 
 Placement live_placements[METHOD_COUNT];
+Figure live_figure;
 
 static LiveStart start;
 static BindPose bind;
@@ -78,10 +79,13 @@ static FigureView with_room_to_bend(const FigureView &fitted, int w, int h)
 // The start as it stands, its placements and the view that fits them.
 void init_live_state(int width, int height)
 {
-    start.pose = capture_pose("start", 0, -1, 0);
-    bind = bind_skin(start.pose);
-    start.selected_index = selected_index;
-    start.joint_side = joint_side;
+    int index = selected_index, side = joint_side;
+    live_figure = build_figure(demo_figure_data());
+    select_figure(&live_figure);
+    start.pose = capture_pose(live_figure, "start", 0, -1, 0);
+    bind = bind_skin(&live_figure, start.pose);
+    start.selected_index = index;
+    start.joint_side = side;
     start.show_bones = show_bones;
     start.show_ribs = show_ribs;
     start.auto_control = auto_control;
@@ -98,7 +102,7 @@ void init_live_state(int width, int height)
 // The start again.
 void reset_viewer(void)
 {
-    restore_pose(start.pose);
+    restore_pose(&live_figure, start.pose);
     selected_index = start.selected_index;
     selected_bone = bone_at(selected_index);
     joint_side = start.joint_side;
@@ -139,7 +143,7 @@ int take_snapshot_request(void)
 // One placement per method of the pose as it stands.
 void place_live_frame(void)
 {
-    Pose pose = capture_pose("live", 0, -1, 0);
+    Pose pose = capture_pose(live_figure, "live", 0, -1, 0);
     for (int m = 0; m < METHOD_COUNT; m++)
         place_and_measure((Method)m, pose, bind, &live_placements[m]);
 }

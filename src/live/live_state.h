@@ -11,6 +11,7 @@
 
 #include "compare/placement.h" // Placement
 #include "compare/skinning.h"  // METHOD_COUNT
+#include "figure/figure.h"     // Figure
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -34,6 +35,7 @@ static_assert((int)METHOD_COUNT <= (int)LIVE_PANES, "a pane for every method of 
 // ---------------------------------------------------------------------------
 
 extern Placement live_placements[METHOD_COUNT];  // this frame's, by Method
+extern Figure live_figure;                       // the figure shown: the demo's, made by init_live_state
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -44,7 +46,9 @@ void live_pane_rect(int pane, int width, int height, int *x, int *y, int *w, int
 // of width x height, below the status line.
 
 void init_live_state(int width, int height);
-// Remembers the figure, the selection, the display flags, automatic control
+// Makes live_figure from the demo's tables and the model's figure
+// (select_figure), keeping the selection and joint_side; remembers the
+// figure, the selection, the display flags, automatic control
 // and its speeds as they stand (the demo's start state) as the start for
 // reset_viewer, binds the other methods to that pose, and fits the one view
 // to a pane of a width x height frame with room to bend; then reset_viewer.

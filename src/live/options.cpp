@@ -23,10 +23,13 @@ static const char HELP_PANES[] =
     "measured as it moves: each pane counts the crossings of its outline and\n"
     "gives its area over the start pose's. The panes:";
 
-static const char HELP_BODY[] =
+// The options, the size's line filled in from the limits above.
+static const char HELP_SIZE[] =
     "\n"
     "Options:\n"
-    "  --size WxH   the window's size, at least 640x480 (default 1280x720)\n"
+    "  --size WxH   the window's size, at least %dx%d (default %dx%d)\n";
+
+static const char HELP_BODY[] =
     "  --help       print this and end\n"
     "  --version    print the version and end\n"
     "\n"
@@ -135,5 +138,7 @@ std::string live_help_text(void)
     std::string text = std::string(LIVE_USAGE) + "\n\n" + HELP_PANES;
     for (int m = 0; m < METHOD_COUNT; m++)
         text += std::string(m ? ", " : " ") + method_names[m];
-    return text + ".\n" + HELP_BODY;
+    char size[sizeof HELP_SIZE + 32];
+    snprintf(size, sizeof size, HELP_SIZE, (int)LIVE_MIN_W, (int)LIVE_MIN_H, (int)LIVE_DEFAULT_W, (int)LIVE_DEFAULT_H);
+    return text + ".\n" + size + HELP_BODY;
 }

@@ -14,13 +14,14 @@
 
 #include <string>                 // std::string
 
-#include "app/demo.h"             // start_platform, create_back_buffer, init_start_state, last_tick
+#include "app/demo.h"             // start_platform, init_start_state, last_tick
 #include "compare/sheet.h"        // get_sheet_palette
 #include "draw/frame_state.h"     // frame_state_changed, start_frame, finish_frame, the drawn rows
 #include "draw/view.h"            // back_buffer, view_*, colours, note_drawn_box
-#include "live/options.h"         // LIVE_PROGRAM, LIVE_USAGE
+#include "live/options.h"         // LIVE_PROGRAM
 #include "live/snapshot.h"        // save_snapshot
 #include "platform/i_exit.h"      // i_end_if_signalled
+#include "platform/i_input.h"     // i_room_for, I_RUN_ROOM
 #include "platform/i_system.h"    // i_set_window_mode
 #include "platform/i_video.h"     // i_show_drawn_frame, i_wait_next_frame
 
@@ -38,15 +39,17 @@ static int next_snapshot = 1;
 // Functions
 // ---------------------------------------------------------------------------
 
-// A size the library will not open: one line, the usage, status 2.
-static void fail_window(int width, int height)
+// A window the library cannot make: one line, status 1. The size passed
+// the options' checks, so the usage line, which is for bad arguments, has
+// nothing to add.
+static void fail_window(int width, int height, const char *why)
 {
     char reason[ALLEGRO_ERROR_SIZE];
-    snprintf(reason, sizeof reason, "%s", allegro_error);  // allegro_exit may rewrite it
+    snprintf(reason, sizeof reason, "%s", why);  // allegro_exit may rewrite allegro_error
     i_end_if_signalled();
     allegro_exit();
-    fprintf(stderr, "%s: cannot open a %dx%d window: %s\n%s\n", LIVE_PROGRAM, width, height, reason, LIVE_USAGE);
-    exit(2);
+    fprintf(stderr, "%s: cannot open a %dx%d window: %s\n", LIVE_PROGRAM, width, height, reason);
+    exit(1);
 }
 
 // The platform, the window, its palette and the frame's bitmap.
@@ -55,10 +58,13 @@ void open_live_window(int width, int height)
     start_platform();
     set_window_title(LIVE_WINDOW_TITLE);
     if (i_set_window_mode(width, height) != 0)
-        fail_window(width, height);
+        fail_window(width, height, allegro_error);
     get_sheet_palette(live_palette);
     set_palette(live_palette);
-    create_back_buffer();  // as the demo makes it, or fails to
+    back_buffer = create_bitmap(SCREEN_W, SCREEN_H);
+    // The run itself must not be the next thing to run out.
+    if (!back_buffer || !i_room_for(I_RUN_ROOM))
+        fail_window(width, height, "too little memory for its frame");
     // No mode dialog closes at a time of the user's choosing here, so the
     // clock seeds the automatic control: it differs from run to run.
     srandom((unsigned)time(NULL));

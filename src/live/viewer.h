@@ -45,8 +45,9 @@ extern PALETTE live_palette;                     // the window's: the demo's col
 void open_live_window(int width, int height);
 // The platform's start (start_platform), then a window of that size titled
 // LIVE_WINDOW_TITLE with live_palette, and back_buffer of its size. Without a
-// display it ends the process as the demo does; a size the library refuses
-// ends it with one line and the usage line on stderr and status 2.
+// display it ends the process as the demo does; a window the library cannot
+// make (too large for the display's memory, or for the process's) ends it
+// with one line on stderr and status 1: the options were fine.
 
 void init_viewer(void);
 // Builds the figure in the demo's start state, sets the viewer's start on it

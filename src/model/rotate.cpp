@@ -15,6 +15,7 @@
 // ---------------------------------------------------------------------------
 
 int joint_limit_on = 1;
+int joint_limit = JOINT_LIMIT;
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -23,7 +24,7 @@ int joint_limit_on = 1;
 // Whether the joint limit lets a step through.
 static int step_allowed(float angle, float step)
 {
-    if (abs((int)angle) > JOINT_LIMIT)
+    if (abs((int)angle) > joint_limit)
         return 1;
     // Folded tight: only a step that opens the joint (same sign as the angle,
     // zero counting as positive) is taken. The step's size is not looked at,

@@ -21,6 +21,10 @@ enum {
 // viewer's L key sets it to 0, and rotate_bone then turns any step through.
 extern int joint_limit_on;
 
+// The whole degrees the limit holds joints to: JOINT_LIMIT, the demo's, unless
+// the figure being turned brings its own.
+extern int joint_limit;
+
 // ---------------------------------------------------------------------------
 // Functions
 // ---------------------------------------------------------------------------
@@ -30,7 +34,7 @@ int rotate_bone(float step);
 // step (library units, 256 to a turn, positive from +x toward +y), updates the
 // pair of angles there, places the skin of the two bones at the joint anew and
 // carries the skin further out along. Returns 0, changing nothing, when the
-// joint is folded to JOINT_LIMIT or less and the step would fold it further;
+// joint is folded to joint_limit or less and the step would fold it further;
 // 1 otherwise, also at a chain end, where nothing moves. The turn itself is
 // turn_joint(selected_bone, joint_side, step). While joint_limit_on is 0 no
 // step is refused.

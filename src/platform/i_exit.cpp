@@ -218,6 +218,10 @@ void i_catch_signals(void)
         return;
     caught = 1;
 
+    // A write into a closed pipe (a viewer's output piped into head, say)
+    // fails with EPIPE, which the program survives, instead of ending it.
+    signal(SIGPIPE, SIG_IGN);
+
     sigset_t ending;
     get_ending_signals(&ending);
     pthread_sigmask(SIG_BLOCK, &ending, NULL);

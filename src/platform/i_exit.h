@@ -65,7 +65,8 @@ void i_catch_signals(void);
 // (i_close_requested) and an ESC keypress is put into the key buffer again
 // and again, so that whichever wait the program is in (the mode dialog, the
 // help screen) ends within a few hundredths of a second. Later signals change
-// nothing. A second call does nothing.
+// nothing. SIGPIPE is ignored from then on: a write to a closed pipe fails
+// and the program goes on. A second call does nothing.
 
 void i_library_up(void);
 // Tells the signal thread that the library is up on a display: an ending

@@ -9,13 +9,17 @@
 #include <errno.h>             // EINTR
 #include <pthread.h>           // the thread that keeps the deadline
 #include <semaphore.h>         // sem_clockwait, a wait on the monotonic clock
+#include <stdio.h>             // fprintf
+#include <stdlib.h>            // exit
 #include <string.h>            // strlen
+#include <sys/mman.h>          // mmap, munmap: the room left for the library
 #include <sys/prctl.h>         // PR_SET_TIMERSLACK
 #include <time.h>              // clock_gettime
 #include <unistd.h>            // write, _exit
 #include <allegro.h>           // allegro_init
 
-#include "platform/i_exit.h"   // i_catch_signals, i_watch_display, i_watch_window, i_library_up
+#include "platform/i_exit.h"   // i_catch_signals, i_watch_display, i_watch_window, i_library_up,
+                               // i_end_if_signalled
 #include "platform/i_system.h" // i_display_available
 
 // ---------------------------------------------------------------------------
@@ -58,6 +62,18 @@ static void *keep_deadline(void *message)
     return NULL;
 }
 
+// The stack each new thread gets: the library's threads take the default.
+static unsigned long default_stack_size(void)
+{
+    pthread_attr_t attributes;
+    size_t size = 0;
+    if (pthread_getattr_default_np(&attributes) == 0) {
+        pthread_attr_getstacksize(&attributes, &size);
+        pthread_attr_destroy(&attributes);
+    }
+    return size;
+}
+
 // The library's start, its input thread made with the raised slack.
 int i_start_library(const char *no_display_message)
 {
@@ -68,18 +84,51 @@ int i_start_library(const char *no_display_message)
     pthread_t keeper;
     int kept = pthread_create(&keeper, NULL, keep_deadline, (void *)no_display_message) == 0;
 
+    if (!i_room_for(2 * default_stack_size() + I_START_ROOM))
+        i_fail_start("too little memory");
     prctl(PR_SET_TIMERSLACK, INPUT_TIMER_SLACK_NS, 0, 0, 0);
-    allegro_init();  // also arranges for allegro_exit at process end
+    // On success it also arranges for allegro_exit at process end. It fails
+    // when it cannot start its input thread (too little memory) or cannot
+    // reach the display; the next calls would then follow a null driver.
+    int started = allegro_init() == 0;
     prctl(PR_SET_TIMERSLACK, 0, 0, 0, 0);  // 0: back to this thread's default
     // Without a display the library would crash inside install_keyboard.
-    int up = i_display_available();
+    int display = i_display_available();
 
     sem_post(&connected);
     if (kept)
         pthread_join(keeper, NULL);  // the message must outlive its reader
+    // Without a display the caller gives its own message.
+    if (!started && display)
+        i_fail_start("allegro_init failed");
+    int up = started && display;
     if (up) {
         i_watch_window();
         i_library_up();
     }
     return up;
+}
+
+// Maps the bytes without touching them, which is all that such a limit
+// counts, and gives them back.
+int i_room_for(unsigned long bytes)
+{
+    void *room = mmap(NULL, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room == MAP_FAILED)
+        return 0;
+    munmap(room, bytes);
+    return 1;
+}
+
+// One line saying what failed, then status 1, the display given back first.
+void i_fail_start(const char *what)
+{
+    i_end_if_signalled();  // a signal, not the library, stopped start-up
+    // allegro_exit may rewrite the reason, and it must come first: the
+    // display is given back before anything is printed.
+    char reason[ALLEGRO_ERROR_SIZE];
+    snprintf(reason, sizeof reason, "%s", allegro_error);
+    allegro_exit();
+    fprintf(stderr, I_START_FAILED_FORMAT "%s%s\n", what, reason[0] ? ": " : "", reason);
+    exit(1);
 }

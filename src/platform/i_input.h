@@ -18,6 +18,26 @@
 #define I_INPUT_H
 
 // ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+// The one line on standard error when a part of the library cannot start
+// (too little memory for its threads, say): what failed, then the library's
+// reason when it gives one.
+#define I_START_FAILED_FORMAT "The library could not start: %s"
+
+enum {
+    // Address space the library's start takes besides the stacks of the two
+    // threads it starts (input and timer, each of the default thread stack
+    // size: 8 MiB under the usual ulimit -s): Xlib's buffers, the driver
+    // lists, the mode dialog.
+    I_START_ROOM = 8 << 20,
+    // What a running program may still take once its window and frame are
+    // made: Xlib's requests, the drawing's scratch memory.
+    I_RUN_ROOM = 16 << 20,
+};
+
+// ---------------------------------------------------------------------------
 // Functions
 // ---------------------------------------------------------------------------
 
@@ -31,9 +51,24 @@ int i_start_library(const char *no_display_message);
 // (i_display_available). Returns nonzero once the library is up on a display,
 // with the window watched (i_watch_window) and a signal from then on closing
 // the program (i_library_up); returns 0 when there is no display, for the
-// caller to fail its start-up. If all this takes longer than
-// I_CONNECT_DEADLINE_S seconds (a display that does not answer), prints
-// no_display_message on standard output and ends the process with status 1
-// there and then.
+// caller to fail its start-up. Without room for two thread stacks and
+// I_START_ROOM to spare (i_room_for),
+// or when allegro_init fails on a display that is there, ends the process
+// through i_fail_start. If all this takes longer than I_CONNECT_DEADLINE_S
+// seconds (a display that does not answer), prints no_display_message on
+// standard output and ends the process with status 1 there and then.
+
+int i_room_for(unsigned long bytes);
+// Nonzero when the process may still map that many bytes more. The library
+// and Xlib check few of their small allocations, and abort or crash where
+// one fails, which happens under an address-space limit (ulimit -v): start-up
+// asks first, so that such a limit gives one line instead.
+
+void i_fail_start(const char *what);
+// Ends a start-up at what failed ("install_timer failed", say): quietly
+// with the signal's status if an ending signal stopped it
+// (i_end_if_signalled), otherwise with the display given back, one
+// I_START_FAILED_FORMAT line on standard error (the library's reason after
+// it, when it gives one) and status 1. Never returns.
 
 #endif

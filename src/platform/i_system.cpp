@@ -9,6 +9,7 @@
 #include <allegro.h>     // key, timers, graphics modes, palette
 #include <X11/Xlib.h>    // XOpenDisplay, to look for a display before the library does
 
+#include "platform/i_latch.h"  // i_latch_key_event, i_press_taken
 #include "platform/i_video.h"  // i_note_tick
 
 // ---------------------------------------------------------------------------
@@ -61,23 +62,46 @@ static const KeyAlias scancode_keys[] = {
 
 enum { KEY_ALIAS_COUNT = sizeof scancode_keys / sizeof scancode_keys[0] };
 
+static_assert((int)KEY_MAX <= (int)I_LATCH_SLOTS, "a latch slot for every library key code");
+
 // ---------------------------------------------------------------------------
 // Functions
 // ---------------------------------------------------------------------------
 
-// Reads one set-1 scancode from the library's key array.
+// The library key codes of one set-1 scancode, or NULL.
+static const KeyAlias *alias_of(int scancode)
+{
+    for (int a = 0; a < KEY_ALIAS_COUNT; a++)
+        if (scancode_keys[a].scancode == scancode)
+            return &scancode_keys[a];
+    return NULL;
+}
+
+// Reads one set-1 scancode from the library's key array and this update's
+// presses.
 int i_key_down(int scancode)
 {
     if (scancode == SCAN_ESC && i_close_requested)
         return 1;
-    for (int a = 0; a < KEY_ALIAS_COUNT; a++) {
-        const KeyAlias *alias = &scancode_keys[a];
-        if (alias->scancode != scancode)
-            continue;
-        return (alias->code[0] != 0 && key[alias->code[0]]) ||
-               (alias->code[1] != 0 && key[alias->code[1]]);
+    const KeyAlias *alias = alias_of(scancode);
+    if (!alias)
+        return 0;
+    for (int c = 0; c < 2; c++) {
+        int code = alias->code[c];
+        if (code != 0 && (key[code] || i_press_taken(code)))
+            return 1;
     }
     return 0;
+}
+
+// This update's presses of one set-1 scancode.
+int i_key_pressed(int scancode)
+{
+    const KeyAlias *alias = alias_of(scancode);
+    if (!alias)
+        return 0;
+    return (alias->code[0] != 0 && i_press_taken(alias->code[0])) ||
+           (alias->code[1] != 0 && i_press_taken(alias->code[1]));
 }
 
 // Tries the display that the library is about to open.
@@ -107,14 +131,26 @@ static void on_close_button(void)
 }
 END_OF_STATIC_FUNCTION(on_close_button)
 
-// Titles the window and arms its close button.
-void i_prepare_window(void)
+// Runs on the library's input thread (under its X lock) for every key event:
+// the library's key code, plus 0x80 for a release.
+static void on_key_event(int scancode)
+{
+    i_latch_key_event(scancode & 0x7F, !(scancode & 0x80));
+}
+END_OF_STATIC_FUNCTION(on_key_event)
+
+// Titles the window, arms its close button and latches the key presses.
+int i_prepare_window(void)
 {
     set_window_title(I_WINDOW_TITLE);
     LOCK_VARIABLE(i_close_requested);  // the close handler writes it: keep it from being paged out
     LOCK_FUNCTION(on_close_button);    // the handler's code too, as the library asks of every handler
     LOCK_FUNCTION(i_press_esc);        // and what it calls
-    set_close_button_callback(on_close_button);
+    LOCK_FUNCTION(on_key_event);
+    // Set before there is a window, so before the input thread has a key
+    // event to call it for.
+    keyboard_lowlevel_callback = on_key_event;
+    return set_close_button_callback(on_close_button);
 }
 
 // Wakes the retrace wait. Its being installed is also what keeps the timer
@@ -126,10 +162,10 @@ static void on_timer_tick(void)
 END_OF_STATIC_FUNCTION(on_timer_tick)
 
 // Installs the 70 Hz timer.
-void i_start_timer(void)
+int i_start_timer(void)
 {
     LOCK_FUNCTION(on_timer_tick);  // a timer handler is locked like any other (a no-op off DOS)
-    install_int_ex(on_timer_tick, BPS_TO_TIMER(I_TICKS_PER_SECOND));
+    return install_int_ex(on_timer_tick, BPS_TO_TIMER(I_TICKS_PER_SECOND));
 }
 
 // Opens the 320x200 8-bit window.

@@ -62,11 +62,18 @@ extern volatile int i_close_requested;
 
 int i_key_down(int scancode);
 // Nonzero while the key with this set-1 scancode is held, read from the
-// library's own key array. Either Ctrl key reads as 0x1D; the grey arrows,
-// PageUp and PageDown read under the codes of keypad 8, 2, 4, 6, 9 and 3. ESC
-// (0x01) also reads as held once the window's close button was pressed, so the
-// close button ends the demo the way ESC does. Scancodes outside 0..127 and
-// those the demo has no use for read as released.
+// library's own key array, and throughout an update that took a press of it
+// (i_take_key_presses), however short that press was. Either Ctrl key reads
+// as 0x1D; the grey arrows, PageUp and PageDown read under the codes of
+// keypad 8, 2, 4, 6, 9 and 3. ESC (0x01) also reads as held once the window's
+// close button was pressed, so the close button ends the demo the way ESC
+// does. Scancodes outside 0..127 and those the demo has no use for read as
+// released.
+
+int i_key_pressed(int scancode);
+// Nonzero throughout an update that took a press of the key with this set-1
+// scancode (either of its library keys): a press that began since the
+// update before. Read as i_key_down reads.
 
 int i_display_available(void);
 // Nonzero when an X display can be opened. The library crashes inside
@@ -77,15 +84,19 @@ void i_press_esc(void);
 // would, so that a wait for a key ends. The close button's handler and the
 // relay of an ending signal call it.
 
-void i_prepare_window(void);
-// Gives the window its title and a close-button handler. Call after
-// allegro_init and after install_keyboard (the handler feeds the key buffer).
+int i_prepare_window(void);
+// Gives the window its title and a close-button handler, and has the
+// library's keyboard report every key event to the press latch (i_latch),
+// from its input thread. Call after allegro_init and after install_keyboard
+// (the handler feeds the key buffer). Returns set_close_button_callback's
+// result: nonzero when the window has no close button to arm.
 
-void i_start_timer(void);
+int i_start_timer(void);
 // Installs a 70 Hz timer of the demo's own. Without one the library's timer
 // thread sleeps about 28 ms at a time and retrace_count moves two ticks at
 // once; with it the counter moves one tick every 1/70 s, and each tick wakes
-// i_wait_retrace. Needs install_timer.
+// i_wait_retrace. Needs install_timer. Returns install_int_ex's result:
+// nonzero when the timer could not be installed.
 
 int i_set_vga_mode(void);
 // Switches to a 320x200 256-colour mode, a window standing in for VGA mode

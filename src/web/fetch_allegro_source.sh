@@ -56,14 +56,16 @@ fi
 # The packaging part's download may fail; only the .dsc and the tarball count.
 (cd "$dir/download" && apt-get "${apt_own[@]}" source --download-only allegro4.4 >>"$log" 2>&1) || true
 
-dsc="$(ls "$dir"/download/allegro4.4_*.dsc 2>/dev/null | head -n 1)"
+# With pipefail, ls finding no .dsc would end the script before it could say so.
+dsc="$(ls "$dir"/download/allegro4.4_*.dsc 2>/dev/null | head -n 1)" || true
 if [ -z "$dsc" ]; then
   tail -n 20 "$log" >&2
   echo "the allegro4.4 source package could not be fetched" >&2
   exit 1
 fi
 # The .dsc's own line for the orig tarball: " SUM SIZE NAME" under Checksums-Sha256.
-read -r sum _ tarball < <(awk '/^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 } on && $3 ~ /\.orig\.tar\./ { print $1, $2, $3; exit }' "$dsc")
+# read fails when there is no such line; the check below says so.
+read -r sum _ tarball < <(awk '/^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 } on && $3 ~ /\.orig\.tar\./ { print $1, $2, $3; exit }' "$dsc") || true
 if [ -z "${tarball:-}" ] || [ ! -f "$dir/download/$tarball" ]; then
   echo "no orig tarball next to $dsc" >&2
   exit 1

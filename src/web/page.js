@@ -50,18 +50,10 @@
     // --- Keys -------------------------------------------------------------
 
     const keyIndex = (code) => M.ccall("web_key_index", "number", ["string"], [code]);
-    // Keys let go only after an update has seen them, so that a tap on a
-    // button between two updates still counts, as a held key would.
-    const releaseAfterUpdate = new Set();
-    function press(index) {
-      releaseAfterUpdate.delete(index);
-      M._web_set_key(index, 1);
-    }
-    function release(index, seen) {
-      if (seen) M._web_set_key(index, 0);
-      else releaseAfterUpdate.add(index);
-    }
-    let updatesSincePress = 0;
+    // The module keeps each press for the next update, so a tap between two
+    // updates counts as a press held for one.
+    const press = (index) => M._web_set_key(index, 1);
+    const release = (index) => M._web_set_key(index, 0);
     const heldByKeyboard = new Map();  // KeyboardEvent.code -> key index
 
     window.addEventListener("keydown", function (e) {
@@ -81,7 +73,7 @@
       const index = heldByKeyboard.get(e.code);
       if (index === undefined) return;
       heldByKeyboard.delete(e.code);
-      release(index, false);
+      release(index);
       e.preventDefault();
     });
     // A page that loses the keyboard hears no key go up.
@@ -107,7 +99,7 @@
       const index = keyIndex(code);
       button.addEventListener("pointerdown", (e) => { e.preventDefault(); button.setPointerCapture(e.pointerId); press(index); });
       for (const ended of ["pointerup", "pointercancel"])
-        button.addEventListener(ended, () => release(index, false));
+        button.addEventListener(ended, () => release(index));
       buttons.appendChild(button);
     }
     buttons.hidden = false;
@@ -163,8 +155,6 @@
         M._web_update();
         due -= tickMs;
         updates++;
-        for (const index of releaseAfterUpdate) M._web_set_key(index, 0);
-        releaseAfterUpdate.clear();
       }
       const drawn = M._web_draw();
       const placed = performance.now();

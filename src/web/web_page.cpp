@@ -44,7 +44,8 @@
 #include "model/rotate.h"          // rotate_bone
 #include "model/skin.h"            // init_skin
 #include "platform/i_frame.h"      // i_find_changed_rects_in_rows, ScreenRect
-#include "platform/i_system.h"     // i_key_down, SCAN_*, I_TICKS_PER_SECOND
+#include "platform/i_latch.h"      // i_latch_key_event, i_press_taken
+#include "platform/i_system.h"     // i_key_down, i_key_pressed, SCAN_*, I_TICKS_PER_SECOND
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -69,7 +70,7 @@ static const RGB desktop_palette_levels[16] =
 // Browser key names (KeyboardEvent.code) of the viewer's keys. Either Ctrl
 // reads as Ctrl, and the keypad keys with arrows on them as the arrows, as
 // the demo reads the PC keyboard. ESC, which would end the viewer, is left
-// to the browser.
+// to the browser. A key's index here is its slot in the press latch.
 struct BrowserKey {
     const char *code;
     int scancode;
@@ -89,6 +90,7 @@ static const BrowserKey browser_keys[] = {
     {"KeyL", SCAN_L}, {"KeyR", SCAN_R}, {"KeyP", SCAN_P},
 };
 enum { BROWSER_KEY_COUNT = sizeof browser_keys / sizeof browser_keys[0] };
+static_assert((int)BROWSER_KEY_COUNT <= (int)I_LATCH_SLOTS, "a latch slot for every page key");
 
 // ---------------------------------------------------------------------------
 // Records
@@ -130,11 +132,21 @@ static struct {
 // Functions
 // ---------------------------------------------------------------------------
 
-// The demo's keyboard reads the page's keys through the platform layer.
+// The demo's keyboard reads the page's keys through the platform layer:
+// held, or pressed since the update before.
 int i_key_down(int scancode)
 {
     for (int k = 0; k < BROWSER_KEY_COUNT; k++)
-        if (browser_keys[k].scancode == scancode && held[k])
+        if (browser_keys[k].scancode == scancode && (held[k] || i_press_taken(k)))
+            return 1;
+    return 0;
+}
+
+// This update's presses of the page's keys.
+int i_key_pressed(int scancode)
+{
+    for (int k = 0; k < BROWSER_KEY_COUNT; k++)
+        if (browser_keys[k].scancode == scancode && i_press_taken(k))
             return 1;
     return 0;
 }
@@ -176,9 +188,9 @@ static void pane_rect(int m, int *x, int *y, int *w, int *h)
 static void joint_at(int k, double *x, double *y)
 {
     if (k < BONE_COUNT) {
-        *x = bone_table[k].x, *y = bone_table[k].y;
+        *x = live_figure.bones[k].x, *y = live_figure.bones[k].y;
     } else {
-        const Bone &last = bone_table[BONE_COUNT - 1];
+        const Bone &last = live_figure.bones[BONE_COUNT - 1];
         *x = (double)last.x + last.dx, *y = (double)last.y + last.dy;
     }
 }
@@ -269,17 +281,21 @@ EMSCRIPTEN_KEEPALIVE int web_key_index(const char *code)
     return -1;
 }
 
-// A browser key of the demo's pressed (down nonzero) or released.
+// A browser key of the demo's pressed (down nonzero) or released; a press
+// counts for the next update however soon the release follows.
 EMSCRIPTEN_KEEPALIVE void web_set_key(int index, int down)
 {
-    if (index >= 0 && index < BROWSER_KEY_COUNT)
-        held[index] = down != 0;
+    if (index < 0 || index >= BROWSER_KEY_COUNT)
+        return;
+    held[index] = down != 0;
+    i_latch_key_event(index, down);
 }
 
 // Every key released, as when the page loses the keyboard.
 EMSCRIPTEN_KEEPALIVE void web_release_keys(void)
 {
-    memset(held, 0, sizeof held);
+    for (int k = 0; k < BROWSER_KEY_COUNT; k++)
+        web_set_key(k, 0);
 }
 
 // One update of the viewer (the demo's keys, L, R, P, the automatic step),

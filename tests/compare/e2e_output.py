@@ -273,3 +273,57 @@ def test_a_run_beside_a_live_one_leaves_its_files(program, reference, strace, tm
             first.kill()
             first.wait()
     assert read_folder(folder) == reference
+
+
+@pytest.mark.parametrize("mask", [0o022, 0o077, 0o002], ids=lambda m: "umask_%03o" % m)
+def test_the_files_get_the_modes_new_files_get(program, tmp_path, mask):
+    """Each file is made private while it is written, and in place has the
+    mode any new file would have under the run's umask."""
+    def with_mask():
+        os.umask(mask)
+    run = subprocess.run([program, str(tmp_path)], capture_output=True, timeout=120, preexec_fn=with_mask)
+    assert run.returncode == 0, run.stderr
+    modes = {name: os.stat(os.path.join(tmp_path, name)).st_mode & 0o777 for name in os.listdir(tmp_path)}
+    assert modes and set(modes.values()) == {0o666 & ~mask}, {n: oct(m) for n, m in modes.items()}
+
+
+def test_the_folder_is_synced_after_the_last_rename(program, reference, strace, tmp_path):
+    """Each file is synced before its rename, and the folder after the last
+    one, so that the renames themselves reach the disk."""
+    folder = str(tmp_path / "out")
+    os.mkdir(folder)
+    log = str(tmp_path / "strace.log")
+    # -y names the file behind each descriptor.
+    run = subprocess.run(["strace", "-y", "-o", log, "-e", "trace=fsync,fdatasync," + RENAMES, program, folder],
+                         capture_output=True, timeout=120)
+    assert run.returncode == 0, run.stderr
+    with open(log) as f:
+        calls = [line for line in f if line.startswith(("fsync", "fdatasync", "rename"))]
+    renames = [i for i, line in enumerate(calls) if line.startswith("rename")]
+    synced = [line for line in calls[:renames[0]] if line.startswith(("fsync", "fdatasync"))]
+    assert len(renames) == len(reference) and len(synced) >= len(reference), calls
+    after = calls[renames[-1] + 1:]
+    assert any("<%s>" % os.path.realpath(folder) in line for line in after), after
+
+
+def test_a_file_system_that_keeps_fewer_bytes_fails_the_run(program, reference, strace, tmp_path):
+    """Each write of a run in turn is told it wrote one byte, and none of
+    them reaches the file, as a file system that keeps fewer bytes than it
+    was given: exit 1 with one line, the old files as they were."""
+    folder = str(tmp_path / "out")
+    os.mkdir(folder)
+    log = str(tmp_path / "strace.log")
+    counted = subprocess.run(["strace", "-o", log, "-e", "trace=write", program, folder],
+                             capture_output=True, timeout=120)
+    assert counted.returncode == 0, counted.stderr
+    with open(log) as f:
+        calls = sum(1 for line in f if line.startswith("write("))
+    old = {name: b"old " + name.encode() for name in reference}
+    for when in range(1, calls + 1):
+        place(folder, old)
+        run = subprocess.run(strace + ["-e", "trace=write", "-e", "inject=write:retval=1:when=%d" % when,
+                                       program, folder], capture_output=True, timeout=120)
+        where = "write %d kept one byte: status %d, %s" % (when, run.returncode, run.stderr)
+        assert run.returncode == 1, where
+        assert_one_line(run)
+        assert read_folder(folder) == old, where

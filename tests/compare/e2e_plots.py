@@ -78,6 +78,17 @@ def bad_tables(lines):
         ("nan", with_field(lines, 20, AREA, b"nan"), 20),
         ("infinite_angle", with_field(lines, 21, ANGLE, b"1e999"), 21),
         ("negative_count", with_field(lines, 22, 6, b"-1"), 22),
+        # Numbers past what a float or a count holds.
+        ("an_overflowing_count", with_field(lines, 23, 6, b"9" * 400), 23),
+        ("an_overflowing_pose", with_field(lines, 24, 1, b"1" + b"0" * 30), 24),
+        ("an_overflowing_area", with_field(lines, 25, AREA, b"1e999"), 25),
+        ("an_overflowing_negative_angle", with_field(lines, 26, ANGLE + 1, b"-1e400"), 26),
+        # Rows of one pose with different angles: the first joint's in the
+        # second row of sweep pose 1, the last joint's in the last row of
+        # stress pose 0.
+        ("one_pose_two_first_angles", with_field(lines, 3 + methods, ANGLE, b"150"), 3 + methods),
+        ("one_pose_two_last_angles", with_field(lines, stress - 1 + methods, ANGLE + 2, b"-0.5"),
+         stress - 1 + methods),
         ("cut_inside_a_row", lines[:mid_sweep] + [lines[mid_sweep][:20]], mid_sweep + 1),
         ("cut_between_sweep_rows", lines[:mid_sweep], mid_sweep),
         ("a_method_missing", without(lines, mid_sweep), mid_sweep),
@@ -136,6 +147,27 @@ def test_a_good_table_gets_both_plots_whole(table, tmp_path):
         with Image.open(path) as image:
             image.verify()
         with Image.open(path) as image:
+            image.load()
+
+
+def test_a_long_chain_gets_its_panels(tool_path, tmp_path):
+    """The eel's table, 15 inner joints and an angle column each: read
+    whole, and drawn into both plots with 8 panels for joints spread along
+    the chain."""
+    probe = subprocess.run([sys.executable, "-c", "import matplotlib"], capture_output=True)
+    if probe.returncode != 0:
+        if in_ci():
+            pytest.fail("CI: no matplotlib (python3-matplotlib)")
+        pytest.skip("no matplotlib (python3-matplotlib)")
+    folder = str(tmp_path)
+    eel = os.path.join(os.path.dirname(PLOTS_TOOL), "..", "figures", "eel.json")
+    run = subprocess.run([tool_path("velloran-compare"), "--figure", eel, folder], capture_output=True, timeout=300)
+    assert run.returncode == 0, run.stderr
+    run = run_plots(folder)
+    assert run.returncode == 0 and run.stderr == b"", run.stderr
+    for name in OLD_PLOTS:
+        with Image.open(os.path.join(folder, name)) as image:
+            assert image.size[1] > 600  # two rows of panels
             image.load()
 
 

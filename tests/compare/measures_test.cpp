@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/segment.hpp>
+
 #include "compare/measures.h"
 
 namespace {
@@ -53,6 +58,45 @@ TEST(Measures, BowTieCrossingIsBetweenItsTwoLongEdges)
     EXPECT_EQ(found[0].edge_b, 2u);
     EXPECT_NEAR(found[0].at.x(), 1, 1e-12);
     EXPECT_NEAR(found[0].at.y(), 1, 1e-12);
+}
+
+// find_crossings sweeps its edges rather than testing every pair: on
+// tangled outlines, wide and tall, with corners on a grid so that many
+// share a coordinate or a place, it finds the very pairs and points that
+// testing every pair of non-adjacent edges finds.
+TEST(Measures, SweepFindsWhatEveryPairFinds)
+{
+    namespace bg = boost::geometry;
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> step(-3, 3);
+    for (int round = 0; round < 40; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Outline outline;
+        int x = 0, y = 0, n = 8 + round * 5;
+        for (int i = 0; i < n; i++) {
+            // Wide rounds run along x, tall ones along y.
+            x += round % 2 ? step(random) : step(random) + 2;
+            y += round % 2 ? step(random) + 2 : step(random);
+            outline.push_back(PlanePoint(x * 0.5, y * 0.5));
+        }
+        std::vector<Crossing> expected;
+        for (size_t i = 0; i < outline.size(); i++)
+            for (size_t j = i + 2; j < outline.size() - (i == 0 ? 1 : 0); j++) {
+                bg::model::segment<PlanePoint> a(outline[i], outline[(i + 1) % n]), b(outline[j], outline[(j + 1) % n]);
+                if (!bg::intersects(a, b))
+                    continue;
+                std::vector<PlanePoint> shared;
+                bg::intersection(a, b, shared);
+                expected.push_back({i, j, shared.empty() ? outline[j] : shared.front()});
+            }
+        std::vector<Crossing> found = find_crossings(outline);
+        ASSERT_EQ(found.size(), expected.size());
+        for (size_t k = 0; k < found.size(); k++) {
+            EXPECT_EQ(found[k].edge_a, expected[k].edge_a);
+            EXPECT_EQ(found[k].edge_b, expected[k].edge_b);
+            EXPECT_TRUE(found[k].at.x() == expected[k].at.x() && found[k].at.y() == expected[k].at.y());
+        }
+    }
 }
 
 // An open line may run straight on through a corner, but not turn back.

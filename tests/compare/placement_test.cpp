@@ -10,6 +10,7 @@
 #include "compare/placement.h"
 #include "compare/poses.h"
 #include "compare/skinning.h"
+#include "support/demo_figure.h"
 #include "support/demo_state.h"
 
 namespace {
@@ -36,9 +37,9 @@ bool inside(const PixelBox &box, int x, int y)
 TEST(PlacementExtents, HoldEveryPixelDrawn)
 {
     reset_demo_state();
-    start_figure();
-    BindPose bind = bind_skin(start_pose());
-    std::vector<Pose> poses = build_pose_sets();
+    Figure *figure = start_demo_figure();
+    BindPose bind = bind_skin(figure, start_pose());
+    std::vector<Pose> poses = build_pose_sets(figure);
     // The start, the last pose of the first sweep (at the limit) and the most
     // folded stress pose.
     std::vector<const Pose *> picked = {&poses.front()};

@@ -1,5 +1,7 @@
-// The comparison program as a whole: the same bytes on every run, and a
-// clean refusal of an output folder it cannot use.
+// The comparison program as a whole: the same bytes on every run, a clean
+// refusal of an output folder it cannot use, and the figures it reads: the
+// demo's own file current and read back to the same table, every shipped
+// figure run through, and a bad file refused with its one line.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -8,8 +10,10 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "compare/output.h"
 #include "support/folder_files.h"
@@ -113,28 +117,116 @@ TEST(Program, RefusesAnOutputFolderItCannotUse)
     remove_folder(parent);
 }
 
-// A file that cannot be put in place: what was written under a temporary
-// name goes again.
-TEST(Program, LeavesNoTemporaryFileWhenARenameFails)
+// What may stand at a final name instead of an old file of the set.
+enum Blocker { DIRECTORY, FIFO, READ_ONLY_FILE, LINK_TO_DIRECTORY, LINK_TO_NOTHING };
+
+struct BlockerRow {
+    const char *name;
+    Blocker blocker;
+    const char *reason;  // in the error line
+};
+
+// Puts the blocker at path; false if it could not be made.
+bool make_blocker(Blocker blocker, const std::string &path)
 {
-    std::string folder = make_folder();
-    std::string blocker = folder + "/sheet.png";
-    mkdir(blocker.c_str(), 0755);
-    ProgramRun run = run_program("'" + folder + "'");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.errors.find("sheet.png"), std::string::npos) << run.errors;
-    for (const std::string &name : files_in(folder))
-        EXPECT_NE(name.rfind(TEMPORARY_PREFIX, 0), 0u) << name;
-    rmdir(blocker.c_str());
-    remove_folder(folder);
+    switch (blocker) {
+    case DIRECTORY:
+        return mkdir(path.c_str(), 0755) == 0;
+    case FIFO:
+        return mkfifo(path.c_str(), 0644) == 0;
+    case READ_ONLY_FILE:
+        std::ofstream(path) << "kept\n";
+        return chmod(path.c_str(), 0444) == 0;
+    case LINK_TO_DIRECTORY:
+        return symlink("/tmp", path.c_str()) == 0;
+    case LINK_TO_NOTHING:
+        return symlink("no-such-file", path.c_str()) == 0;
+    }
+    return false;
 }
+
+// The entry at path as lstat sees it: its kind and its inode.
+std::pair<mode_t, ino_t> entry(const std::string &path)
+{
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0)
+        return {0, 0};
+    return {info.st_mode & S_IFMT, info.st_ino};
+}
+
+class RefusedName : public testing::TestWithParam<BlockerRow> {};
+
+// A final name that cannot take its file, whichever of the files it is for:
+// status 1 and one line naming it, every old file as it was (not one
+// replaced, though a rename would have replaced a FIFO or a read-only file
+// without a word), the blocker untouched and no temporary file left. A
+// read-only file is refused even to root, who could write it: its mode says
+// it is kept, as cp and the shell's > would keep it.
+TEST_P(RefusedName, LeavesTheOldSetAndTheBlocker)
+{
+    const BlockerRow &row = GetParam();
+    for (const std::string &blocked : OUTPUTS) {
+        SCOPED_TRACE(blocked);
+        std::string folder = make_folder();
+        std::map<std::string, std::pair<mode_t, ino_t>> before;
+        for (const std::string &name : OUTPUTS) {
+            std::string path = folder + "/" + name;
+            if (name == blocked)
+                ASSERT_TRUE(make_blocker(row.blocker, path)) << path;
+            else
+                std::ofstream(path) << "old " << name << "\n";
+            before[name] = entry(path);
+        }
+        ProgramRun run = run_program("'" + folder + "'");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors, "velloran-compare: cannot replace '" + folder + "/" + blocked + "': " + row.reason + "\n");
+        EXPECT_EQ(files_in(folder), OUTPUTS);
+        for (const std::string &name : OUTPUTS) {
+            EXPECT_EQ(entry(folder + "/" + name), before[name]) << name;
+            if (name != blocked)
+                EXPECT_EQ(contents(folder + "/" + name), "old " + name + "\n");
+        }
+        std::string blocker = folder + "/" + blocked;
+        if (row.blocker == DIRECTORY)
+            rmdir(blocker.c_str());
+        remove_folder(folder);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RefusedName,
+                         testing::Values(BlockerRow{"directory", DIRECTORY, "it is a directory"},
+                                         BlockerRow{"fifo", FIFO, "it is a FIFO"},
+                                         BlockerRow{"read_only_file", READ_ONLY_FILE, "it is read-only"},
+                                         BlockerRow{"link_to_directory", LINK_TO_DIRECTORY, "it is a directory"},
+                                         BlockerRow{"link_to_nothing", LINK_TO_NOTHING,
+                                                    "it is a symbolic link to nothing"}),
+                         [](const testing::TestParamInfo<BlockerRow> &info) { return std::string(info.param.name); });
+
+// A symbolic link to a writable file is replaced by the new file, as the
+// file itself would be; the file it pointed to stays as it was.
+TEST(Program, ReplacesALinkToAFile)
+{
+    std::string folder = make_folder(), elsewhere = make_folder();
+    std::ofstream(elsewhere + "/target") << "elsewhere\n";
+    ASSERT_EQ(symlink((elsewhere + "/target").c_str(), (folder + "/sheet.png").c_str()), 0);
+    ASSERT_EQ(run_program("'" + folder + "'").status, 0);
+    EXPECT_EQ(entry(folder + "/sheet.png").first, (mode_t)S_IFREG);
+    EXPECT_EQ(contents(folder + "/sheet.png").substr(1, 3), "PNG");
+    EXPECT_EQ(contents(elsewhere + "/target"), "elsewhere\n");
+    remove_folder(folder);
+    remove_folder(elsewhere);
+}
+
+const char USAGE[] =
+    "usage: velloran-compare [--figure FILE] [--joint K] OUT_DIR\n"
+    "       velloran-compare --write-figure FILE\n";
 
 TEST(Program, WantsExactlyOneFolder)
 {
     for (const char *arguments : {"", "/tmp /tmp", "-- /tmp /tmp"}) {
         ProgramRun run = run_program(arguments);
         EXPECT_EQ(run.status, 2) << "arguments: " << arguments;
-        EXPECT_EQ(run.errors, "usage: velloran-compare OUT_DIR\n");
+        EXPECT_EQ(run.errors, USAGE);
     }
 }
 
@@ -148,7 +240,7 @@ TEST(Program, AnswersItsOptions)
 
     ProgramRun help = run_program("--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.output.rfind("usage: velloran-compare OUT_DIR\n", 0), 0u) << help.output;
+    EXPECT_EQ(help.output.rfind(USAGE, 0), 0u) << help.output;
     EXPECT_NE(help.output.find("--version"), std::string::npos) << help.output;
     EXPECT_EQ(help.errors, "");
 
@@ -159,7 +251,7 @@ TEST(Program, AnswersItsOptions)
 
     ProgramRun unknown = run_program("--verbose");
     EXPECT_EQ(unknown.status, 2);
-    EXPECT_EQ(unknown.errors, "velloran-compare: unknown option --verbose\nusage: velloran-compare OUT_DIR\n");
+    EXPECT_EQ(unknown.errors, std::string("velloran-compare: unknown option --verbose\n") + USAGE);
     EXPECT_EQ(files_in(folder), std::set<std::string>{});
 
     mkdir("-out", 0755);
@@ -168,6 +260,117 @@ TEST(Program, AnswersItsOptions)
     remove_folder(folder + "/-out");
     ASSERT_EQ(chdir("/"), 0);
     remove_folder(folder);
+}
+
+// Writes text to a new file in folder and returns its path.
+std::string write_file(const std::string &folder, const std::string &name, const std::string &text)
+{
+    std::string path = folder + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+// The file --write-figure writes is the one shipped, and reading it back
+// gives the built-in figure's table byte for byte.
+TEST(Program, DemoFigureFileIsCurrentAndGivesTheSameTable)
+{
+    std::string folder = make_folder(), built_in = make_folder(), from_file = make_folder();
+    ProgramRun written = run_program("--write-figure '" + folder + "/demo.json'");
+    ASSERT_EQ(written.status, 0) << written.errors;
+    EXPECT_EQ(contents(folder + "/demo.json"), contents(FIGURES_DIR "/demo.json"))
+        << "figures/demo.json is not current: velloran-compare --write-figure figures/demo.json";
+
+    ASSERT_EQ(run_program("'" + built_in + "'").status, 0);
+    ProgramRun run = run_program("--figure '" FIGURES_DIR "/demo.json' '" + from_file + "'");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    std::string table = contents(built_in + "/poses.csv");
+    EXPECT_FALSE(table.empty());
+    EXPECT_TRUE(table == contents(from_file + "/poses.csv"));
+    for (const std::string &f : {folder, built_in, from_file})
+        remove_folder(f);
+}
+
+// Each shipped figure through the whole program: every file written, a
+// table with one angle column per inner joint and a row per pose and method.
+TEST(Program, RunsEveryShippedFigure)
+{
+    struct Shipped {
+        const char *name;
+        int bones;
+    };
+    for (const Shipped &figure : {Shipped{"arm", 3}, Shipped{"tail", 8}, Shipped{"finger", 3}, Shipped{"eel", 16}}) {
+        SCOPED_TRACE(figure.name);
+        std::string folder = make_folder();
+        ProgramRun run = run_program(std::string("--figure '" FIGURES_DIR "/") + figure.name + ".json' --joint " +
+                                     std::to_string(figure.bones - 1) + " '" + folder + "'");
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(files_in(folder), OUTPUTS);
+        std::string table = contents(folder + "/poses.csv");
+        std::string header = table.substr(0, table.find('\n'));
+        std::string expected = "set,pose";
+        for (int j = 0; j < figure.bones - 1; j++)
+            expected += ",angle" + std::to_string(j);
+        EXPECT_EQ(header, expected + ",method,crossings,area_ratio");
+        remove_folder(folder);
+    }
+}
+
+// A bad figure file or joint: its one line on stderr, status 2, and nothing
+// written. The file's lines name the file, then the place in it.
+TEST(Program, RefusesABadFigureWithItsOneLine)
+{
+    const std::string head = R"({"format": "velloran-figure 1", "name": "bad", )";
+    const std::string chain = R"("joints": [[0, 0], [2, 0], [4, 0]], )";
+    const std::string box = R"("outline": [[0, -1], [4, -1], [4, 1], [0, 1]]})";
+    struct BadCase {
+        const char *name;
+        std::string text;
+        std::string line;  // after "FILE"
+    };
+    const BadCase cases[] = {
+        {"syntax", head + chain + "\n" + R"("outline": [[0, -1] [4, -1], [4, 1]]})",
+         ":2:21: syntax error while parsing array - unexpected '['; expected ']'"},
+        {"not_a_number", head + R"("joints": [[0, 0], [2, "0"], [4, 0]], )" + box,
+         ": /joints/1/1: not a number"},
+        {"name_not_a_string", R"({"format": "velloran-figure 1", "name": 7, )" + chain + box,
+         ": /name: not a name (a string, not empty)"},
+        {"one_bone", head + R"("joints": [[0, 0], [2, 0]], )" + box, ": /joints: 2 joints, not 3 to 65"},
+        {"two_points", head + chain + R"("outline": [[0, -1], [4, 1]]})", ": /outline: 2 points, not 3 to 4096"},
+        {"zero_length_bone", head + R"("joints": [[0, 0], [2, 0], [2, 0]], )" + box,
+         ": /joints/2: at joint 1: bone 1 has no length"},
+        {"unknown_field", head + chain + R"("colour": "red", )" + box, ": /colour: unknown field"},
+        {"unknown_point_field", head + chain + R"("outline": [[0, -1], [4, -1], {"bone": 1, "t": 1, "offset": 1, "w": 2}]})",
+         ": /outline/2/w: unknown field"},
+        {"self_crossing", head + chain + R"("outline": [[0, -1], [4, 1], [4, -1], [0, 1]]})",
+         ": /outline/0: the edge from here to point 1 crosses the edge from point 2 to point 3 in the bind pose"},
+        {"bound_to_bone_n", head + chain + R"("outline": [[0, -1], [4, -1], {"bone": 2, "t": 0.5, "offset": 1}]})",
+         ": /outline/2/bone: no bone 2: the chain's 2 bones are 0 to 1"},
+        {"share_out_of_range", head + chain + R"("blend": [[0.01, 0.35], [0, 0.01]], )" + box,
+         ": /blend/1/0: not a share of the bone, over 0 and at most 1"},
+        {"limit_not_whole", head + chain + R"("limit": 55.5, )" + box, ": /limit: not whole degrees from 0 to 179"},
+        {"missing_outline", head + R"("joints": [[0, 0], [2, 0], [4, 0]]})", ": /outline: missing"},
+        {"wrong_format", R"({"format": "velloran-figure 2", "name": "bad", )" + chain + box,
+         ": /format: not \"velloran-figure 1\""},
+    };
+    std::string files = make_folder(), out = make_folder();
+    for (const BadCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = write_file(files, std::string(c.name) + ".json", c.text);
+        ProgramRun run = run_program("--figure '" + path + "' '" + out + "'");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.errors, path + c.line + "\n");
+        EXPECT_EQ(files_in(out), std::set<std::string>{});
+    }
+    // The same file with a joint it does not have.
+    std::string good = write_file(files, "good.json", head + chain + box);
+    ProgramRun joint = run_program("--figure '" + good + "' --joint 2 '" + out + "'");
+    EXPECT_EQ(joint.status, 2);
+    EXPECT_EQ(joint.errors, "velloran-compare: --joint 2: bad has joints 1 to 1\n");
+    EXPECT_EQ(files_in(out), std::set<std::string>{});
+    EXPECT_EQ(run_program("--figure '" + good + "' '" + out + "'").status, 0);
+    remove_folder(files);
+    remove_folder(out);
 }
 
 }  // namespace

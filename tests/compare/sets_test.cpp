@@ -13,6 +13,7 @@
 #include "compare/report.h"
 #include "compare/skinning.h"
 #include "model/rotate.h"
+#include "support/demo_figure.h"
 #include "support/demo_state.h"
 
 namespace {
@@ -21,9 +22,9 @@ struct PoseSets : public ::testing::Test {
     static void SetUpTestSuite()
     {
         reset_demo_state();
-        start_figure();
-        bind = new BindPose(bind_skin(start_pose()));
-        poses = new std::vector<Pose>(build_pose_sets());
+        figure = start_demo_figure();
+        bind = new BindPose(bind_skin(figure, start_pose()));
+        poses = new std::vector<Pose>(build_pose_sets(figure));
         measures = new std::vector<PoseMeasures>(measure_poses(*poses, *bind));
     }
     static void TearDownTestSuite()
@@ -32,11 +33,13 @@ struct PoseSets : public ::testing::Test {
         delete poses;
         delete measures;
     }
+    static Figure *figure;
     static BindPose *bind;
     static std::vector<Pose> *poses;
     static std::vector<PoseMeasures> *measures;
 };
 
+Figure *PoseSets::figure;
 BindPose *PoseSets::bind;
 std::vector<Pose> *PoseSets::poses;
 std::vector<PoseMeasures> *PoseSets::measures;
@@ -94,7 +97,7 @@ TEST_F(PoseSets, DemoNeverCrossesWithinTheLimit)
 // are not counted.)
 TEST_F(PoseSets, LinearBlendCollapses)
 {
-    for (int joint = 0; joint < INNER_JOINTS; joint++)
+    for (int joint = 0; joint < inner_joints(*figure); joint++)
         for (float step : {SWEEP_STEP, -SWEEP_STEP}) {
             SCOPED_TRACE("joint " + std::to_string(joint) + (step > 0 ? " turned +" : " turned -"));
             const Pose *previous = &start_pose();
@@ -116,11 +119,11 @@ TEST_F(PoseSets, LinearBlendCollapses)
             EXPECT_LT(last, 0.96) << "at the limit";
         }
 
-    bool crossed[INNER_JOINTS] = {false, false, false};
+    std::vector<bool> crossed(inner_joints(*figure), false);
     for (size_t i = 0; i < poses->size(); i++)
         if (in_set((*poses)[i], "stress") && (*measures)[i].methods[METHOD_LBS].crossings > 0)
             crossed[(*poses)[i].joint] = true;
-    for (int joint = 0; joint < INNER_JOINTS; joint++)
+    for (int joint = 0; joint < inner_joints(*figure); joint++)
         EXPECT_TRUE(crossed[joint]) << "joint " << joint;
 }
 
@@ -130,14 +133,13 @@ TEST_F(PoseSets, LinearBlendCollapses)
 // more places apart.
 TEST_F(PoseSets, AutomaticPosesCrossOnlyWhereTheChainCurlsOrOvershoots)
 {
-    std::vector<int> order = outline_order();
     int curled = 0;
     for (size_t i = 0; i < poses->size(); i++) {
         const Pose &pose = (*poses)[i];
         if (!in_set(pose, "auto"))
             continue;
         bool overshot = false;
-        for (int joint = 0; joint < INNER_JOINTS; joint++)
+        for (int joint = 0; joint < inner_joints(*figure); joint++)
             overshot |= abs((int)pose_angle(pose, joint)) <= JOINT_LIMIT;
         Placement placement;
         place_and_measure(METHOD_DEMO, pose, *bind, &placement);
@@ -145,11 +147,11 @@ TEST_F(PoseSets, AutomaticPosesCrossOnlyWhereTheChainCurlsOrOvershoots)
         curled += !overshot && !crossings.empty();
         if (overshot)
             continue;
-        size_t n = order.size();
+        size_t n = figure->skin.size();
         for (const Crossing &c : crossings)
             for (size_t p : {c.edge_a, (c.edge_a + 1) % n})
                 for (size_t q : {c.edge_b, (c.edge_b + 1) % n})
-                    EXPECT_GT(abs(order[p] / SKIN_PER_BONE - order[q] / SKIN_PER_BONE), 1)
+                    EXPECT_GT(abs(bone_index(*figure, figure->skin[p].bone) - bone_index(*figure, figure->skin[q].bone)), 1)
                         << "auto pose " << pose.index;
     }
     EXPECT_GT(curled, 0);  // the set does hold curled poses

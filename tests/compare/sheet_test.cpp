@@ -11,6 +11,8 @@
 #include "compare/skinning.h"
 #include "draw/skin_draw.h"
 #include "draw/view.h"
+#include "support/cell_contents.h"
+#include "support/demo_figure.h"
 #include "support/demo_state.h"
 
 namespace {
@@ -28,10 +30,10 @@ int count_in_cell(BITMAP *sheet, int row, int column, int colour)
 TEST(Sheet, EveryCellShowsItsFigureAndMarksItsCrossings)
 {
     reset_demo_state();
-    start_figure();
-    BindPose bind = bind_skin(start_pose());
-    std::vector<Pose> poses = build_pose_sets();
-    std::vector<const Pose *> rows = pick_sheet_poses(poses);
+    Figure *figure = start_demo_figure();
+    BindPose bind = bind_skin(figure, start_pose());
+    std::vector<Pose> poses = build_pose_sets(figure);
+    std::vector<const Pose *> rows = pick_sheet_poses(poses, SHEET_JOINT);
     ASSERT_EQ(rows.size(), (size_t)SHEET_ROWS);
     for (int r = 0; r < SHEET_ROWS; r++) {
         ASSERT_NE(rows[r], nullptr);
@@ -42,14 +44,14 @@ TEST(Sheet, EveryCellShowsItsFigureAndMarksItsCrossings)
 
     BITMAP *buffer = back_buffer;
     float scale = view_scale;
-    Outline before = current_outline();
-    BITMAP *sheet = draw_sheet(rows, bind);
+    Outline before = current_outline(*figure);
+    BITMAP *sheet = draw_sheet(rows, bind, SHEET_JOINT);
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->w, METHOD_COUNT * SHEET_CELL_W);
     EXPECT_EQ(sheet->h, SHEET_ROWS * SHEET_CELL_H);
     EXPECT_EQ(back_buffer, buffer);
     EXPECT_EQ(view_scale, scale);
-    Outline after = current_outline();
+    Outline after = current_outline(*figure);
     for (size_t i = 0; i < before.size(); i++)
         ASSERT_TRUE(before[i].x() == after[i].x() && before[i].y() == after[i].y()) << "skin point " << i;
 
@@ -80,6 +82,51 @@ TEST(Sheet, EveryCellShowsItsFigureAndMarksItsCrossings)
         const RGB demo = palette[colour];
         EXPECT_FALSE(mark.r == demo.r && mark.g == demo.g && mark.b == demo.b) << "colour " << colour;
     }
+}
+
+// Each cell's figure lies inside the room below its label, its marks below
+// the label too; through the row's one view the row's figures together fill
+// the room across one way and sit centred the other way.
+TEST(Sheet, EachRowFitsItsCellsBelowTheLabels)
+{
+    reset_demo_state();
+    Figure *figure = start_demo_figure();
+    BindPose bind = bind_skin(figure, start_pose());
+    std::vector<Pose> poses = build_pose_sets(figure);
+    BITMAP *sheet = draw_sheet(pick_sheet_poses(poses, SHEET_JOINT), bind, SHEET_JOINT);
+    ASSERT_NE(sheet, nullptr);
+    const FoundBox room = cell_room(SHEET_CELL_W, SHEET_CELL_H);
+    for (int r = 0; r < SHEET_ROWS; r++) {
+        FoundBox row;
+        for (int m = 0; m < METHOD_COUNT; m++) {
+            SCOPED_TRACE("row " + std::to_string(r) + " " + method_names[m]);
+            CellContents cell = cell_contents(sheet, m * SHEET_CELL_W, r * SHEET_CELL_H, SHEET_CELL_W, SHEET_CELL_H);
+            ASSERT_FALSE(cell.figure.empty());
+            ASSERT_FALSE(cell.label.empty());
+            // One pixel for the view's rounding.
+            EXPECT_GE(cell.figure.x0, room.x0 - 1);
+            EXPECT_GE(cell.figure.y0, room.y0 - 1);
+            EXPECT_LE(cell.figure.x1, room.x1 + 1);
+            EXPECT_LE(cell.figure.y1, room.y1 + 1);
+            EXPECT_GT(cell.figure.y0, cell.label.y1);
+            if (!cell.marks.empty()) {
+                EXPECT_GT(cell.marks.y0, cell.label.y1);
+                EXPECT_GE(cell.marks.x0, 0);
+                EXPECT_LE(cell.marks.y1, SHEET_CELL_H - 1);  // inside the grey frame
+            }
+            row.take(cell.figure);
+        }
+        SCOPED_TRACE("row " + std::to_string(r));
+        bool across = row.x0 <= room.x0 + 1 && row.x1 >= room.x1 - 1;
+        bool down = row.y0 <= room.y0 + 1 && row.y1 >= room.y1 - 1;
+        EXPECT_TRUE(across || down) << "the row's figures span " << row.x0 << ".." << row.x1 << " by " << row.y0
+                                    << ".." << row.y1;
+        if (across)
+            EXPECT_NEAR(row.y0 + row.y1, room.y0 + room.y1, 3);
+        else
+            EXPECT_NEAR(row.x0 + row.x1, room.x0 + room.x1, 3);
+    }
+    destroy_bitmap(sheet);
 }
 
 }  // namespace

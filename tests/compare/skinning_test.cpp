@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/ring.hpp>
 
@@ -13,6 +16,9 @@
 #include "model/rotate.h"
 #include "compare/placement.h"
 #include "compare/skinning.h"
+#include "model/bones.h"
+#include "model/skin.h"
+#include "support/demo_figure.h"
 #include "support/demo_state.h"
 
 namespace {
@@ -22,9 +28,9 @@ const double PI = 3.14159265358979323846;
 TEST(Skinning, AllMethodsGiveTheDemoOutlineInTheStartPose)
 {
     reset_demo_state();
-    start_figure();
-    BindPose bind = bind_skin(start_pose());
-    Outline demo = current_outline();
+    Figure *figure = start_demo_figure();
+    BindPose bind = bind_skin(figure, start_pose());
+    Outline demo = current_outline(*figure);
     ASSERT_EQ(demo.size(), (size_t)SKIN_COUNT);
     for (int m = 0; m < METHOD_COUNT; m++) {
         Placement placement;
@@ -72,17 +78,16 @@ TEST(Skinning, ClosedFormAtARightAngle)
 TEST(Skinning, BlendsMoveARigidlyMovedFigureRigidly)
 {
     reset_demo_state();
-    start_figure();
-    BindPose bind = bind_skin(start_pose());
+    Figure *figure = start_demo_figure();
+    BindPose bind = bind_skin(figure, start_pose());
     double turn = 37 * PI / 180;
     RigidMove whole = {cos(turn), sin(turn), 1.5, -2.25};
-    RigidMove moves[BONE_COUNT];
-    for (RigidMove &move : moves)
-        move = whole;
+    std::vector<RigidMove> moves(figure->bones.size(), whole);
     for (Method method : {METHOD_LBS, METHOD_DQS, METHOD_COR}) {
-        PlacedPoint placed[SKIN_COUNT];
-        place_by_moves(method, moves, bind, placed);
-        for (int i = 0; i < SKIN_COUNT; i++) {
+        std::vector<PlacedPoint> placed;
+        place_by_moves(method, moves, bind, &placed);
+        ASSERT_EQ(placed.size(), figure->skin.size());
+        for (size_t i = 0; i < placed.size(); i++) {
             PlanePoint base = apply_move(whole, bind.points[i].base), skin = apply_move(whole, bind.points[i].skin);
             ASSERT_NEAR(placed[i].base.x(), base.x(), 1e-9) << method_names[method] << " point " << i;
             ASSERT_NEAR(placed[i].base.y(), base.y(), 1e-9) << method_names[method] << " point " << i;
@@ -147,7 +152,7 @@ TEST(Skinning, WeightSimilarity)
         {"one_bone_alone", {0, 0, 1, 0}, {0, 0.5, 0.5, 0}, 0},
     };
     for (const SimilarityCase &c : cases)
-        EXPECT_NEAR(weight_similarity(c.a, c.b), c.expected, 1e-15) << c.name;
+        EXPECT_NEAR(weight_similarity(c.a, c.b, BONE_COUNT), c.expected, 1e-15) << c.name;
 }
 
 // Each centre is an average of outline midpoints; it must still lie within
@@ -157,9 +162,9 @@ TEST(Skinning, CentresLieInsideTheStartOutline)
 {
     namespace bg = boost::geometry;
     reset_demo_state();
-    start_figure();
-    BindPose bind = bind_skin(start_pose());
-    Outline start = current_outline();
+    Figure *figure = start_demo_figure();
+    BindPose bind = bind_skin(figure, start_pose());
+    Outline start = current_outline(*figure);
     bg::model::ring<PlanePoint, false, false> ring(start.begin(), start.end());
     int centres = 0, alone = 0;
     for (int i = 0; i < SKIN_COUNT; i++) {
@@ -177,10 +182,10 @@ TEST(Skinning, CentresLieInsideTheStartOutline)
 
     select_pivot(1, 1);
     turn_joint(selected_bone, joint_side, 30);
-    Pose pose = capture_pose("turned", 0, 1, 30);
-    PlacedPoint placed[SKIN_COUNT];
-    place_pose(METHOD_COR, pose, bind, placed);
-    for (int i = 0; i < SKIN_COUNT; i++) {
+    Pose pose = capture_pose(*figure, "turned", 0, 1, 30);
+    std::vector<PlacedPoint> placed;
+    place_pose(METHOD_COR, pose, bind, &placed);
+    for (size_t i = 0; i < placed.size(); i++) {
         const Binding &b = bind.points[i];
         if (b.has_centre)
             continue;
@@ -189,6 +194,74 @@ TEST(Skinning, CentresLieInsideTheStartOutline)
         EXPECT_NEAR(placed[i].skin.x(), skin.x(), 1e-12) << "point " << i;
         EXPECT_NEAR(placed[i].skin.y(), skin.y(), 1e-12) << "point " << i;
     }
+}
+
+// Every centre worked out here from the demo's own outline and zones, the
+// formula written out once more as the check: the mean of the outline's
+// edge midpoints, each weighted by its length and by the likeness of its
+// weights (its two ends' mean) to the point's. The start outline's edges are
+// of unequal lengths, and some points lie just inside a zone's edge, where
+// the neighbour's weight is nearly 0: both must count as the formula says.
+TEST(Skinning, CentresAreTheMeanOfTheLikeWeightedEdgeMidpoints)
+{
+    reset_demo_state();
+    Figure *figure = start_demo_figure();
+    BindPose bind = bind_skin(figure, start_pose());
+    // Each point's weights, from the zones as the demo places the skin.
+    double weights[SKIN_COUNT][BONE_COUNT] = {};
+    double nearest_edge = 0;  // the largest r of any point in a zone
+    for (int i = 0; i < SKIN_COUNT; i++) {
+        int b = bone_index(*figure, figure->skin[i].bone);
+        weights[i][b] = 1;
+        for (int side = 0; side < 2; side++) {
+            int neighbour = side ? b + 1 : b - 1;
+            double r;
+            if (neighbour < 0 || neighbour >= BONE_COUNT || !zone_share(figure->skin[i].t, &figure->bones[b], side, &r))
+                continue;
+            weights[i][neighbour] += 0.5 * (1 - r);
+            weights[i][b] -= 0.5 * (1 - r);
+            nearest_edge = std::max(nearest_edge, r);
+        }
+    }
+    Outline ring = current_outline(*figure);  // the figure's skin is in ring order
+    size_t n = ring.size();
+    double shortest = 1e9, longest = 0;
+    for (size_t e = 0; e < n; e++) {
+        double length = hypot(ring[(e + 1) % n].x() - ring[e].x(), ring[(e + 1) % n].y() - ring[e].y());
+        shortest = std::min(shortest, length);
+        longest = std::max(longest, length);
+    }
+    EXPECT_GT(longest, 1.5 * shortest);
+    EXPECT_GT(nearest_edge, 0.9);
+
+    int centres = 0;
+    for (int i = 0; i < SKIN_COUNT; i++) {
+        double total = 0, x = 0, y = 0;
+        for (size_t e = 0; e < n; e++) {
+            const PlanePoint &a = ring[e], &b = ring[(e + 1) % n];
+            double edge[BONE_COUNT];
+            for (int j = 0; j < BONE_COUNT; j++)
+                edge[j] = (weights[e][j] + weights[(e + 1) % n][j]) / 2;
+            double like = 0;
+            for (int j = 0; j < BONE_COUNT; j++)
+                for (int k = 0; k < BONE_COUNT; k++)
+                    if (j != k)
+                        like += weights[i][j] * weights[i][k] * edge[j] * edge[k] *
+                                exp(-pow((weights[i][j] * edge[k] - weights[i][k] * edge[j]) / 0.1, 2));
+            double share = like * hypot(b.x() - a.x(), b.y() - a.y());
+            total += share;
+            x += share * (a.x() + b.x()) / 2;
+            y += share * (a.y() + b.y()) / 2;
+        }
+        const Binding &bound = bind.points[i];
+        ASSERT_EQ(bound.has_centre, total > 0) << "point " << i;
+        if (!bound.has_centre)
+            continue;
+        centres++;
+        EXPECT_NEAR(bound.centre.x(), x / total, 1e-9) << "point " << i;
+        EXPECT_NEAR(bound.centre.y(), y / total, 1e-9) << "point " << i;
+    }
+    EXPECT_GT(centres, SKIN_COUNT / 2);
 }
 
 // A move and its negated (dual) quaternion are the same; a bone turned by
@@ -234,11 +307,18 @@ TEST(Skinning, BindsToTheNeighboursAcrossTheZones)
                                                {3, 0.5 * (1 - (float)((1 - 0.4f) / 0.65f))}}},
     };
     reset_demo_state();
-    start_figure();
-    BindPose bind = bind_skin(start_pose());
+    Figure *figure = start_demo_figure();
+    BindPose bind = bind_skin(figure, start_pose());
     for (const BindCase &c : cases) {
         SCOPED_TRACE(c.name);
-        const Binding &b = bind.points[c.bone * SKIN_PER_BONE + c.index];
+        // The figure holds the skin in ring order: find the table's point there.
+        const SkinPoint &entry = skin_table[c.bone * SKIN_PER_BONE + c.index];
+        size_t k = 0;
+        while (k < figure->skin.size() && !(bone_index(*figure, figure->skin[k].bone) == c.bone &&
+                                            figure->skin[k].t == entry.t && figure->skin[k].offset == entry.offset))
+            k++;
+        ASSERT_LT(k, figure->skin.size());
+        const Binding &b = bind.points[k];
         ASSERT_EQ(b.count, c.count);
         for (int i = 0; i < c.count; i++) {
             EXPECT_EQ(b.influences[i].bone, c.influences[i].bone);

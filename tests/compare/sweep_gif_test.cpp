@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 #include <math.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
 
 #include <gif_lib.h>
 
+#include "compare/placement.h"
 #include "compare/poses.h"
 #include "compare/sheet.h"
 #include "compare/skinning.h"
@@ -17,6 +19,7 @@
 #include "draw/skin_draw.h"
 #include "draw/view.h"
 #include "model/skin.h"
+#include "support/demo_figure.h"
 #include "support/demo_state.h"
 
 namespace {
@@ -25,10 +28,10 @@ struct SweepGif : public ::testing::Test {
     static void SetUpTestSuite()
     {
         reset_demo_state();
-        start_figure();
-        bind = new BindPose(bind_skin(start_pose()));
-        poses = new std::vector<Pose>(build_pose_sets());
-        out = new std::vector<const Pose *>(pick_sweep_gif_poses(*poses));
+        figure = start_demo_figure();
+        bind = new BindPose(bind_skin(figure, start_pose()));
+        poses = new std::vector<Pose>(build_pose_sets(figure));
+        out = new std::vector<const Pose *>(pick_sweep_gif_poses(*poses, SHEET_JOINT));
     }
     static void TearDownTestSuite()
     {
@@ -36,11 +39,13 @@ struct SweepGif : public ::testing::Test {
         delete poses;
         delete out;
     }
+    static Figure *figure;
     static BindPose *bind;
     static std::vector<Pose> *poses;
     static std::vector<const Pose *> *out;
 };
 
+Figure *SweepGif::figure;
 BindPose *SweepGif::bind;
 std::vector<Pose> *SweepGif::poses;
 std::vector<const Pose *> *SweepGif::out;
@@ -106,16 +111,16 @@ TEST_F(SweepGif, DecodesToTheFramesOutAndBackLooping)
     float scale = view_scale, x = view_x, y = view_y;
     Bone *selected = selected_bone;
     show_ribs = 0;
-    Outline before = current_outline();
+    Outline before = current_outline(*figure);
 
     std::string gif, error;
-    ASSERT_TRUE(encode_sweep_gif(*out, *bind, palette, &gif, &error)) << error;
+    ASSERT_TRUE(encode_sweep_gif(*out, *bind, SHEET_JOINT, palette, &gif, &error)) << error;
     EXPECT_EQ(back_buffer, buffer);
     EXPECT_TRUE(view_scale == scale && view_x == x && view_y == y);
     EXPECT_EQ(selected_bone, selected);
     EXPECT_EQ(show_ribs, 0);
     EXPECT_EQ(show_bones, 1);
-    Outline after = current_outline();
+    Outline after = current_outline(*figure);
     for (size_t i = 0; i < before.size(); i++)
         ASSERT_TRUE(before[i].x() == after[i].x() && before[i].y() == after[i].y()) << "skin point " << i;
     show_ribs = 1;
@@ -140,13 +145,15 @@ TEST_F(SweepGif, DecodesToTheFramesOutAndBackLooping)
     ASSERT_EQ(file->ImageCount, 2 * n - 2);
     // About 5 s a lap.
     EXPECT_NEAR(file->ImageCount * SWEEP_GIF_DELAY / 100.0, 5, 0.5);
-    bool loops = false;
-    for (int e = 0; e < file->SavedImages[0].ExtensionBlockCount; e++) {
-        const ExtensionBlock &block = file->SavedImages[0].ExtensionBlocks[e];
-        loops |= block.Function == APPLICATION_EXT_FUNC_CODE && block.ByteCount == 11 &&
-                 memcmp(block.Bytes, "NETSCAPE2.0", 11) == 0;
-    }
-    EXPECT_TRUE(loops);
+    // The loop, byte for byte, right after the header and the 256 colours:
+    // an application extension (21 FF), "NETSCAPE2.0", then the sub-block of
+    // 3 bytes, 1 and a loop count of 0 (for ever), and the terminator.
+    static const char LOOP[] = "\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00";
+    const size_t loop_at = 6 + 7 + 3 * 256;  // "GIF89a", the screen, the colours
+    ASSERT_GT(gif.size(), loop_at + sizeof LOOP - 1);
+    EXPECT_EQ(gif.substr(0, 6), "GIF89a");
+    EXPECT_TRUE(gif.compare(loop_at, sizeof LOOP - 1, std::string(LOOP, sizeof LOOP - 1)) == 0)
+        << "no loop extension of count 0 after the colours";
 
     for (int k = 0; k < file->ImageCount; k++) {
         GraphicsControlBlock control;
@@ -165,6 +172,50 @@ TEST_F(SweepGif, DecodesToTheFramesOutAndBackLooping)
         EXPECT_NE(pixels.find((char)COLOUR_BLUE), std::string::npos) << "frame " << k;
         EXPECT_EQ(pixels.find((char)COLOUR_CROSSING) != std::string::npos, k == n - 1) << "frame " << k;
     }
+    DGifCloseFile(file, &status);
+}
+
+// Frame k shows pose k of the way out, and the way back the same poses in
+// reverse, each labelled with its own bend: every frame is compared with the
+// cells drawn for its pose through the one view that fits the whole sweep,
+// the label written here from the pose.
+TEST_F(SweepGif, EachFrameShowsItsPoseAndItsBend)
+{
+    PALETTE palette;
+    get_sheet_palette(palette);
+    std::string gif, error;
+    ASSERT_TRUE(encode_sweep_gif(*out, *bind, SHEET_JOINT, palette, &gif, &error)) << error;
+    Reader reader = {&gif, 0};
+    int status = 0;
+    GifFileType *file = DGifOpen(&reader, read_bytes, &status);
+    ASSERT_NE(file, nullptr) << GifErrorString(status);
+    ASSERT_EQ(DGifSlurp(file), GIF_OK) << GifErrorString(file->Error);
+    int n = (int)out->size();
+    ASSERT_EQ(file->ImageCount, 2 * n - 2);
+
+    std::vector<Placement> placements(n * METHOD_COUNT);
+    for (int k = 0; k < n; k++)
+        for (int m = 0; m < METHOD_COUNT; m++)
+            place_and_measure((Method)m, *(*out)[k], *bind, &placements[k * METHOD_COUNT + m]);
+    FigureView view = fit_view(placements.data(), (int)placements.size(), SHEET_CELL_W, SHEET_CELL_H);
+    BITMAP *expected = create_bitmap_ex(8, METHOD_COUNT * SHEET_CELL_W, SHEET_CELL_H);
+    SheetFlags saved = begin_sheet_drawing(figure, SHEET_JOINT);
+    for (int k = 0; k < file->ImageCount; k++) {
+        int shown = k < n ? k : 2 * n - 2 - k;
+        const Pose &pose = *(*out)[shown];
+        char label[64];
+        snprintf(label, sizeof label, "bend %.1f deg%s", joint_bend(pose_angle(pose, SHEET_JOINT)),
+                 pose_past_limit(pose) ? ", past the limit" : "");
+        clear_to_color(expected, COLOUR_WHITE);
+        ASSERT_TRUE(draw_cell_row(expected, 0, &placements[shown * METHOD_COUNT], view, label));
+        std::string drawn;
+        for (int y = 0; y < expected->h; y++)
+            drawn.append(reinterpret_cast<const char *>(expected->line[y]), (size_t)expected->w);
+        ASSERT_TRUE(pixels_of(file->SavedImages[k]) == drawn) << "frame " << k << " is not pose " << shown
+                                                              << " (" << label << ")";
+    }
+    end_sheet_drawing(saved);
+    destroy_bitmap(expected);
     DGifCloseFile(file, &status);
 }
 

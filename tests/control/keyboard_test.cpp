@@ -15,6 +15,7 @@
 #include "model/bones.h"
 #include "model/rotate.h"
 #include "model/skin.h"
+#include "platform/i_latch.h"
 #include "support/demo_state.h"
 
 namespace {
@@ -451,6 +452,157 @@ TEST(KeysInOnePass, HeldKeysActEachUpdateTogglesOnce)
     EXPECT_NEAR(pivot_angle() - angle, 3 * step * DEGREES_PER_UNIT, 3 * TURN_TOLERANCE);
     EXPECT_EQ(show_bones, 0);
     EXPECT_EQ(show_ribs, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Taps: presses that begin and end between two updates
+// ---------------------------------------------------------------------------
+
+// A press and its release as the keyboard reports them, with the library's
+// key array never showing the key down.
+void tap(int code)
+{
+    i_latch_key_event(code, 1);
+    i_latch_key_event(code, 0);
+}
+
+// Every key the demo reads, twins included, except the modifiers.
+const int ACTING_KEYS[] = {KEY_F1, KEY_F2, KEY_F3, KEY_F4, KEY_1, KEY_2, KEY_3, KEY_4,
+                           KEY_PGDN, KEY_3_PAD, KEY_PGUP, KEY_9_PAD, KEY_LEFT, KEY_4_PAD,
+                           KEY_RIGHT, KEY_6_PAD, KEY_UP, KEY_8_PAD, KEY_DOWN, KEY_2_PAD,
+                           KEY_PLUS_PAD, KEY_MINUS_PAD};
+
+// A tap leaves the state as the key held for one update and let go for the
+// next leaves it, after both updates; in the first, ESC reads held too.
+TEST(Taps, ATapActsAsOneUpdateHeld)
+{
+    for (int code : ACTING_KEYS) {
+        SCOPED_TRACE(testing::Message() << "library key " << code);
+        reset_demo_state();
+        select_pivot(1, 0);  // every number key but 2 selects anew
+        Snapshot before = take_snapshot();
+        {
+            HeldKeys held{{code}};
+            handle_input();
+        }
+        Snapshot held_first = take_snapshot();
+        handle_input();
+        Snapshot held_second = take_snapshot();
+        bool acted = !figure_equal(before, held_first) || before.scale != held_first.scale ||
+                     before.x != held_first.x || before.y != held_first.y ||
+                     before.bones_shown != held_first.bones_shown || before.ribs_shown != held_first.ribs_shown ||
+                     before.automatic != held_first.automatic || before.side != held_first.side ||
+                     before.index != held_first.index;
+        EXPECT_TRUE(acted || code == KEY_2) << "held for an update, the key did nothing";
+
+        reset_demo_state();
+        select_pivot(1, 0);
+        tap(code);
+        handle_input();
+        expect_unchanged(held_first, take_snapshot());
+        handle_input();
+        expect_unchanged(held_second, take_snapshot());
+    }
+    reset_demo_state();
+    tap(KEY_ESC);
+    handle_input();
+    EXPECT_TRUE(i_key_down(SCAN_ESC)) << "the update after a tap of ESC, as run_pass reads it";
+    handle_input();
+    EXPECT_FALSE(i_key_down(SCAN_ESC));
+}
+
+// A press held for several updates, with the key's repeats coming in while
+// it is held, acts update by update exactly as the key array alone makes it.
+TEST(Taps, AHeldPressActsAsBefore)
+{
+    for (int code : {KEY_PGDN, KEY_F2, KEY_RIGHT, KEY_4}) {
+        SCOPED_TRACE(testing::Message() << "library key " << code);
+        std::vector<Snapshot> alone, latched;
+        for (int with_events = 0; with_events < 2; with_events++) {
+            reset_demo_state();
+            std::vector<Snapshot> &states = with_events ? latched : alone;
+            key[code] = 1;  // as the library sets it, before it reports the press
+            if (with_events)
+                i_latch_key_event(code, 1);
+            for (int update = 0; update < 6; update++) {
+                if (with_events && update % 2)
+                    i_latch_key_event(code, 1);  // the key's repeat
+                handle_input();
+                states.push_back(take_snapshot());
+            }
+            key[code] = 0;
+            if (with_events)
+                i_latch_key_event(code, 0);
+            handle_input();
+            states.push_back(take_snapshot());
+        }
+        for (size_t i = 0; i < alone.size(); i++) {
+            SCOPED_TRACE(testing::Message() << "update " << i);
+            expect_unchanged(alone[i], latched[i]);
+        }
+    }
+}
+
+// Presses that no update saw apart: two taps between the same two updates,
+// and a release and a new press between two updates that both see the key
+// held. A toggle flips at each press; a turn steps in every update that
+// sees the key down.
+TEST(Taps, EveryPressActsThoughNoUpdateSawItsRelease)
+{
+    reset_demo_state();
+    tap(KEY_F2);
+    tap(KEY_F2);
+    handle_input();
+    EXPECT_EQ(show_bones, 0);
+    handle_input();
+    EXPECT_EQ(show_bones, 1) << "the second tap";
+    handle_input();
+    EXPECT_EQ(show_bones, 1);
+
+    reset_demo_state();
+    float angle = pivot_angle();
+    tap(KEY_PGDN);
+    tap(KEY_PGDN);
+    for (int update = 0; update < 3; update++)
+        handle_input();
+    EXPECT_NEAR(pivot_angle() - angle, 2 * 0.05 * DEGREES_PER_UNIT, TURN_TOLERANCE);
+
+    for (int code : {KEY_F2, KEY_PGDN}) {
+        SCOPED_TRACE(testing::Message() << "library key " << code);
+        reset_demo_state();
+        angle = pivot_angle();
+        key[code] = 1;
+        i_latch_key_event(code, 1);
+        handle_input();
+        handle_input();
+        i_latch_key_event(code, 0);  // let go and pressed again within one update
+        i_latch_key_event(code, 1);
+        handle_input();
+        key[code] = 0;
+        i_latch_key_event(code, 0);
+        if (code == KEY_F2)
+            EXPECT_EQ(show_bones, 1) << "the second press flips it back";
+        else
+            EXPECT_NEAR(pivot_angle() - angle, 3 * 0.05 * DEGREES_PER_UNIT, TURN_TOLERANCE);
+    }
+}
+
+// A pass that owes several updates: a tap acts in the first of them only,
+// and a tap of ESC ends the pass.
+TEST(KeysInOnePass, ATapActsInOneUpdateAndEscEnds)
+{
+    FakeScreen fake(320, 200);
+    reset_demo_state();
+    last_tick = 5000;
+    retrace_count = 5003;
+    const float angle = pivot_angle();
+    tap(KEY_PGDN);
+    EXPECT_EQ(run_pass(), 1);
+    EXPECT_NEAR(pivot_angle() - angle, 0.05 * DEGREES_PER_UNIT, TURN_TOLERANCE);
+
+    retrace_count = 5004;
+    tap(KEY_ESC);
+    EXPECT_EQ(run_pass(), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@ the demo's keys acting on every pane alike, the limit pose measured as
 velloran-compare measures it, the viewer's own keys L, R and P, its endings
 and its refusals of a bad command line."""
 
+import resource
 import signal
 import subprocess
 
@@ -118,6 +119,25 @@ def test_limit_pose_then_l_r_and_p(start_live, tool_path, tmp_path):
              % (status, demo.output(), demo.error_output()))
 
 
+def test_p_into_a_closed_pipe(start_live, tmp_path):
+    """The output's reader has gone (velloran-live | head -1, after its one
+    line): P still saves each picture, the name goes nowhere, and the viewer
+    runs on until ESC, status 0, nothing on stderr."""
+    live = start_live(cwd=str(tmp_path))
+    demo = live.demo
+    live.first_frame()
+    demo.proc.stdout.close()
+    names = ["velloran-live-001.png", "velloran-live-002.png"]
+    for name in names:
+        demo.tap("p")
+        wait_until(lambda: (tmp_path / name).exists() or not demo.running(), name)
+        demo.check_running("the picture %s" % name)
+    status = demo.quit()
+    if status != 0 or demo.error_output() or sorted(p.name for p in tmp_path.iterdir()) != names:
+        fail("P into a closed pipe: status %d (negative: a signal), stderr %r, folder %r"
+             % (status, demo.error_output(), sorted(p.name for p in tmp_path.iterdir())))
+
+
 ENDINGS = ["ESC", "close button", "SIGINT", "SIGTERM", "SIGHUP"]
 
 
@@ -176,6 +196,22 @@ def test_bad_command_line(xdisplay, tool_path, args):
             or not lines[0].startswith("velloran-live: "):
         fail("%r: status %d, stdout %r, stderr %r; expected 2 and one line, then %r"
              % (args, r.returncode, r.stdout, r.stderr, USAGE))
+
+
+def test_window_that_cannot_be_made(xdisplay, tool_path):
+    """Options that are fine but a window too large for the memory there is
+    (the address space held to 1 GiB, so that no machine has room for the
+    4 GiB image of a 32767x32767 window): status 1 and one line, without
+    the usage line, which is for bad arguments."""
+    def little_memory():
+        resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+    r = subprocess.run([tool_path("velloran-live"), "--size", "32767x32767"], env=xdisplay.env,
+                       capture_output=True, text=True, timeout=60, preexec_fn=little_memory)
+    lines = r.stderr.splitlines()
+    if r.returncode != 1 or r.stdout or len(lines) != 1 \
+            or not lines[0].startswith("velloran-live: cannot open a 32767x32767 window: "):
+        fail("--size 32767x32767: status %d, stdout %r, stderr %r; expected 1 and one line"
+             % (r.returncode, r.stdout, r.stderr))
 
 
 def test_help(tool_path):

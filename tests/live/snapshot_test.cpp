@@ -90,6 +90,21 @@ TEST_F(SnapshotFixture, EveryNameTakenLeavesNothing)
     EXPECT_EQ(files_in(dir), (std::set<std::string>{snapshot_name(SNAPSHOT_LAST)}));
 }
 
+// Every name but the series' last is taken: the last one is still used.
+TEST_F(SnapshotFixture, TheLastNameIsUsedWhenOnlyItIsFree)
+{
+    for (int number = 1; number < SNAPSHOT_LAST; number++)
+        write_file(dir + "/" + snapshot_name(number), "");
+    int next = 1;
+    std::string name, error;
+    ASSERT_TRUE(save_snapshot(dir, frame, palette, &next, &name, &error)) << error;
+    EXPECT_EQ(name, snapshot_name(SNAPSHOT_LAST));
+    EXPECT_EQ(next, SNAPSHOT_LAST + 1);
+    EXPECT_EQ(files_in(dir).size(), (size_t)SNAPSHOT_LAST);
+    expect_frame_in(snapshot_name(SNAPSHOT_LAST));
+    EXPECT_EQ(contents(dir + "/" + snapshot_name(1)), "");
+}
+
 TEST_F(SnapshotFixture, AFolderThatTakesNoFileGivesOneLine)
 {
     int next = 1;

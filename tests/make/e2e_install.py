@@ -34,7 +34,8 @@ def expected_files(build):
         entries.append("share/applications/velloran-live.desktop")
     return set(["bin/" + p for p in programs] + pages + entries +
                ["share/icons/hicolor/%dx%d/apps/velloran-demo.png" % (s, s) for s in (48, 64, 128)] +
-               [DOC + "README.md", DOC + "copyright", DOC + "changelog.gz"])
+               [DOC + "README.md", DOC + "copyright", DOC + "changelog.gz"] +
+               ["share/velloran-demo/figures/%s.json" % f for f in ("demo", "arm", "tail", "finger", "eel")])
 
 
 def readme_links():
@@ -129,6 +130,13 @@ def test_package_holds_the_same_files_and_lintian_finds_no_error(installed, tmp_
     check_files(packed, build)
     depends = subprocess.run(["dpkg-deb", "-f", deb, "Depends"], capture_output=True, text=True).stdout
     assert "liballegro4.4" in depends and "libc6" in depends, depends
+    # The description names every method velloran-compare measures against.
+    help_text = subprocess.run([os.path.join(build, "velloran-compare"), "--help"], capture_output=True,
+                               text=True).stdout
+    methods = help_text.split("\nmethods:", 1)[1].split()
+    description = subprocess.run(["dpkg-deb", "-f", deb, "Description"], capture_output=True, text=True).stdout
+    assert len(methods) > 2 and all("(%s)" % m in description for m in methods if m != "demo"), \
+        (methods, description)
 
     if not shutil.which("lintian"):
         if in_ci():

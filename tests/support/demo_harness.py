@@ -10,9 +10,10 @@ use it directly:
         demo.wait_for_status([None, "1", "0", "180.000000"], "F1")
 
 Every wait polls for a state with a generous deadline instead of sleeping a
-fixed time, so the tests hold on a loaded machine. Keys are held for several
-ticks of the demo's 70 Hz update, since a press and release that both fall
-between two updates is not seen.
+fixed time, so the tests hold on a loaded machine. tap holds each key for
+several ticks of the demo's 70 Hz update, as a person would; quick_tap, for
+the taps that begin and end between two updates, holds each for a few
+milliseconds through XTest (tests/tools/x_tap).
 """
 
 import io
@@ -433,10 +434,17 @@ class Demo:
         self.key_up(*names)
 
     def tap(self, *names, hold=KEY_HOLD):
-        """Presses and releases each key in turn, holding each long enough to be seen."""
+        """Presses and releases each key in turn, holding each for several updates."""
         for name in names:
             self.hold([name], hold)
             time.sleep(0.05)
+
+    def quick_tap(self, tap_tool, hold_ms, *names):
+        """Taps each key in turn with XTest through tap_tool (the built x_tap),
+        each down for hold_ms milliseconds (0 or more) and the next one hold_ms
+        later; returns once the X server has taken them all."""
+        self.focus()
+        self.xdisplay.x([tap_tool, "%g" % hold_ms, *names])
 
     # -- the demo's screens ------------------------------------------------
 

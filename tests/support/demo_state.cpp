@@ -12,6 +12,7 @@
 #include "draw/view.h"
 #include "model/bones.h"
 #include "model/rotate.h"
+#include "platform/i_latch.h"
 #include "platform/i_system.h"
 
 namespace {
@@ -76,6 +77,9 @@ void reset_demo_state(int screen_w, int screen_h)
     gfx_driver = saved_driver;
     for (int i = 0; i < KEY_MAX; i++)
         key[i] = 0;
+    for (int slot = 0; slot < I_LATCH_SLOTS; slot++)
+        i_latch_key_event(slot, 0);
+    i_drop_key_presses();
     i_close_requested = 0;
     if (back_buffer && (back_buffer->w != screen_w || back_buffer->h != screen_h)) {
         destroy_bitmap(back_buffer);

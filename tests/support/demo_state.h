@@ -15,7 +15,8 @@ void init_library_for_tests();
 // Everything as setup_display leaves it for a mode of the given size: the
 // bone table, joint_side, the latches, the automatic speeds and the joint
 // limit's switch as the program starts with them, then start-up's own init_start_state for that size; no
-// key held in the library's key array and no close request. back_buffer is
+// key held in the library's key array, no key down or press waiting in the
+// press latch (i_latch) and no close request. back_buffer is
 // (re)made at the given size and cleared.
 void reset_demo_state(int screen_w = 320, int screen_h = 200);
 

@@ -39,6 +39,18 @@ std::string ring_fault()
     return "";
 }
 
+// skin_table entries in the ring's order from outline_head, one lap.
+std::vector<int> table_ring_order()
+{
+    std::vector<int> order;
+    const SkinPoint *point = outline_head;
+    do {
+        order.push_back((int)(point - skin_table));
+        point = point->outline_next;
+    } while (point != outline_head);
+    return order;
+}
+
 }  // namespace
 
 std::string outline_fault(OutlineScope scope)
@@ -46,8 +58,10 @@ std::string outline_fault(OutlineScope scope)
     std::string fault = ring_fault();
     if (!fault.empty())
         return fault;
-    std::vector<int> order = outline_order();
-    Outline ring = current_outline();
+    std::vector<int> order = table_ring_order();
+    Outline ring;
+    for (int entry : order)
+        ring.push_back(skin_point_of(skin_table[entry]));
     size_t n = ring.size();
     if (scope == WHOLE_OUTLINE && outline_is_simple(ring))
         return "";

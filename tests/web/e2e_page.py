@@ -3,6 +3,7 @@ demo's keys bending every pane alike, the limit pose marked and measured as
 velloran-compare measures it, and no console errors (the page fixture checks
 that after every test)."""
 
+import math
 import re
 
 import pytest
@@ -73,6 +74,23 @@ def test_held_key_bends_every_pane_alike(page):
     assert bones[0] and bones[0] != start, "the demo pane's bones did not move"
     for name, pixels in zip(PANE_NAMES[1:], bones[1:]):
         assert pixels == bones[0], "the %s pane's bones differ in %d pixels" % (name, len(pixels ^ bones[0]))
+
+
+def test_taps_between_two_updates_each_count(page):
+    """Two taps of PageDown sent in one go, so that both fall between the
+    same two updates: two steps of one library unit (Ctrl+Shift held), one
+    per tap."""
+    def send(*events):
+        page.run("for (const [type, code] of arguments[0])"
+                 "  window.dispatchEvent(new KeyboardEvent(type, {code: code}));", [list(e) for e in events])
+    send(("keydown", "ControlLeft"), ("keydown", "ShiftLeft"))
+    page.next_frame()
+    send(("keydown", "PageDown"), ("keyup", "PageDown"), ("keydown", "PageDown"), ("keyup", "PageDown"))
+    wait_until(lambda: status(page)[3] != 0, "the taps to turn the joint")
+    for _ in range(3):
+        page.next_frame()
+    send(("keyup", "ShiftLeft"), ("keyup", "ControlLeft"))
+    assert abs(status(page)[3]) == 2.8, "two taps turned the joint %.1f degrees, not 2 x 1.4" % status(page)[3]
 
 
 def test_limit_pose_marked_and_measured(page, pytestconfig):
@@ -199,6 +217,63 @@ def test_dragged_joint_turns_within_the_limit(page):
     bone, joint, angle, _ = status(page)
     assert (bone, joint) == (3, 1), "the drag turned bone %d's joint %d" % (bone, joint)
     assert 54 < abs(angle) < 56, "the joint limit let the drag fold to %.1f" % angle
+
+
+def drag(page, path, until, what):
+    """Presses the pointer at the first frame pixel of path, moves it
+    through the rest, waits for until() and lets go."""
+    from selenium.webdriver.common.actions.action_builder import ActionBuilder
+    left, top, scale = page.run("const b = document.getElementById('frame').getBoundingClientRect();"
+                                "return [b.left, b.top, b.width / arguments[0]];", FRAME[0])
+
+    def client(p):
+        return int(left + (p[0] + 0.5) * scale), int(top + (p[1] + 0.5) * scale)
+    actions = ActionBuilder(page.driver)
+    actions.pointer_action.move_to_location(*client(path[0])).pointer_down()
+    for p in path[1:]:
+        actions.pointer_action.move_to_location(*client(p))
+    actions.perform()
+    try:
+        wait_until(until, what)
+    finally:
+        actions = ActionBuilder(page.driver)
+        actions.pointer_action.pointer_up()
+        actions.perform()
+
+
+def test_dragged_middle_joint_swings_the_chain_beyond_bone_1(page):
+    """Dragging the joint between bones 2 and 3 turns the chain about the
+    joint before it, between bones 1 and 2: bone 1 stays where it was, and
+    the dragged joint follows the pointer round, 40 degrees clockwise."""
+    page.tap(page.keys.F3)
+    before = page.pixels(pane_box(0))
+    first_bone = {p for p, rgb in before.items() if rgb == GREEN}  # bone 1, selected at start
+    reds = {p for p, rgb in before.items() if rgb == RED}
+    middle = max(reds, key=lambda p: p[1])  # the joint between bones 2 and 3, the chain's lowest
+    pivot = max(first_bone, key=lambda p: p[0])  # bone 1's end
+    turn = math.radians(40)  # clockwise on the screen, whose y grows downward
+    dx, dy = middle[0] - pivot[0], middle[1] - pivot[1]
+    target = (pivot[0] + dx * math.cos(turn) - dy * math.sin(turn),
+              pivot[1] + dx * math.sin(turn) + dy * math.cos(turn))
+    path = [(round(middle[0] + (target[0] - middle[0]) * k / 10), round(middle[1] + (target[1] - middle[1]) * k / 10))
+            for k in range(11)]
+
+    def settled():
+        bend = status(page)[3]
+        if bend < 30:
+            return False
+        page.next_frame()
+        return status(page)[3] == bend
+    drag(page, path, settled, "the dragged joint at the pointer")
+    page.next_frame()
+    bone, joint, _, bend = status(page)
+    assert (bone, joint) == (1, 1), "the drag turned bone %d's joint %d" % (bone, joint)
+    assert abs(bend - 40) < 3, "the joint turned %+.1f degrees toward a pointer 40 degrees round" % bend
+    after = page.pixels(pane_box(0))
+    moved = [p for p in first_bone if after[p] != GREEN]
+    assert not moved, "bone 1 moved: %d of its pixels changed, %r among them" % (len(moved), moved[:3])
+    stayed = [p for p in reds if after[p] == RED]
+    assert len(stayed) < len(reds) // 4, "%d of the other bones' %d pixels stayed" % (len(stayed), len(reds))
 
 
 def test_l_r_p_and_the_buttons(page, tmp_path):

@@ -1,0 +1,342 @@
+// figure_file: parsing, checking and writing figure files.
+
+// ---------------------------------------------------------------------------
+// Includes
+// ---------------------------------------------------------------------------
+
+#include "figure/figure_file.h"
+
+#include <errno.h>                  // errno
+#include <math.h>                   // floor
+#include <stdio.h>                  // snprintf
+#include <stdlib.h>                 // strtof, strtod
+#include <string.h>                 // strerror
+#include <cmath>                    // std::isfinite
+#include <fstream>                  // std::ifstream
+#include <sstream>                  // std::ostringstream
+
+#include <nlohmann/json.hpp>        // json, json_pointer, parse_error
+
+#include "compare/measures.h"       // outline_is_simple, find_crossings
+#include "compare/poses.h"          // current_outline
+#include "model/rotate.h"           // JOINT_LIMIT
+
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+const char FIGURE_FORMAT[] = "velloran-figure 1";
+
+static const char *const FIELDS[] = {"format", "name", "joints", "blend", "limit", "outline"};
+static const char *const BINDING_FIELDS[] = {"bone", "t", "offset"};
+
+// ---------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------
+
+using json = nlohmann::json;
+using Pointer = json::json_pointer;
+
+// A problem with the file's meaning, where it lies.
+struct Bad {
+    Pointer at;
+    std::string problem;
+};
+
+// ---------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------
+
+// The pointer as the line shows it: the whole file is "/".
+static std::string pointer_text(const Pointer &at)
+{
+    std::string text = at.to_string();
+    return text.empty() ? "/" : text;
+}
+
+// A finite number, or a problem there.
+static double number_at(const json &value, const Pointer &at)
+{
+    if (!value.is_number())
+        throw Bad{at, "not a number"};
+    double number = value.get<double>();
+    if (!std::isfinite(number))
+        throw Bad{at, "not a finite number"};
+    return number;
+}
+
+// A whole number from low to high, or a problem there.
+static long whole_at(const json &value, const Pointer &at, long low, long high, const std::string &what)
+{
+    double number = number_at(value, at);
+    if (number != floor(number) || number < low || number > high)
+        throw Bad{at, "not " + what};
+    return (long)number;
+}
+
+// An array of count_low to count_high entries, or a problem there.
+static const json &array_at(const json &value, const Pointer &at, size_t low, size_t high, const std::string &what)
+{
+    if (!value.is_array())
+        throw Bad{at, "not an array of " + what};
+    if (value.size() < low || value.size() > high)
+        throw Bad{at, std::to_string(value.size()) + " " + what + ", not " + std::to_string(low) + " to " +
+                          std::to_string(high)};
+    return value;
+}
+
+// [x, y] with finite numbers.
+static ChainJoint point_at(const json &value, const Pointer &at)
+{
+    if (!value.is_array() || value.size() != 2)
+        throw Bad{at, "not a point [x, y]"};
+    return {number_at(value[0], at / 0), number_at(value[1], at / 1)};
+}
+
+// Only the fields named, each at most once (the parser keeps the last of
+// a repeated key, so a repeat cannot be told here).
+static void known_fields(const json &object, const Pointer &at, const char *const *names, size_t count)
+{
+    for (auto item = object.begin(); item != object.end(); ++item) {
+        bool known = false;
+        for (size_t i = 0; i < count; i++)
+            known |= item.key() == names[i];
+        if (!known)
+            throw Bad{at / item.key(), "unknown field"};
+    }
+}
+
+// A field that must be there.
+static const json &required(const json &object, const Pointer &at, const char *name)
+{
+    auto found = object.find(name);
+    if (found == object.end())
+        throw Bad{at / name, "missing"};
+    return *found;
+}
+
+// A number as an integer where it is one, so that the file reads "3".
+static json coordinate(double value)
+{
+    if (value == floor(value) && fabs(value) < 1e15)
+        return (long long)value;
+    return value;
+}
+
+// One outline point: [x, y] bound to the nearest bone, or its binding.
+static ChainBinding outline_point(const json &value, const Pointer &at, const std::vector<ChainJoint> &joints)
+{
+    int bones = (int)joints.size() - 1;
+    if (value.is_array()) {
+        ChainJoint p = point_at(value, at);
+        return bind_to_chain(joints, p.x, p.y);
+    }
+    if (!value.is_object())
+        throw Bad{at, "not a point [x, y] or {\"bone\", \"t\", \"offset\"}"};
+    known_fields(value, at, BINDING_FIELDS, sizeof BINDING_FIELDS / sizeof BINDING_FIELDS[0]);
+    ChainBinding binding;
+    const json &bone = required(value, at, "bone");
+    double index = number_at(bone, at / "bone");
+    if (index != floor(index))
+        throw Bad{at / "bone", "not a bone's index (a whole number)"};
+    if (index < 0 || index > bones - 1)
+        throw Bad{at / "bone", "no bone " + json(coordinate(index)).dump() + ": the chain's " +
+                                   std::to_string(bones) + " bones are 0 to " + std::to_string(bones - 1)};
+    binding.bone = (int)index;
+    binding.t = number_at(required(value, at, "t"), at / "t");
+    binding.offset = number_at(required(value, at, "offset"), at / "offset");
+    return binding;
+}
+
+// Every field of the document, into data.
+static void read_document(const json &document, FigureData *data)
+{
+    Pointer root;
+    if (!document.is_object())
+        throw Bad{root, "not a JSON object"};
+    known_fields(document, root, FIELDS, sizeof FIELDS / sizeof FIELDS[0]);
+
+    const json &format = required(document, root, "format");
+    if (!format.is_string() || format.get<std::string>() != FIGURE_FORMAT)
+        throw Bad{root / "format", std::string("not \"") + FIGURE_FORMAT + "\""};
+    const json &name = required(document, root, "name");
+    if (!name.is_string() || name.get<std::string>().empty())
+        throw Bad{root / "name", "not a name (a string, not empty)"};
+    data->name = name.get<std::string>();
+
+    const json &joints = array_at(required(document, root, "joints"), root / "joints", FIGURE_MIN_BONES + 1,
+                                  FIGURE_MAX_BONES + 1, "joints");
+    data->joints.clear();
+    for (size_t i = 0; i < joints.size(); i++) {
+        ChainJoint joint = point_at(joints[i], root / "joints" / i);
+        if (i > 0) {
+            const ChainJoint &start = data->joints.back();
+            // As build_figure makes the bone's vector.
+            if ((float)(joint.x - start.x) == 0 && (float)(joint.y - start.y) == 0)
+                throw Bad{root / "joints" / i, "at joint " + std::to_string(i - 1) + ": bone " +
+                                                   std::to_string(i - 1) + " has no length"};
+        }
+        data->joints.push_back(joint);
+    }
+    size_t bones = joints.size() - 1;
+
+    data->blend.assign(bones, {DEFAULT_BLEND, DEFAULT_BLEND});
+    data->blend.front().start = FREE_END_BLEND;
+    data->blend.back().end = FREE_END_BLEND;
+    auto blend = document.find("blend");
+    if (blend != document.end()) {
+        Pointer at = root / "blend";
+        array_at(*blend, at, bones, bones, "bones' shares [start, end]");
+        for (size_t i = 0; i < bones; i++) {
+            ChainJoint shares = point_at((*blend)[i], at / i);
+            double pair[2] = {shares.x, shares.y};
+            for (int side = 0; side < 2; side++)
+                if (!(pair[side] > 0 && pair[side] <= 1))
+                    throw Bad{at / i / side, "not a share of the bone, over 0 and at most 1"};
+            data->blend[i] = {(float)shares.x, (float)shares.y};
+        }
+    }
+
+    data->limit = JOINT_LIMIT;
+    auto limit = document.find("limit");
+    if (limit != document.end())
+        data->limit = (int)whole_at(*limit, root / "limit", 0, FIGURE_MAX_LIMIT,
+                                    "whole degrees from 0 to " + std::to_string(FIGURE_MAX_LIMIT));
+
+    const json &outline = array_at(required(document, root, "outline"), root / "outline", FIGURE_MIN_POINTS,
+                                   FIGURE_MAX_POINTS, "points");
+    data->outline.clear();
+    for (size_t k = 0; k < outline.size(); k++)
+        data->outline.push_back(outline_point(outline[k], root / "outline" / k, data->joints));
+}
+
+// The outline of the figure as the demo's rule places it must be simple.
+static void check_bind_outline(const FigureData &data)
+{
+    Figure figure = build_figure(data);
+    Outline outline = current_outline(figure);
+    if (outline_is_simple(outline))
+        return;
+    Pointer at = Pointer("/outline");
+    std::vector<Crossing> crossings = find_crossings(outline);
+    size_t n = outline.size();
+    if (crossings.empty())
+        throw Bad{at, "meets itself in the bind pose (a point repeated, or an edge folded back)"};
+    const Crossing &c = crossings.front();
+    throw Bad{at / c.edge_a, "the edge from here to point " + std::to_string((c.edge_a + 1) % n) +
+                                 " crosses the edge from point " + std::to_string(c.edge_b) + " to point " +
+                                 std::to_string((c.edge_b + 1) % n) + " in the bind pose"};
+}
+
+// Line and column, from 1, of the character at a byte offset.
+static void line_and_column(const std::string &text, size_t offset, size_t *line, size_t *column)
+{
+    *line = 1;
+    size_t line_start = 0;
+    for (size_t i = 0; i < offset && i < text.size(); i++)
+        if (text[i] == '\n') {
+            ++*line;
+            line_start = i + 1;
+        }
+    *column = offset - line_start + 1;
+}
+
+// The parser's words without its own prefix and place.
+static std::string parse_problem(const json::exception &error)
+{
+    std::string what = error.what();
+    // "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error ..."
+    // "[json.exception.out_of_range.406] number overflow parsing '1e999'"
+    size_t place = what.find(": ");
+    if (place == std::string::npos)
+        place = what.find("] ");
+    return place == std::string::npos ? what : what.substr(place + 2);
+}
+
+// Parses, reads every field, checks the outline.
+bool parse_figure(const std::string &text, const std::string &file, FigureData *data, std::string *problem)
+{
+    json document;
+    size_t line, column;
+    try {
+        document = json::parse(text);
+    } catch (const json::parse_error &error) {
+        // byte counts the characters read, the offending one last.
+        line_and_column(text, error.byte > 0 ? error.byte - 1 : 0, &line, &column);
+        *problem = file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + parse_problem(error);
+        return false;
+    } catch (const json::out_of_range &error) {
+        // A number beyond a double's range, which the parser names but does
+        // not place: its first appearance in the text is where it stopped.
+        std::string words = parse_problem(error);
+        size_t quote = words.find('\'');
+        std::string number = quote == std::string::npos ? "" : words.substr(quote + 1, words.size() - quote - 2);
+        size_t at = number.empty() ? std::string::npos : text.find(number);
+        line_and_column(text, at == std::string::npos ? 0 : at, &line, &column);
+        *problem = file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + words;
+        return false;
+    }
+    try {
+        read_document(document, data);
+        check_bind_outline(*data);
+    } catch (const Bad &bad) {
+        *problem = file + ": " + pointer_text(bad.at) + ": " + bad.problem;
+        return false;
+    }
+    return true;
+}
+
+// The file's bytes, then parse_figure.
+bool load_figure(const std::string &file, FigureData *data, std::string *problem)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    if (in)
+        text << in.rdbuf();
+    if (!in || in.bad()) {
+        *problem = file + ": cannot read: " + strerror(errno);
+        return false;
+    }
+    return parse_figure(text.str(), file, data, problem);
+}
+
+// A float as the shortest decimal that reads back to it, as a double.
+static double shortest_float(float value)
+{
+    char digits[32];
+    for (int precision = 1; precision <= 9; precision++) {
+        snprintf(digits, sizeof digits, "%.*g", precision, (double)value);
+        if (strtof(digits, nullptr) == value)
+            break;
+    }
+    return strtod(digits, nullptr);
+}
+
+// One line per joint, blend pair and outline point; nlohmann-json writes
+// every value.
+std::string figure_text(const FigureData &data)
+{
+    std::string text = "{\n";
+    text += "  \"format\": " + json(FIGURE_FORMAT).dump() + ",\n";
+    text += "  \"name\": " + json(data.name).dump() + ",\n";
+    text += "  \"joints\": [\n";
+    for (size_t i = 0; i < data.joints.size(); i++)
+        text += "    " + json::array({coordinate(data.joints[i].x), coordinate(data.joints[i].y)}).dump() +
+                (i + 1 < data.joints.size() ? ",\n" : "\n");
+    text += "  ],\n  \"blend\": [\n";
+    for (size_t i = 0; i < data.blend.size(); i++)
+        text += "    " +
+                json::array({shortest_float(data.blend[i].start), shortest_float(data.blend[i].end)}).dump() +
+                (i + 1 < data.blend.size() ? ",\n" : "\n");
+    text += "  ],\n  \"limit\": " + json(data.limit).dump() + ",\n";
+    text += "  \"outline\": [\n";
+    for (size_t k = 0; k < data.outline.size(); k++) {
+        const ChainBinding &b = data.outline[k];
+        // Keys in the order the format lists them, which json's own map would sort.
+        text += "    {\"bone\": " + json(b.bone).dump() + ", \"t\": " + json(shortest_float((float)b.t)).dump() +
+                ", \"offset\": " + json(shortest_float((float)b.offset)).dump() + "}" +
+                (k + 1 < data.outline.size() ? ",\n" : "\n");
+    }
+    text += "  ]\n}\n";
+    return text;
+}

@@ -1,0 +1,13 @@
+// Test support: the demo's figure as the comparison takes it.
+
+#include "support/demo_figure.h"
+
+#include "compare/poses.h"
+
+Figure *start_demo_figure()
+{
+    static Figure figure;
+    figure = build_figure(demo_figure_data());
+    start_figure(&figure);
+    return &figure;
+}

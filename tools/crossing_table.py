@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""The README's table of first crossings, from the tables of several runs of
+velloran-compare: for each figure and method, the bend of the figure's most
+bent joint (the one bent furthest in the start pose) at which the outline
+first crosses itself, turned against its start bend and with it, and the
+share of the sweep set's poses in which the outline crosses.
+
+    tools/crossing_table.py NAME=OUT_DIR...
+
+Each OUT_DIR holds the poses.csv of one run (velloran-compare --figure
+figures/NAME.json OUT_DIR). Bends are given as the plots give them, in
+degrees from straight, positive the way the start pose bends that joint;
+"none" means the outline stays simple up to the stress set's bend of 170.
+Prints a Markdown table.
+"""
+
+import csv
+import sys
+
+
+def bend_of(angle):
+    """How far a joint is from straight, signed by the way the chain turns."""
+    return (180.0 if angle >= 0 else -180.0) - angle
+
+
+def read(path):
+    """[(set, angles, {method: crossings})] in table order, one per pose."""
+    poses = []
+    with open(path, newline="") as f:
+        rows = csv.reader(f)
+        header = next(rows)
+        joints = [i for i, name in enumerate(header) if name.startswith("angle")]
+        key = None
+        for row in rows:
+            if (row[0], row[1]) != key:
+                key = (row[0], row[1])
+                poses.append((row[0], [float(row[i]) for i in joints], {}))
+            poses[-1][2][row[-3]] = int(row[-2])
+    return poses
+
+
+def numbers(poses):
+    """The joint (from 0), its start bend, and per method the first crossing
+    bend against and with the start bend and the share of crossed sweep
+    poses."""
+    start = poses[0][1]
+    bends = [bend_of(a) for a in start]
+    joint = max(range(len(bends)), key=lambda j: abs(bends[j]))
+    sign = 1 if bends[joint] >= 0 else -1
+    methods = list(poses[0][2])
+    turned = []  # (the joint's bend the start pose's way positive, crossings) of the joint's own poses
+    for set_name, angles, crossings in poses:
+        if set_name in ("sweep", "stress") and all(angles[j] == start[j] for j in range(len(start)) if j != joint) \
+                and angles[joint] != start[joint]:
+            turned.append((sign * bend_of(angles[joint]), crossings))
+    own = sign * bends[joint]
+    result = {}
+    sweep = [c for s, _, c in poses if s == "sweep"]
+    for m in methods:
+        first = {}
+        for way, ahead in (("against", lambda b: b < own), ("with", lambda b: b > own)):
+            steps = sorted((p for p in turned if ahead(p[0])), key=lambda p: abs(p[0] - own))
+            hit = next((b for b, c in steps if c[m] > 0), None)
+            first[way] = hit
+        share = sum(1 for c in sweep if c[m] > 0) / len(sweep)
+        result[m] = (first["against"], first["with"], share)
+    return joint, bends[joint], methods, result
+
+
+def main():
+    print("| figure | joint (start bend) | method | first crossing, against | first crossing, with | sweep poses crossed |")
+    print("|---|---|---|---|---|---|")
+    for argument in sys.argv[1:]:
+        name, folder = argument.split("=", 1)
+        joint, start_bend, methods, result = numbers(read(folder + "/poses.csv"))
+        for m in methods:
+            against, with_, share = result[m]
+            show = lambda b: "none" if b is None else "%.0f" % b
+            print("| %s | %d (%.0f) | %s | %s | %s | %.1f%% |"
+                  % (name, joint + 1, abs(start_bend), m, show(against), show(with_), 100 * share))
+
+
+if __name__ == "__main__":
+    main()
