@@ -6,28 +6,43 @@
 
 #include "draw/frame_state.h"
 
+#include <stddef.h>              // offsetof
 #include <string.h>              // memcmp, memcpy, memset
 
 #include "control/keyboard.h"    // auto_control
 #include "draw/skin_draw.h"      // show_ribs
 #include "draw/view.h"           // back_buffer, view_*, show_bones, drawn_rows, COLOUR_WHITE
-#include "model/bones.h"         // bone_table, the selection
-#include "model/skin.h"          // skin_table
+#include "model/bones.h"         // first_bone, the selection
+#include "model/skin.h"          // outline_head
+
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+enum {
+    // The most bones and outline points a kept state holds; a figure with
+    // more is drawn at every pass.
+    KEPT_BONES = 64,
+    KEPT_POINTS = 4096,
+};
 
 // ---------------------------------------------------------------------------
 // Records
 // ---------------------------------------------------------------------------
 
-// Everything a frame is drawn from. Made by take_state alone, its bytes
-// padding included, so that two records compare with memcmp.
+// Everything a frame is drawn from: the figure as the drawing walks it (the
+// chain from first_bone, the outline ring from outline_head). Made by
+// take_state alone, its bytes padding included, so that two records compare
+// with memcmp over their counts.
 struct ShownState {
-    Bone bones[BONE_COUNT];
-    SkinPoint skin[SKIN_COUNT];
+    int bone_count, point_count;    // past KEPT_*: too many to keep
     const Bone *selected_bone;
     int selected_index, joint_side;
     int show_bones, show_ribs, auto_control;
     float view_scale, view_x, view_y;
     int updates;
+    Bone bones[KEPT_BONES];
+    SkinPoint skin[KEPT_POINTS];
 };
 
 // ---------------------------------------------------------------------------
@@ -48,9 +63,20 @@ static int last_drawn = 0;          // drawn[last_drawn]: the frame shown last
 // The state as it stands.
 static void take_state(ShownState *state, int updates)
 {
-    memset(state, 0, sizeof *state);
-    memcpy(state->bones, bone_table, sizeof state->bones);
-    memcpy(state->skin, skin_table, sizeof state->skin);
+    memset(state, 0, offsetof(ShownState, bones));
+    int bones = 0, points = 0;
+    for (const Bone *bone = first_bone; bone; bone = bone->link[1], bones++)
+        if (bones < KEPT_BONES)
+            memcpy(&state->bones[bones], bone, sizeof *bone);
+    const SkinPoint *point = outline_head;
+    do {
+        if (points < KEPT_POINTS)
+            memcpy(&state->skin[points], point, sizeof *point);
+        points++;
+        point = point->outline_next;
+    } while (point != outline_head);
+    state->bone_count = bones;
+    state->point_count = points;
     state->selected_bone = selected_bone;
     state->selected_index = selected_index;
     state->joint_side = joint_side;
@@ -74,10 +100,20 @@ void forget_shown_frame(void)
 int frame_state_changed(int updates)
 {
     take_state(&current_state, updates);
-    if (state_kept && memcmp(&current_state, &shown_state, sizeof shown_state) == 0)
-        return 0;
-    memcpy(&shown_state, &current_state, sizeof shown_state);
-    state_kept = 1;
+    size_t size = offsetof(ShownState, bones);
+    int kept = current_state.bone_count <= KEPT_BONES && current_state.point_count <= KEPT_POINTS;
+    if (kept) {
+        size_t bones = sizeof(Bone) * (size_t)current_state.bone_count;
+        size_t points = sizeof(SkinPoint) * (size_t)current_state.point_count;
+        if (state_kept && memcmp(&current_state, &shown_state, size) == 0 &&
+            memcmp(current_state.bones, shown_state.bones, bones) == 0 &&
+            memcmp(current_state.skin, shown_state.skin, points) == 0)
+            return 0;
+        memcpy(shown_state.bones, current_state.bones, bones);
+        memcpy(shown_state.skin, current_state.skin, points);
+    }
+    memcpy(&shown_state, &current_state, size);
+    state_kept = kept;
     return 1;
 }
 

@@ -1,8 +1,8 @@
 // frame_state: whether a frame has anything new to show, and where the last
 // one was drawn.
 //
-// A frame is a function of the state it is drawn from: the figure (bone and
-// skin tables), the selection, the display flags, automatic control, the
+// A frame is a function of the state it is drawn from: the figure (the
+// chain and the outline ring the drawing walks), the selection, the display flags, automatic control, the
 // view and the update count. A pass whose updates left all of that as it was
 // when the last frame was drawn would draw the same pixels again, so it draws
 // nothing: the state itself, copied at each drawn frame, is compared byte for
