@@ -23,7 +23,7 @@
 #include <allegro.h>           // BITMAP, PALETTE
 
 #include "live/live_state.h"   // the figure, the layout, the keys and the status text
-#include "platform/i_video.h"  // I_MAX_AREAS
+#include "platform/i_frame.h"  // I_MAX_AREAS
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -31,11 +31,7 @@
 
 #define LIVE_WINDOW_TITLE "Velloran Live"
 
-enum {
-    LIVE_AREAS = 1 + 2 * LIVE_PANES,  // where a frame draws: the status line, each pane's label and figure
-};
-
-static_assert((int)LIVE_AREAS <= (int)I_MAX_AREAS, "the screen copy looks at every area");
+static_assert(1 + (int)LIVE_PANES <= (int)I_MAX_AREAS, "the screen copy looks at the status line and every pane");
 
 // ---------------------------------------------------------------------------
 // Globals
@@ -63,16 +59,19 @@ void draw_live_frame(void);
 // Into back_buffer, which the caller has cleared: places the figure once per
 // method into live_placements (place_live_frame), then draws the status
 // line and every pane (draw_placement through the shared view), each pane
-// framed in grey.
+// framed in grey; notes where it draws in drawn_rows, the frames apart.
 
 int run_live_pass(void);
-// One pass of the viewer's loop, as run_pass is the demo's: clears
-// back_buffer, selects the bone under the last left click since the pass
-// before (live_bone_at), if any, runs one live_update for every tick
-// retrace_count has moved past last_tick, draws the frame and brings the screen to it: the first
-// frame whole, every later one by comparing only where it or the one before
-// drew (i_show_frame_in_areas); then writes the snapshot if P asked for one and prints its
-// name on stdout (or why not on stderr). Returns 0, without drawing, as soon
-// as an update sees ESC; 1 otherwise.
+// One pass of the viewer's loop, as run_pass is the demo's: selects the
+// bone under the last left click since the pass before (live_bone_at), if
+// any; runs one live_update for every tick retrace_count has moved past
+// last_tick; then, if the frame would show anything new (the demo's
+// frame_state_changed or the status line), clears back_buffer where the
+// last frame drew, draws the frame and brings the screen to it at once,
+// comparing only where it or the one before drew (the first frame whole);
+// then writes the snapshot of the frame shown if P asked for one and prints
+// its name on stdout (or why not on stderr); last, waits for the next tick
+// and takes the keys. Returns 0, without drawing, as soon as an update sees
+// ESC; 1 otherwise.
 
 #endif

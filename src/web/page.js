@@ -214,9 +214,9 @@
         due -= tickMs;
         updates++;
       }
-      M._web_draw();
+      const drawn = M._web_draw();
       const placed = performance.now();
-      show();
+      if (drawn) show();
       if (M._web_take_snapshot()) savePicture();
       shown.frames++;
       if (shown.firstFrameAt === null) shown.firstFrameAt = performance.now();
@@ -225,9 +225,45 @@
       requestAnimationFrame(frame);
     }
 
-    // The module's frame, then the marks and the texts.
+    // Boxes around what the script draws over the module's frame (the
+    // texts and the marks), with room for their smoothed edges.
+    const TEXT_H = 11, ROOM = 4;
+    let overlays = null;  // the last frame's boxes; null before the first
+    function textBox(text, x, y) {
+      return [x - ROOM, y - ROOM, ctx.measureText(text).width + 2 * ROOM, TEXT_H + 2 * ROOM];
+    }
+    function overlayBoxes() {
+      const boxes = [textBox(M.UTF8ToString(M._web_status_text()), M._web_status_x(), M._web_status_y())];
+      const lines = M._web_label_lines(), labelX = M._web_label_x();
+      panes.forEach(function (pane, m) {
+        for (let line = 0; line < lines && m < methodCount; line++)
+          boxes.push(textBox(M.UTF8ToString(M._web_label_text(m, line)), pane.x + labelX,
+                             pane.y + M._web_label_y(line)));
+      });
+      const reach = M._web_mark_radius() + ROOM;
+      for (let i = 0; i < M._web_mark_count(); i++)
+        boxes.push([M._web_mark_x(i) - reach, M._web_mark_y(i) - reach, 2 * reach + 1, 2 * reach + 1]);
+      return boxes;
+    }
+
+    // A drawn frame: the canvas takes the module's frame only where it
+    // changed and where the last frame's texts and marks or this frame's
+    // lie (the first frame whole), then the marks, the texts and the pane
+    // frames are drawn over it, as over the whole frame.
     function show() {
-      ctx.putImageData(image, 0, 0);
+      ctx.font = "11px monospace";
+      ctx.textBaseline = "top";
+      const boxes = overlayBoxes();
+      if (overlays === null) {
+        ctx.putImageData(image, 0, 0);
+      } else {
+        for (let i = 0; i < M._web_changed_count(); i++)
+          ctx.putImageData(image, 0, 0, M._web_changed_x(i), M._web_changed_y(i), M._web_changed_w(i),
+                           M._web_changed_h(i));
+        for (const [x, y, w, h] of overlays.concat(boxes))
+          ctx.putImageData(image, 0, 0, x, y, w, h);
+      }
+      overlays = boxes;
       ctx.strokeStyle = markColour;
       ctx.lineWidth = 2;  // the two circles, of the radius and one more
       const radius = M._web_mark_radius();
@@ -238,8 +274,6 @@
       }
       // The texts in place of the library's 8x8 font, at its places.
       ctx.fillStyle = textColour;
-      ctx.font = "11px monospace";
-      ctx.textBaseline = "top";
       ctx.fillText(M.UTF8ToString(M._web_status_text()), M._web_status_x(), M._web_status_y());
       const lines = M._web_label_lines(), labelX = M._web_label_x();
       panes.forEach(function (pane, m) {
@@ -267,6 +301,8 @@
       labels: () => panes.slice(0, methodCount).map((pane, m) =>
         Array.from({ length: M._web_label_lines() }, (_, line) => M.UTF8ToString(M._web_label_text(m, line)))),
       marks: () => Array.from({ length: M._web_mark_count() }, (_, i) => [M._web_mark_x(i), M._web_mark_y(i)]),
+      // The last frame drawn again over the whole canvas, as the first is.
+      showWhole: () => { overlays = null; show(); },
     };
 
     canvas.focus();

@@ -8,7 +8,12 @@
 // the comparison's own drawing of a placement (draw_placement_figure, the
 // demo's draw_bones and draw_skin) into one 8-bit frame. The script shows it
 // through the comparison's palette, with the crossing marks, the texts and
-// the pane frames over it, all at the places the viewer draws them.
+// the pane frames over it, all at the places the viewer draws them. As
+// natively, a frame with nothing new is not drawn (draw/frame_state), and a
+// drawn one is cleared only where the last one was drawn and compared with
+// the frame shown only where either was (platform/i_frame); only the pixels
+// that changed go through the palette, and the script hands the canvas only
+// the rectangles around them.
 //
 //   +--------------------- status line ---------------------------+
 //   | demo                          | lbs                         |
@@ -36,13 +41,15 @@
 
 #include "compare/placement.h"     // draw_placement_figure, label_placement, mark_position, COLOUR_CROSSING
 #include "control/keyboard.h"      // init_display_flags
-#include "draw/view.h"             // view_*, colours
+#include "draw/frame_state.h"      // frame_state_changed, start_frame, finish_frame, the drawn rows
+#include "draw/view.h"             // back_buffer, view_*, colours
 #include "figure/figure_file.h"    // parse_figure
 #include "live/live_state.h"       // init_live_state, live_update, live_placements, the layout
 #include "live/options.h"          // LIVE_DEFAULT_W, LIVE_DEFAULT_H
 #include "model/bones.h"           // init_bones, selection
 #include "model/rotate.h"          // rotate_bone
 #include "model/skin.h"            // init_skin
+#include "platform/i_frame.h"      // i_find_changed_rects_in_rows, ScreenRect
 #include "platform/i_latch.h"      // i_latch_key_event, i_press_taken
 #include "platform/i_system.h"     // i_key_down, i_key_pressed, SCAN_*, I_TICKS_PER_SECOND
 
@@ -107,10 +114,14 @@ struct Mark {
 // ---------------------------------------------------------------------------
 
 static unsigned char frame_pixels[PAGE_W * PAGE_H];   // palette indices
+static unsigned char shown_pixels[PAGE_W * PAGE_H];   // the frame the canvas was last given
 static unsigned char palette_rgb[256 * 3];            // 8-bit levels of each index
 static uint32_t palette_rgba[256];                    // the same as canvas pixels: R, G, B, A bytes in memory
-static uint32_t frame_rgba[PAGE_W * PAGE_H];          // the frame through the palette, for the canvas
+static uint32_t frame_rgba[PAGE_W * PAGE_H];          // shown_pixels through the palette, for the canvas
 static BITMAP *panes[METHOD_COUNT];                   // views into frame_pixels
+static BITMAP *shown_view;                            // a view of shown_pixels
+static ScreenRect changed[METHOD_COUNT * I_MAX_RECTS]; // where the last frame drawn changed the canvas
+static int changed_count;
 static int held[BROWSER_KEY_COUNT];                   // nonzero: that browser key is down
 static std::vector<Mark> marks;
 static char status_text[LIVE_STATUS_SIZE];
@@ -156,8 +167,9 @@ static void put_frame_pixel(BITMAP *bitmap, int x, int y, int colour)
 
 static GFX_VTABLE frame_vtable;
 
-// A bitmap over the frame's rectangle at (x, y), w by h.
-static BITMAP *frame_view(int x, int y, int w, int h)
+// A bitmap over the rectangle at (x, y), w by h, of a frame's pixels, with
+// its place in the frame as a sub-bitmap's offsets.
+static BITMAP *frame_view(unsigned char *pixels, int x, int y, int w, int h)
 {
     BITMAP *bitmap = (BITMAP *)malloc(sizeof(BITMAP) + h * sizeof(unsigned char *));
     memset(bitmap, 0, sizeof(BITMAP));
@@ -167,8 +179,10 @@ static BITMAP *frame_view(int x, int y, int w, int h)
     bitmap->cr = w;
     bitmap->cb = h;
     bitmap->vtable = &frame_vtable;
+    bitmap->x_ofs = x;
+    bitmap->y_ofs = y;
     for (int row = 0; row < h; row++)
-        bitmap->line[row] = frame_pixels + (y + row) * PAGE_W + x;
+        bitmap->line[row] = pixels + (y + row) * PAGE_W + x;
     return bitmap;
 }
 
@@ -240,8 +254,10 @@ EMSCRIPTEN_KEEPALIVE void web_init(void)
     for (int m = 0; m < METHOD_COUNT; m++) {
         int x, y, w, h;
         pane_rect(m, &x, &y, &w, &h);
-        panes[m] = frame_view(x, y, w, h);
+        panes[m] = frame_view(frame_pixels, x, y, w, h);
     }
+    back_buffer = frame_view(frame_pixels, 0, 0, PAGE_W, PAGE_H);
+    shown_view = frame_view(shown_pixels, 0, 0, PAGE_W, PAGE_H);
     for (int i = 0; i < 256; i++) {
         const RGB &c = i == COLOUR_CROSSING ? CROSSING_RGB : desktop_palette_levels[i % 16];
         // 6-bit levels to 8 bits as the library's palette conversion does.
@@ -251,11 +267,16 @@ EMSCRIPTEN_KEEPALIVE void web_init(void)
         unsigned char rgba[4] = {palette_rgb[3 * i], palette_rgb[3 * i + 1], palette_rgb[3 * i + 2], 255};
         memcpy(&palette_rgba[i], rgba, sizeof rgba);
     }
+    // What the canvas is given at first: shown_pixels, all entry 0.
+    for (int i = 0; i < PAGE_W * PAGE_H; i++)
+        frame_rgba[i] = palette_rgba[shown_pixels[i]];
     // The demo's start state, as the viewer's start-up makes it.
     init_bones();
     init_skin();
     init_display_flags();
     init_live_state(demo_figure_data(), PAGE_W, PAGE_H);
+    forget_shown_frame();
+    status_text[0] = 0;
 }
 
 // A figure file's text, named file for its messages: shown from its start
@@ -367,13 +388,47 @@ EMSCRIPTEN_KEEPALIVE void web_seed(unsigned int seed)
     srandom(seed);
 }
 
-// Places the figure by every method, measures it and draws the frame: each
-// pane by the comparison's own drawing of a placement, the marks' places and
-// the labels' texts from the same placements.
-EMSCRIPTEN_KEEPALIVE void web_draw(void)
+// Whether the frame would show anything new: the demo's own state, and the
+// status line, which holds the rest (the joint limit, the bend).
+static int page_frame_changed(void)
 {
+    int changed_state = frame_state_changed(0);
+    char line[LIVE_STATUS_SIZE];
+    live_status_text(line);
+    if (strcmp(line, status_text) != 0) {
+        memcpy(status_text, line, sizeof line);
+        changed_state = 1;
+    }
+    return changed_state;
+}
+
+// The changed pixels within the changed rectangles, through the palette
+// into what the canvas is given.
+static void convert_changed(void)
+{
+    for (int r = 0; r < changed_count; r++) {
+        const ScreenRect &rect = changed[r];
+        for (int y = rect.y; y < rect.y + rect.h; y++)
+            for (int i = y * PAGE_W + rect.x, end = i + rect.w; i < end; i++)
+                if (frame_pixels[i] != shown_pixels[i]) {
+                    shown_pixels[i] = frame_pixels[i];
+                    frame_rgba[i] = palette_rgba[frame_pixels[i]];
+                }
+    }
+}
+
+// When the frame would show anything new: places the figure by every
+// method, measures it and draws the frame, each pane by the comparison's own
+// drawing of a placement, the marks' places and the labels' texts from the
+// same placements, then finds and converts what changed. Returns 1 if it
+// drew, 0 if there was nothing new (no rectangle changed then).
+EMSCRIPTEN_KEEPALIVE int web_draw(void)
+{
+    changed_count = 0;
+    if (!page_frame_changed())
+        return 0;
     place_live_frame();
-    memset(frame_pixels, COLOUR_WHITE, sizeof frame_pixels);
+    start_frame();
     FigureView view = {view_scale, view_x, view_y};
     marks.clear();
     for (int m = 0; m < METHOD_COUNT; m++) {
@@ -388,9 +443,17 @@ EMSCRIPTEN_KEEPALIVE void web_draw(void)
         }
         label_placement(placement, 0, label_texts[m]);
     }
-    live_status_text(status_text);
-    for (int i = 0; i < PAGE_W * PAGE_H; i++)
-        frame_rgba[i] = palette_rgba[frame_pixels[i]];
+    finish_frame();
+    // Pane by pane, as natively, so that no rectangle spans two panes: the
+    // frame draws nowhere else.
+    for (int m = 0; m < METHOD_COUNT; m++) {
+        ScreenRect area;
+        pane_rect(m, &area.x, &area.y, &area.w, &area.h);
+        changed_count += i_find_changed_rects_in_rows(back_buffer, shown_view, rows_drawn_before(), rows_drawn_last(),
+                                                      &area, changed + changed_count);
+    }
+    convert_changed();
+    return 1;
 }
 
 // 1 once after a frame whose updates saw P: the script saves that frame.
@@ -425,5 +488,10 @@ EMSCRIPTEN_KEEPALIVE int web_mark_y(int i) { return marks[i].y; }
 EMSCRIPTEN_KEEPALIVE int web_mark_radius(void) { return CELL_MARK_RADIUS; }
 EMSCRIPTEN_KEEPALIVE int web_mark_colour(void) { return COLOUR_CROSSING; }
 EMSCRIPTEN_KEEPALIVE int web_text_colour(void) { return COLOUR_TEXT; }
+EMSCRIPTEN_KEEPALIVE int web_changed_count(void) { return changed_count; }
+EMSCRIPTEN_KEEPALIVE int web_changed_x(int i) { return changed[i].x; }
+EMSCRIPTEN_KEEPALIVE int web_changed_y(int i) { return changed[i].y; }
+EMSCRIPTEN_KEEPALIVE int web_changed_w(int i) { return changed[i].w; }
+EMSCRIPTEN_KEEPALIVE int web_changed_h(int i) { return changed[i].h; }
 
 }  // extern "C"

@@ -150,6 +150,43 @@ def test_limit_pose_marked_and_measured(page, pytestconfig):
         page.screenshot(pytestconfig.getoption("shot"))
 
 
+# The canvas as the changed rectangles left it against the same frame drawn
+# over the whole canvas, in one script so that no frame comes between:
+# the number of bytes that differ.
+CANVAS_AGAINST_WHOLE = """
+const c = document.getElementById('frame').getContext('2d');
+const w = c.canvas.width, h = c.canvas.height;
+const before = c.getImageData(0, 0, w, h).data;
+velloranPage.showWhole();
+const after = c.getImageData(0, 0, w, h).data;
+let differing = 0;
+for (let i = 0; i < before.length; i++) if (before[i] !== after[i]) differing++;
+return differing;
+"""
+
+
+def test_changed_rectangles_give_the_whole_frame(page):
+    """Frame after frame, under automatic control and on through a turn to
+    the limit, where marks come and labels change, the canvas holds what the
+    whole frame drawn over it holds."""
+    page.tap(page.keys.F4)
+    for _ in range(8):
+        page.next_frame()
+        assert page.run(CANVAS_AGAINST_WHOLE) == 0
+    page.tap(page.keys.F4)
+    page.tap(page.keys.F1)  # the bone's start joint: the marks come sooner against the other side
+    checked = {"frames": 0}
+
+    def checked_until_marked():
+        assert page.run(CANVAS_AGAINST_WHOLE) == 0, "after %d frames of the turn" % checked["frames"]
+        checked["frames"] += 1
+        return page.marks() and checked["frames"] > 20
+    page.hold([page.keys.CONTROL, page.keys.SHIFT, page.keys.PAGE_UP], checked_until_marked,
+              "a crossing marked on the turn")
+    page.next_frame()
+    assert page.run(CANVAS_AGAINST_WHOLE) == 0
+
+
 def test_without_webassembly_one_line(browser, served):
     """A browser without WebAssembly gets the page's one line instead."""
     added = browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
