@@ -15,6 +15,7 @@
 #include "app/demo.h"
 #include "control/keyboard.h"
 #include "draw/view.h"
+#include "figure/figure.h"
 #include "live/viewer.h"
 #include "support/demo_state.h"
 
@@ -62,7 +63,7 @@ struct ViewerPasses : testing::Test {
         for (int y = 0; y < H; y++)
             for (int x = 0; x < W; x++)
                 putpixel(screen, x, y, (x + 5 * y) & 0xff);
-        init_viewer();
+        init_viewer(demo_figure_data());
         srandom(SEED);
         retrace_count = last_tick = 100;
     }
