@@ -106,7 +106,7 @@ struct Influence {
 struct Binding {
     PlanePoint base, skin;
     std::vector<Influence> influences;
-    bool has_centre;     // false: no edge is alike to it, it follows its own bone alone
+    bool has_centre = false;  // false: no edge is alike to it, it follows its own bone alone
     PlanePoint centre;   // in the bind pose; meaningful only with has_centre
 };
 
