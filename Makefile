@@ -26,6 +26,9 @@ LIVE_ARGS ?=
 WEB_BUILD_DIR := $(BUILD_DIR)/web-build
 WEB_STAMP := $(WEB_BUILD_DIR)/.configured
 WEB_PORT ?= 8000
+# An earlier build folder for `make bench` to measure side by side with this
+# one (its demo, viewer and page), for the ratios between them; empty: none.
+BENCH_BEFORE ?=
 # emscripten's optimising link runs node scripts that need Debian's acorn.
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 
@@ -136,13 +139,13 @@ bench:
 	@echo "Building everything in $(BUILD_DIR)/"
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@echo "== The real binary beside the bare library loop and the floor: CPU, pacing, latency, then frame cost (bench/pacing.py)"
-	@$(PYTHON) bench/pacing.py --build $(BUILD_DIR)
+	@$(PYTHON) bench/pacing.py --build $(BUILD_DIR) $(if $(BENCH_BEFORE),--before $(BENCH_BEFORE))
 	@echo "== One comparison run and its plots, timed (bench/compare_run.py)"
 	@$(PYTHON) bench/compare_run.py --build $(BUILD_DIR)
 	@bash tools/install-deps.sh web browser
 	@$(MAKE) web
 	@echo "== The web page in headless Chromium beside the native viewer (bench/web_page.py)"
-	@$(PYTHON) bench/web_page.py --build $(BUILD_DIR)
+	@$(PYTHON) bench/web_page.py --build $(BUILD_DIR) $(if $(BENCH_BEFORE),--before $(BENCH_BEFORE))
 	@echo "make bench took $$(( $$(date +%s) - $$(cat $(BUILD_DIR)/.bench-started) )) s"
 
 # The comparison's table and contact sheet, then the plots made from the table.

@@ -11,6 +11,9 @@
 // viewer's frame, which places and measures the figure once per method and
 // draws the status line and every pane; "live_place" is the placing and
 // measuring alone. They run from 640x480, the viewer's smallest window.
+// "live_pass_eel" is the viewer's pass on figures/eel.json (16 bones, over
+// 1,000 outline points) at 1920x1080; the line below the table gives it as
+// a share of the tick, which should be at most 10%.
 //
 // "live_pass_checker" and "live_pass_distortion" are the viewer's pass with
 // that fill under every figure. "mesh_build/NAME" is the building of a
@@ -40,7 +43,7 @@
 #include "draw/status.h"         // draw_status, timed alone
 #include "draw/view.h"           // back_buffer, draw_bones, the view
 #include "live/options.h"        // LIVE_MIN_W
-#include "figure/figure_file.h"  // load_figure, for the shipped figures' meshes
+#include "figure/figure_file.h"  // load_figure, of the eel and the shipped figures' meshes
 #include "live/viewer.h"         // init_viewer, draw_live_frame, place_live_frame
 #include "compare/poses.h"       // current_outline
 #include "mesh/mesh.h"           // build_mesh
@@ -59,20 +62,33 @@ namespace {
 const double TICK_US = 1e6 / I_TICKS_PER_SECOND;
 const float ZOOM_SCALE = 30000;      // pixels per model unit in the zoomed case
 const double ZOOM_COST_LIMIT = 20;   // most a zoomed pass may cost, in normal passes
+const double EEL_SHARE_LIMIT = 10;   // most the eel's viewer pass may take, in % of the tick
 
 struct Size {
     int w, h;
 };
 const Size sizes[] = {{320, 200}, {640, 480}, {1920, 1080}};
 
-// The start-up figure and view for this size, zoomed about the pivot joint
-// when `zoomed`, a cleared back buffer and a second memory bitmap standing in
-// for the screen.
-BITMAP *prepare(int w, int h, bool zoomed, bool live)
+// A shipped figure's data; the process ends if the file is bad.
+FigureData shipped_figure(const char *name)
+{
+    FigureData data;
+    std::string problem;
+    if (!load_figure(std::string(FIGURES_DIR) + "/" + name + ".json", &data, &problem)) {
+        fprintf(stderr, "%s\n", problem.c_str());
+        exit(2);
+    }
+    return data;
+}
+
+// The start-up figure (the viewer's on `figure`, the demo's if null) and
+// view for this size, zoomed about the pivot joint when `zoomed`, a cleared
+// back buffer and a second memory bitmap standing in for the screen.
+BITMAP *prepare(int w, int h, bool zoomed, bool live, const char *figure)
 {
     reset_demo_state(w, h);
     if (live)
-        init_viewer();
+        init_viewer(figure ? shipped_figure(figure) : demo_figure_data());
     if (zoomed) {
         const Bone *bone = selected_bone;
         double jx = bone->x, jy = bone->y;
@@ -193,6 +209,7 @@ struct Case {
     bool (*run)(long, BITMAP *);
     bool zoomed;  // the view at ZOOM_SCALE about the pivot joint
     bool live;    // the viewer's start-up first (init_viewer); sizes from LIVE_MIN_W
+    const char *figure;  // the viewer's shipped figure, at the largest size only; null: the demo's
 };
 const Case cases[] = {
     {"pass", run_pass, false, false},  // clear + update + bones + skin + status
@@ -205,13 +222,18 @@ const Case cases[] = {
     {"copy_8bit", run_copy, false, false},
     {"live_pass", run_live_pass, false, true},  // clear + update + four placements + panes
     {"live_place", run_live_place, false, true},
-    {"live_pass_checker", run_live_pass_checker, false, true},  // live_pass with the checker fill
-    {"live_pass_distortion", run_live_pass_distortion, false, true},
+    {"live_pass_checker", run_live_pass_checker, false, true, nullptr},  // live_pass with the checker fill
+    {"live_pass_distortion", run_live_pass_distortion, false, true, nullptr},
+    {"live_pass_eel", run_live_pass, false, true, "eel"},
+    {"live_pass_eel_checker", run_live_pass_checker, false, true, "eel"},
 };
 
-// Whether a case runs at a size: the viewer opens no window below LIVE_MIN_W.
+// Whether a case runs at a size: the viewer opens no window below LIVE_MIN_W,
+// and a shipped figure runs at the largest size alone.
 bool runs_at(const Case &c, const Size &size)
 {
+    if (c.figure)
+        return &size == &sizes[2];
     return !c.live || size.w >= LIVE_MIN_W;
 }
 
@@ -234,12 +256,25 @@ Outline shipped_outline(const char *name)
 
 // CPU microseconds of a pass at each size, normal and zoomed; 0 until known.
 double pass_cpu[3][2];
+double eel_pass_cpu;  // the eel's viewer pass at the largest size; 0 until known
 
-// Notes a pass's CPU time for the zoom figure.
+// Notes a pass's CPU time for the zoom figure and the eel's share.
 void note_pass(const std::string &case_name, int size_index, double cpu_us)
 {
     if (case_name == "pass" || case_name == "pass_zoomed")
         pass_cpu[size_index][case_name == "pass_zoomed"] = cpu_us;
+    if (case_name == "live_pass_eel" && size_index == 2)
+        eel_pass_cpu = cpu_us;
+}
+
+// The eel's viewer pass as a share of the tick.
+void print_eel_figure()
+{
+    if (!(eel_pass_cpu > 0))
+        return;
+    double share = 100.0 * eel_pass_cpu / TICK_US;
+    printf("eel, %dx%d: a viewer pass takes %.1f%% of the %.1f ms tick (at most %g%%): %s\n", sizes[2].w,
+           sizes[2].h, share, TICK_US / 1000, EEL_SHARE_LIMIT, share <= EEL_SHARE_LIMIT ? "ok" : "TOO SLOW");
 }
 
 // The zoomed pass as a multiple of a normal one, for each size measured.
@@ -261,7 +296,7 @@ void print_zoom_figure()
 
 static void bench_case(benchmark::State &state, const Case *c, Size size)
 {
-    BITMAP *target = prepare(size.w, size.h, c->zoomed, c->live);
+    BITMAP *target = prepare(size.w, size.h, c->zoomed, c->live, c->figure);
     long i = 0;
     for (auto _ : state) {
         if (!c->run(i++, target)) {
@@ -309,6 +344,7 @@ public:
     void Finalize() override
     {
         print_zoom_figure();
+        print_eel_figure();
         fflush(stdout);
     }
 
@@ -381,7 +417,7 @@ int main()
             const Size &size = sizes[size_index];
             if (!runs_at(c, size))
                 continue;
-            BITMAP *target = prepare(size.w, size.h, c.zoomed, c.live);
+            BITMAP *target = prepare(size.w, size.h, c.zoomed, c.live, c.figure);
             long i = 0, n = 64;
             double wall = 0, cpu = 0;
             // Grow the batch until it runs long enough to time.
@@ -423,6 +459,7 @@ int main()
                100.0 * cpu * 1e6 / n / TICK_US);
     }
     print_zoom_figure();
+    print_eel_figure();
     return 0;
 }
 

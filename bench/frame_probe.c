@@ -1,16 +1,24 @@
 /* frame_probe: an LD_PRELOAD library that watches a running Allegro program
  * without changing what it does.
  *
- *   clear_bitmap
- *               clearing a memory bitmap of the screen's size starts a pass
- *               of the main loop (the demo and the bare loop both clear
- *               their frame first); the pass before it is recorded then:
+ *   XPending    called on the main thread, starts a pass of the main loop:
+ *               the demo and the viewer ask it once a pass, as they take
+ *               the keys after the wait (platform/i_video); the library
+ *               itself never calls it. The pass before is recorded then:
  *               its start time, the retrace_count at its start, its update
  *               count and what it sent to the screen
+ *   clear_bitmap
+ *               in a program that never calls XPending (the bare loop),
+ *               clearing a memory bitmap of the screen's size starts a pass
+ *               instead: the bare loop clears its frame first
  *   blit        copies to `screen` during a pass are what it sent: their
  *               number and pixels (a pass that changed nothing sends none)
  *   textout_ex  text drawn off-screen where the demo's status line draws
- *               its update count (draw/status.h) is the pass's update count
+ *               its update count (draw/status.h) is the pass's update count;
+ *               a pass that draws nothing, as the demo's passes with
+ *               nothing new, leaves the count drawn last on the screen, and
+ *               the demo draws nothing only when that count is the pass's
+ *               own: it is the pass's count too
  *   vsync       counted
  *   gfx_mode_select
  *               runs the real dialog; when FRAME_PROBE_MODE=WxH is set, its
@@ -33,10 +41,12 @@
  */
 #define _GNU_SOURCE
 #include <allegro.h>  /* the functions watched, screen, retrace_count */
+#include <X11/Xlib.h> /* Display, XPending */
 #include <dlfcn.h>    /* dlsym(RTLD_NEXT), to reach the library's own functions */
 #include <fcntl.h>    /* open */
 #include <stdio.h>    /* snprintf, sscanf */
 #include <stdlib.h>   /* getenv, strtol, abort */
+#include <sys/syscall.h> /* SYS_gettid, to tell the main thread */
 #include <time.h>     /* clock_gettime */
 #include <unistd.h>   /* write, getpid */
 
@@ -61,6 +71,7 @@ typedef void (*textout_fn)(BITMAP *, const FONT *, const char *, int, int, int, 
 typedef void (*vsync_fn)(void);
 typedef void (*clear_fn)(BITMAP *);
 typedef int (*mode_select_fn)(int *, int *, int *);
+typedef int (*pending_fn)(Display *);
 
 static int out_fd = -1;
 static Frame pending[MAX_PENDING];
@@ -68,6 +79,8 @@ static int pending_count;
 static double last_flush;
 static int in_pass;      /* nonzero once the first pass has started */
 static Frame current;    /* the pass under way */
+static int shown_updates = -1; /* the update count drawn last */
+static int passes_by_pending;  /* nonzero once the main thread has called XPending */
 static unsigned long pass_count, blit_calls, textout_calls, vsync_calls;
 
 /* CLOCK_MONOTONIC seconds. */
@@ -137,7 +150,7 @@ static void start_pass(void)
     in_pass = 1;
     pass_count++;
     current.t = t;
-    current.updates = -1;
+    current.updates = shown_updates;
     current.retrace = retrace_count;
     current.rects = 0;
     current.pixels = 0;
@@ -147,14 +160,27 @@ static void start_pass(void)
     }
 }
 
-/* A clear of the frame starts a pass. */
+/* On the main thread, a pass starts here. */
+int XPending(Display *display)
+{
+    static pending_fn real_pending;
+    if (!real_pending)
+        real_pending = (pending_fn)real("XPending");
+    if (syscall(SYS_gettid) == getpid()) {
+        passes_by_pending = 1;
+        start_pass();
+    }
+    return real_pending(display);
+}
+
+/* A clear of the frame starts a pass, where XPending does not. */
 void clear_bitmap(BITMAP *bitmap)
 {
     static clear_fn real_clear;
     if (!real_clear)
         real_clear = (clear_fn)real("clear_bitmap");
     /* The mode dialog and the help screen clear the screen itself. */
-    if (screen && bitmap != screen && is_memory_bitmap(bitmap) &&
+    if (!passes_by_pending && screen && bitmap != screen && is_memory_bitmap(bitmap) &&
         bitmap->w == screen->w && bitmap->h == screen->h)
         start_pass();
     real_clear(bitmap);
@@ -187,7 +213,7 @@ void textout_ex(BITMAP *bmp, const FONT *f, const char *str, int x, int y, int c
         char *end;
         long value = strtol(str, &end, 10);
         if (end != str)
-            current.updates = (int)value;
+            current.updates = shown_updates = (int)value;
     }
 }
 

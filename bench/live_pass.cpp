@@ -35,7 +35,7 @@ int main(int argc, char **argv)
 {
     int passes = argc > 1 ? atoi(argv[1]) : 350;  // 5 s of updates
     reset_demo_state(LIVE_DEFAULT_W, LIVE_DEFAULT_H);
-    init_viewer();
+    init_viewer(demo_figure_data());
     HeldKeys held({KEY_PGDN});
     std::vector<double> times;
     for (int i = 0; i < passes; i++) {

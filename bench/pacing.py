@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Pacing, CPU time, key-to-screen latency and memory of the real demo.
 
-    /usr/bin/python3 bench/pacing.py --build build [--seconds 10] [--runs 3]
+    /usr/bin/python3 bench/pacing.py --build build [--seconds 10] [--runs 3] [--before OLD_BUILD]
 
 At each window size three programs run side by side over the same seconds,
 each on a private Xvfb display of its own, so that every X server's CPU time
@@ -13,25 +13,35 @@ belongs to one program:
   - bench/baseline, the bare library loop: the demo's window, timer and loop
     (clear a bitmap, vsync, blit it whole to the screen) without the figure;
   - bench/shm_floor, the floor: a whole 32-bit frame sent with XShmPutImage
-    70 times a second and nothing else.
+    70 times a second and nothing else;
+  - bench/idle_floor, the idle floor: a program that only sleeps on the
+    70 Hz timer (no display);
+  - with --before OLD_BUILD, the demo of another build (an earlier release,
+    say) on a display of its own, driven alike: the ratios of this build to
+    that one are then measured side by side.
 
 For each watch: the CPU time of each program and of its X server per second
-of wall time (/proc/PID/stat, all threads), the demo's passes per second and
+of wall time (/proc/PID/stat, all threads), the same split by thread
+(/proc/PID/task/*/schedstat: the main thread, the library's input thread,
+its timer thread), the demo's passes per second and
 the share of them that ran exactly one update, what each pass sent to the
 screen, and peak resident memory (VmHWM). The demo's and the baseline's
-passes are read by frame_probe.so (LD_PRELOAD): a pass starts where the
-program clears its frame, and the update count is the text the status line
-draws where src/draw/status.h puts it.
+passes are read by frame_probe.so (LD_PRELOAD): a pass starts where the demo
+asks XPending on its main thread (or the bare loop clears its frame), and
+the update count is the text the status line draws where src/draw/status.h
+puts it. The cost of an extra megapixel is the slope of CPU (program and X
+server) against the window's pixels over the sizes measured.
 
-Then the live viewer (velloran-live) at 1280x720 and 1920x1080, beside the
+Then the live viewer (velloran-live) at 1280x720 and 1920x1080, and with
+the eel (figures/eel.json, 16 bones) at 1920x1080, beside the
 demo and the bare loop at the same size, each on its own display, through
 the same conditions: its CPU and its X server's, its passes per second and
 the share of them one tick of retrace_count apart (one update each: it
 draws no update count for the probe to read).
 
-Then the key-to-screen latency of the demo: bench/key_latency presses F1
-with XTest and reads the window until the digit F1 flips shows, --presses
-times.
+Then the key-to-screen latency of the demo (and of the --before demo, in
+the same run): bench/key_latency presses F1 with XTest and reads the window
+until the digit F1 flips shows, --presses times; in ms and in ticks.
 
 Sizes: 640x480 and 1600x1200 (the largest the dialog offers) through the
 dialog as it stands; 1920x1080, which the dialog does not offer, by choosing
@@ -70,8 +80,21 @@ SCREEN = "1920x1200x24"            # every display: room for the largest window
 # Targets.
 TARGET_FPS = (69.5, 70.5)
 TARGET_ONE_UPDATE = 0.99
-TARGET_LATENCY_MEDIAN_TICKS = 2
-TARGET_LATENCY_MAX_TICKS = 3
+TARGET_LATENCY_MEDIAN_TICKS = 0.6
+TARGET_LATENCY_MAX_TICKS = 1.2
+# Against the --before build, measured side by side at 1920x1080: the most
+# this build + its X server may cost of that one's, and the most it may cost
+# idle at all.
+TARGET_BEFORE = {"idle": 0.5, "PageDown": 0.7}
+TARGET_LIVE_BEFORE = {"idle": 0.5, "PageDown": 0.7}
+TARGET_IDLE_MAX = 0.025
+# The most an extra megapixel of window may add to demo + X, per state.
+TARGET_SLOPE = {"idle": 0.003, "PageDown": 0.015}
+# The threads in the order the programs start them: the one that takes the
+# ending signals (i_catch_signals, first thing in main), the library's X
+# input thread (allegro_init) and its timer thread (install_timer); the
+# thread that keeps the display's deadline has ended by then.
+THREAD_NAMES = ("main", "signals", "input", "timer")
 
 
 # -- records ------------------------------------------------------------------
@@ -89,6 +112,8 @@ class Case:
     # when idle; and whether the pacing targets apply.
     within_floor: bool = False
     paced: bool = True
+    # The viewer's shipped figure (figures/NAME.json); None: the demo's.
+    figure: Optional[str] = None
 
     @property
     def size(self):
@@ -123,7 +148,10 @@ class Condition:
 LIVE_CASES = [
     Case("live 1280x720", "320x200", "1280x720", {}),
     Case("live 1920x1080", "320x200", "1920x1080", {"PageDown": 0.5, "auto": 0.5}),
+    # The longest shipped chain: 16 bones, over 1,000 outline points.
+    Case("live eel 1920x1080", "320x200", "1920x1080", {}, figure="eel"),
 ]
+FIGURES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "figures")
 
 CONDITIONS = [
     Condition("idle"),
@@ -161,16 +189,23 @@ class Usage:
 
 @dataclasses.dataclass(frozen=True)
 class Watch:
-    """One condition at one size in one run, all three programs side by side."""
+    """One condition at one size in one run, all the programs side by side."""
     case: Case
     condition: str
     run: int
     demo: Usage
     base: Usage
-    floor: Usage
+    floor: Optional[Usage]          # None where the floor could not run
     demo_pacing: Pacing
     base_pacing: Pacing
     peak_mib: Tuple[float, float]   # demo, baseline
+    idle: float = 0.0               # the idle floor's CPU
+    before: Optional[Usage] = None  # the --before build's demo
+    threads: Dict[str, Dict[str, float]] = dataclasses.field(default_factory=dict)
+
+    @property
+    def before_ratio(self):
+        return self.demo.total / self.before.total if self.before and self.before.total else None
 
     @property
     def ratio(self):
@@ -178,6 +213,8 @@ class Watch:
 
     @property
     def floor_ratio(self):
+        if self.floor is None:
+            return float("nan")
         return self.demo.total / self.floor.total if self.floor.total > 0 else float("inf")
 
 
@@ -193,10 +230,16 @@ class LiveWatch:
     base: Usage
     live_pacing: Pacing
     peak_mib: float                 # the viewer's
+    before: Optional[Usage] = None  # the --before build's viewer
+    threads: Dict[str, Dict[str, float]] = dataclasses.field(default_factory=dict)
 
     @property
     def ratio(self):
         return self.live.cpu / self.base.cpu if self.base.cpu > 0 else float("inf")
+
+    @property
+    def before_ratio(self):
+        return self.live.total / self.before.total if self.before and self.before.total else None
 
     @property
     def one_tick(self):
@@ -212,6 +255,7 @@ class Latency:
     run: int
     seconds: List[float]
     lost: int
+    program: str = "demo"
 
     def quantile(self, q):
         ordered = sorted(self.seconds)
@@ -232,6 +276,9 @@ class Paths:
     frame_cost: str
     glyphs: str      # the font dump the harness reads status lines with
     live: str
+    idle_floor: str
+    before_demo: Optional[str] = None   # --before's programs
+    before_live: Optional[str] = None
 
 
 @dataclasses.dataclass(frozen=True)
@@ -242,8 +289,10 @@ class Running:
     demo_log: "ProbeLog"
     base: subprocess.Popen
     base_log: "ProbeLog"
-    floor: subprocess.Popen
+    floor: Optional[subprocess.Popen]
     displays: Tuple["harness.XDisplay", ...]
+    idle: Optional[subprocess.Popen] = None
+    before: Optional["harness.Demo"] = None
 
 
 @dataclasses.dataclass
@@ -269,6 +318,31 @@ def cpu_seconds(pid):
         data = f.read()
     fields = data[data.rindex(")") + 2:].split()  # fields[0] is field 3, state
     return (int(fields[11]) + int(fields[12])) / CLK_TCK
+
+
+def thread_seconds(pid):
+    """CPU seconds of each thread by role (THREAD_NAMES), from
+    /proc/PID/task/*/schedstat (its first field: nanoseconds on a CPU). The
+    main thread's id is the process's; the others are named in the order
+    they were started; any further one counts as "other"."""
+    tids = sorted(int(t) for t in os.listdir("/proc/%d/task" % pid))
+    others = [t for t in tids if t != pid]
+    names = {pid: "main"}
+    for i, tid in enumerate(others):
+        names[tid] = THREAD_NAMES[1 + i] if 1 + i < len(THREAD_NAMES) else "other"
+    seconds = {}
+    for tid, name in names.items():
+        try:
+            with open("/proc/%d/task/%d/schedstat" % (pid, tid)) as f:
+                seconds[name] = seconds.get(name, 0.0) + int(f.read().split()[0]) / 1e9
+        except OSError:
+            pass  # a thread that has just ended
+    return seconds
+
+
+def thread_split(before, after, wall):
+    """Each role's CPU per second of wall time between two thread_seconds."""
+    return {name: (after.get(name, 0.0) - before.get(name, 0.0)) / wall for name in after}
 
 
 def peak_rss_mib(pid):
@@ -363,11 +437,22 @@ def start_baseline(display, paths, size, workdir, label, *extra):
 
 
 def start_floor(display, paths, size):
+    """The floor, or None where it cannot run: an X server or a kernel
+    without shared memory refuses it, and it ends at once."""
     proc = start_program(display, [paths.floor, *size.split("x")])
     harness.wait_until(
-        lambda: display.x(["xdotool", "search", "--name", "^shm_floor$"], check=False).stdout,
+        lambda: proc.poll() is not None or
+        display.x(["xdotool", "search", "--name", "^shm_floor$"], check=False).stdout,
         "the floor's window")
+    if proc.poll() is not None:
+        print("  shm_floor could not run here (no shared memory): left out", flush=True)
+        return None
     return proc
+
+
+def start_idle_floor(paths):
+    return subprocess.Popen([paths.idle_floor], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, text=True)
 
 
 def stop_floor(proc):
@@ -375,7 +460,7 @@ def stop_floor(proc):
     proc.terminate()
     out, _ = proc.communicate(timeout=10)
     parts = out.split()
-    if len(parts) != 4 or parts[0] != "frames":
+    if len(parts) != 4 or parts[0] not in ("frames", "wakeups"):
         raise BenchError("the floor printed %r" % out)
     return int(parts[1]) / float(parts[3])
 
@@ -401,14 +486,19 @@ def switch_condition(demo, condition, on):
 # -- measuring ----------------------------------------------------------------
 
 def watch(case, condition, run, seconds, running):
-    """CPU of the three programs and their three X servers over one and the
-    same window of time, so that load from elsewhere moves them alike."""
+    """CPU of every program and its X server over one and the same window of
+    time, so that load from elsewhere moves them alike."""
     time.sleep(SETTLE)
-    programs = (("the demo", running.demo.proc), ("the baseline", running.base),
-                ("the floor", running.floor))
+    programs = [("the demo", running.demo.proc), ("the baseline", running.base),
+                ("the floor", running.floor), ("the idle floor", running.idle)]
+    programs = [(name, proc) for name, proc in programs if proc is not None]
+    if running.before:
+        programs.append(("the --before demo", running.before.proc))
     pids = [proc.pid for _, proc in programs] + [d.xvfb.pid for d in running.displays]
+    threaded = [running.demo.proc.pid] + ([running.before.proc.pid] if running.before else [])
     t0 = time.monotonic()
     c0 = [cpu_seconds(pid) for pid in pids]
+    s0 = [thread_seconds(pid) for pid in threaded]
     time.sleep(seconds)
     t1 = time.monotonic()
     for name, proc in programs:
@@ -416,19 +506,29 @@ def watch(case, condition, run, seconds, running):
             raise BenchError("%s ended during the watch (%s %s), status %r"
                              % (name, case.label, condition.name, proc.returncode))
     c1 = [cpu_seconds(pid) for pid in pids]
+    s1 = [thread_seconds(pid) for pid in threaded]
     peaks = (peak_rss_mib(running.demo.proc.pid), peak_rss_mib(running.base.pid))
     time.sleep(0.6)  # the probe writes about four times a second
     used = [(b - a) / (t1 - t0) for a, b in zip(c0, c1)]
+    n = len(programs)
+    own = dict(zip([name for name, _ in programs], used[:n]))
+    # Each program's own X server, in the order of the displays.
+    x = dict(zip(["the demo", "the baseline", "the floor", "the --before demo"], used[n:]))
+    threads = {"demo": dict(thread_split(s0[0], s1[0], t1 - t0), X=x["the demo"])}
+    before = None
+    if running.before:
+        before = Usage(own["the --before demo"], x["the --before demo"])
+        threads["before"] = dict(thread_split(s0[1], s1[1], t1 - t0), X=x["the --before demo"])
     pixels = case.width_height[0] * case.width_height[1]
     return Watch(case, condition.name, run,
-                 demo=Usage(used[0], used[3]), base=Usage(used[1], used[4]),
-                 floor=Usage(used[2], used[5]),
+                 demo=Usage(own["the demo"], x["the demo"]), base=Usage(own["the baseline"], x["the baseline"]),
+                 floor=Usage(own["the floor"], x["the floor"]) if running.floor else None,
                  demo_pacing=pacing_of(running.demo_log, t0, t1, pixels),
                  base_pacing=pacing_of(running.base_log, t0, t1, pixels),
-                 peak_mib=peaks)
+                 peak_mib=peaks, idle=own["the idle floor"], before=before, threads=threads)
 
 
-def measure_latency(display, demo, paths, case, run, presses):
+def measure_latency(display, demo, paths, case, run, presses, program="demo"):
     """F1 pressed with XTest; the window read until the joint side's digit flips."""
     y, _, x = harness.STATUS_LINES[harness.SIDE]
     demo.focus()
@@ -439,45 +539,60 @@ def measure_latency(display, demo, paths, case, run, presses):
     lost = sum(1 for line in lines if line == "timeout")
     if not seconds:
         raise BenchError("no key press reached the screen")
-    return Latency(case, run, seconds, lost)
+    return Latency(case, run, seconds, lost, program)
 
 
 def measure_case(case, run, args, paths, workdir):
-    """One size: the three programs side by side through every condition,
-    then the latency. Returns (watches, latency, the floor's frames per second)."""
-    watches = []
+    """One size: the programs side by side through every condition, then the
+    latency. Returns (watches, latencies, the floor's frames per second)."""
+    watches, latencies = [], []
     with contextlib.ExitStack() as stack:
         displays = tuple(
-            stack.enter_context(harness.XDisplay(paths.demo, glyph_tool=paths.glyphs,
-                                                 screen=SCREEN)) for _ in range(3))
-        demo_display, base_display, floor_display = displays
-        base = floor = None
+            stack.enter_context(harness.XDisplay(demo, glyph_tool=paths.glyphs, screen=SCREEN))
+            for demo in [paths.demo] * 3 + ([paths.before_demo] if paths.before_demo else []))
+        demo_display, base_display, floor_display = displays[:3]
+        base = floor = idle = before = None
         try:
             base, base_log = start_baseline(base_display, paths, case.size, workdir,
                                             "%s-%d" % (case.label, run))
             floor = start_floor(floor_display, paths, case.size)
+            idle = start_idle_floor(paths)
             demo, demo_log = start_demo(demo_display, paths, case, workdir, run)
-            running = Running(demo, demo_log, base, base_log, floor, displays)
+            if paths.before_demo:
+                before, _ = start_demo(displays[3], paths, case, workdir, -run)
+            running = Running(demo, demo_log, base, base_log, floor, displays, idle, before)
             for condition in args.conditions:
                 print("  %s ..." % condition.name, flush=True)
                 switch_condition(demo, condition, True)
+                if before:
+                    switch_condition(before, condition, True)
                 try:
                     watches.append(watch(case, condition, run, args.seconds, running))
                 finally:
                     switch_condition(demo, condition, False)
-            latency = None
+                    if before:
+                        switch_condition(before, condition, False)
             if args.presses:
                 print("  latency, %d presses ..." % args.presses, flush=True)
-                latency = measure_latency(demo_display, demo, paths, case, run, args.presses)
+                latencies.append(measure_latency(demo_display, demo, paths, case, run, args.presses))
+                if before:
+                    latencies.append(measure_latency(displays[3], before, paths, case, run, args.presses,
+                                                     "before"))
             status = demo.quit()
-            floor_fps = stop_floor(floor)
+            if before and before.quit() != 0:
+                raise BenchError("the --before demo did not end well")
+            floor_fps = stop_floor(floor) if floor else None
+            stop_floor(idle)
         finally:
             stop(base)
             stop(floor)
+            stop(idle)
+            if before:
+                stop(before.proc)
     check_demo(demo, demo_log, case, status)
     if base_log.read().pids != [base.pid]:
         raise BenchError("frame_probe.so was not loaded into the baseline")
-    return watches, latency, floor_fps
+    return watches, latencies, floor_fps
 
 
 def switch_live_condition(live, condition, on):
@@ -493,55 +608,75 @@ def switch_live_condition(live, condition, on):
 
 def measure_live_case(case, run, args, paths, workdir):
     """The viewer, the demo and the bare loop at one size through every
-    condition; returns the LiveWatch records."""
+    condition (and the --before viewer beside them); returns the LiveWatch
+    records."""
     watches = []
     with contextlib.ExitStack() as stack:
         displays = tuple(
             stack.enter_context(harness.XDisplay(paths.demo, glyph_tool=paths.glyphs,
-                                                 screen=SCREEN)) for _ in range(3))
-        live_display, demo_display, base_display = displays
-        base = None
+                                                 screen=SCREEN))
+            for _ in range(4 if paths.before_live else 3))
+        live_display, demo_display, base_display = displays[:3]
+        base = before = None
         try:
             base, _ = start_baseline(base_display, paths, case.size, workdir,
                                      "%s-%d" % (case.label.replace(" ", "-"), run))
             demo, _ = start_demo(demo_display, paths, case, workdir, run)
-            log = ProbeLog(os.path.join(workdir, "viewer-%s-%d.log" % (case.size, run)))
-            live = live_harness.start_live(live_display, paths.live, "--size", case.size,
+            log = ProbeLog(os.path.join(workdir, "viewer-%s-%d.log" % (case.label.replace(" ", "-"), run)))
+            figure = ["--figure", os.path.join(FIGURES, case.figure + ".json")] if case.figure else []
+            live = live_harness.start_live(live_display, paths.live, "--size", case.size, *figure,
                                            extra_env={"LD_PRELOAD": paths.probe,
                                                       "FRAME_PROBE_OUT": log.path})
             live.first_frame()
             wait_for_frames(log, live.demo.proc, "the viewer")
+            if paths.before_live:
+                before = live_harness.start_live(displays[3], paths.before_live, "--size", case.size)
+                before.first_frame()
+            viewers = [live] + ([before] if before else [])
             pixels = case.width_height[0] * case.width_height[1]
             for condition in args.conditions:
                 print("  %s ..." % condition.name, flush=True)
                 switch_condition(demo, condition, True)
-                switch_live_condition(live, condition, True)
+                for viewer in viewers:
+                    switch_live_condition(viewer, condition, True)
                 try:
                     time.sleep(SETTLE)
-                    procs = (live.demo.proc, demo.proc, base)
+                    procs = [live.demo.proc, demo.proc, base] + ([before.demo.proc] if before else [])
                     pids = [p.pid for p in procs] + [d.xvfb.pid for d in displays]
+                    threaded = [v.demo.proc.pid for v in viewers]
                     t0, c0 = time.monotonic(), [cpu_seconds(pid) for pid in pids]
+                    s0 = [thread_seconds(pid) for pid in threaded]
                     time.sleep(args.seconds)
                     t1, c1 = time.monotonic(), [cpu_seconds(pid) for pid in pids]
+                    s1 = [thread_seconds(pid) for pid in threaded]
                     if any(p.poll() is not None for p in procs):
                         raise BenchError("a program ended during the watch (%s %s)"
                                          % (case.label, condition.name))
                     peak = peak_rss_mib(live.demo.proc.pid)
                     time.sleep(0.6)  # the probe writes about four times a second
                     used = [(b - a) / (t1 - t0) for a, b in zip(c0, c1)]
+                    n = len(procs)
+                    threads = {"viewer": dict(thread_split(s0[0], s1[0], t1 - t0), X=used[n])}
+                    if before:
+                        threads["before"] = dict(thread_split(s0[1], s1[1], t1 - t0), X=used[n + 3])
                     watches.append(LiveWatch(case, condition.name, run,
-                                             live=Usage(used[0], used[3]),
-                                             demo=Usage(used[1], used[4]),
-                                             base=Usage(used[2], used[5]),
+                                             live=Usage(used[0], used[n]),
+                                             demo=Usage(used[1], used[n + 1]),
+                                             base=Usage(used[2], used[n + 2]),
                                              live_pacing=pacing_of(log, t0, t1, pixels),
-                                             peak_mib=peak))
+                                             peak_mib=peak,
+                                             before=Usage(used[3], used[n + 3]) if before else None,
+                                             threads=threads))
                 finally:
-                    switch_live_condition(live, condition, False)
+                    for viewer in viewers:
+                        switch_live_condition(viewer, condition, False)
                     switch_condition(demo, condition, False)
-            statuses = (live.demo.quit(), demo.quit())
+            statuses = (live.demo.quit(), demo.quit()) + ((before.demo.quit(),) if before else ())
         finally:
             stop(base)
-    if statuses != (0, 0):
+            if before:
+                stop(before.demo.proc)
+    if any(statuses):
         raise BenchError("the viewer and the demo ended with statuses %r" % (statuses,))
     if log.read().pids != [live.demo.proc.pid]:
         raise BenchError("frame_probe.so was not loaded into the viewer")
@@ -593,13 +728,12 @@ def measure(args, paths, cases):
                         % (case.dialog_mode, case.forced_mode)) if case.forced_mode else ""
                 print("run %d %s: demo, baseline and floor%s" % (run, case.size, note),
                       flush=True)
-                watches, latency, floor_fps = measure_case(case, run, args, paths, workdir)
+                watches, latencies, floor_fps = measure_case(case, run, args, paths, workdir)
                 results.watches += watches
-                if latency:
-                    results.latencies.append(latency)
+                results.latencies += latencies
                 results.floor_fps[(case.label, run)] = floor_fps
             for case in ([] if args.no_live else LIVE_CASES):
-                print("run %d %s: the viewer, the demo and the baseline" % (run, case.size),
+                print("run %d %s: the viewer, the demo and the baseline" % (run, case.label[len("live "):]),
                       flush=True)
                 results.live_watches += measure_live_case(case, run, args, paths, workdir)
         if not args.no_reference:
@@ -630,7 +764,7 @@ class Report:
 
 
 def pct(value):
-    return "%.1f%%" % (100 * value)
+    return "-" if value is None or value != value else "%.1f%%" % (100 * value)
 
 
 def fmt_hist(h):
@@ -659,7 +793,7 @@ def cpu_table(results, runs):
             if ratio > limit:
                 missed.append("%s %s: demo/base %.2f > %.1f" % (label, condition, ratio, limit))
         floor_text = "%.2f" % floor_ratio
-        if case.within_floor and condition == "idle":
+        if case.within_floor and condition == "idle" and floor_ratio == floor_ratio:
             floor_text += " (<= 1)%s" % mark(floor_ratio <= 1)
             if floor_ratio > 1:
                 missed.append("%s idle: demo+X / floor+X %.2f > 1" % (label, floor_ratio))
@@ -676,13 +810,18 @@ def cpu_table(results, runs):
             label + (" *" if case.forced_mode else ""), condition,
             pct(med(lambda w: w.demo.cpu)), pct(med(lambda w: w.demo.x_cpu)),
             pct(med(lambda w: w.base.cpu)), pct(med(lambda w: w.base.x_cpu)),
-            pct(med(lambda w: w.floor.cpu)), pct(med(lambda w: w.floor.x_cpu)),
+            pct(med(lambda w: w.floor.cpu if w.floor else float("nan"))),
+            pct(med(lambda w: w.floor.x_cpu if w.floor else float("nan"))),
             ratio_text, floor_text, fps_text, one_text,
             "%.1f" % med(lambda w: w.demo_pacing.rects), pct(med(lambda w: w.demo_pacing.sent)),
-        ])
+            pct(med(lambda w: w.idle)),
+        ] + ([pct(med(lambda w: w.before.cpu)), pct(med(lambda w: w.before.x_cpu)),
+              "%.2f" % med(lambda w: w.before_ratio)] if ws[0].before else []))
     header = ["size", "demo", "demo CPU", "its X", "base CPU", "its X", "floor CPU", "its X",
               "demo/base", "demo+X / floor+X", "passes/s", "1 update", "rects/pass",
-              "sent/pass"]
+              "sent/pass", "idle floor CPU"]
+    if results.watches and results.watches[0].before:
+        header += ["before CPU", "its X", "demo+X / before+X"]
     notes = CPU_NOTES % (runs, runs)
     return Table("CPU side by side, median of %d run(s)" % runs, header, rows, notes), missed
 
@@ -694,7 +833,9 @@ beside it over the same seconds, each on its own Xvfb; CPU = user+system time
 of the process (all threads) per second of wall time; its X = that program's
 own X server meanwhile. Medians over %d run(s); the ratios are medians of the
 %d ratios measured side by side, not ratios of medians. passes/s, 1 update,
-rects/pass and sent/pass (share of the screen's pixels) are the demo's.
+rects/pass and sent/pass (share of the screen's pixels) are the demo's. idle
+floor: bench/idle_floor, which only sleeps on the 70 Hz timer. before: the
+demo of the --before build, on its own Xvfb beside the others.
 * 1920x1080 is not offered by the mode dialog: 320x200 was picked there and
 frame_probe.so (LD_PRELOAD) replaced the dialog's answer with 1920x1080."""
 
@@ -704,7 +845,7 @@ def live_table(results, runs):
     rows, missed = [], []
     groups = {}
     for w in results.live_watches:
-        groups.setdefault((w.case.size, w.condition), []).append(w)
+        groups.setdefault((w.case.label[len("live "):], w.condition), []).append(w)
     for (size, condition), ws in groups.items():
         med = lambda f: statistics.median(f(w) for w in ws)
         ratio, fps, one = med(lambda w: w.ratio), med(lambda w: w.live_pacing.fps), \
@@ -727,8 +868,14 @@ def live_table(results, runs):
                      pct(med(lambda w: w.base.x_cpu)), ratio_text, "%.2f%s" % (fps, mark(fps_ok)),
                      pct(one) + mark(one_ok), "%.1f" % med(lambda w: w.live_pacing.rects),
                      "%.1f" % med(lambda w: w.peak_mib)])
-    header = ["size", "state", "viewer CPU", "its X", "demo CPU", "its X", "base CPU", "its X",
+    header = ["figure and size", "state", "viewer CPU", "its X", "demo CPU", "its X", "base CPU", "its X",
               "viewer/base", "passes/s", "1 tick apart", "rects/pass", "peak RSS MiB"]
+    if results.live_watches[0].before:
+        header += ["before CPU", "its X", "viewer+X / before+X"]
+        for row, (_, ws) in zip(rows, groups.items()):
+            med = lambda f: statistics.median(f(w) for w in ws)
+            row += [pct(med(lambda w: w.before.cpu)), pct(med(lambda w: w.before.x_cpu)),
+                    "%.2f" % med(lambda w: w.before_ratio)]
     notes = ("Each row: velloran-live in that state, with the demo (its size put in place of "
              "the dialog's answer by frame_probe.so) and bench/baseline at the same size beside "
              "it over the same seconds, each on its own Xvfb. Medians over %d run(s); "
@@ -743,11 +890,13 @@ def runs_table(results, floor_fps):
     rows = []
     for w in results.watches:
         rows.append([w.case.label, w.condition, str(w.run), pct(w.demo.cpu), pct(w.demo.x_cpu),
-                     pct(w.base.cpu), pct(w.base.x_cpu), pct(w.floor.cpu), pct(w.floor.x_cpu),
+                     pct(w.base.cpu), pct(w.base.x_cpu), pct(w.floor.cpu if w.floor else None),
+                     pct(w.floor.x_cpu if w.floor else None),
                      "%.2f" % w.ratio, "%.2f" % w.floor_ratio,
                      "%.2f" % w.demo_pacing.fps, fmt_hist(w.demo_pacing.count_hist),
                      fmt_hist(w.demo_pacing.tick_steps), "%.1f" % w.demo_pacing.max_gap_ms,
-                     "%.2f / %.2f" % (w.base_pacing.fps, floor_fps[(w.case.label, w.run)]),
+                     "%.2f / %s" % (w.base_pacing.fps, "-" if floor_fps[(w.case.label, w.run)] is None
+                                    else "%.2f" % floor_fps[(w.case.label, w.run)]),
                      "%.1f / %.1f" % w.peak_mib])
     header = ["size", "demo", "run", "demo CPU", "its X", "base CPU", "its X", "floor CPU",
               "its X", "demo/base", "demo+X / floor+X", "passes/s", "updates:passes",
@@ -761,20 +910,126 @@ def latency_table(results):
         med, p90, top = lat.median * 1000, lat.quantile(0.9) * 1000, max(lat.seconds) * 1000
         med_ok = med <= TARGET_LATENCY_MEDIAN_TICKS * TICK_MS
         max_ok = top <= TARGET_LATENCY_MAX_TICKS * TICK_MS and lat.lost == 0
-        if not med_ok or not max_ok:
+        if lat.program == "demo" and (not med_ok or not max_ok):
             missed.append("%s run %d: latency median %.1f ms, max %.1f ms, %d lost"
                           % (lat.case.label, lat.run, med, top, lat.lost))
-        rows.append([lat.case.label, str(lat.run), str(len(lat.seconds)),
+        rows.append([lat.case.label, lat.program, str(lat.run), str(len(lat.seconds)),
                      "%.1f (%.2f)%s" % (med, med / TICK_MS, mark(med_ok)),
                      "%.1f (%.2f)" % (p90, p90 / TICK_MS),
                      "%.1f (%.2f)%s" % (top, top / TICK_MS, mark(max_ok)), str(lat.lost)])
-    header = ["size", "run", "presses", "median ms (ticks)", "p90 ms (ticks)", "max ms (ticks)",
-              "lost"]
+    header = ["size", "program", "run", "presses", "median ms (ticks)", "p90 ms (ticks)",
+              "max ms (ticks)", "lost"]
     notes = ("From an XTest press of F1 to the first read of the window that shows the joint "
-             "side's digit flipped (the window is read every 0.2 ms or so). Targets: median <= %d "
-             "ticks, max <= %d ticks (1 tick = %.2f ms)."
+             "side's digit flipped (the window is read every 0.2 ms or so). Targets: median <= %.1f "
+             "ticks, max <= %.1f ticks (1 tick = %.2f ms), for this build's demo; before: the "
+             "--before build's demo, measured in the same run."
              % (TARGET_LATENCY_MEDIAN_TICKS, TARGET_LATENCY_MAX_TICKS, TICK_MS))
     return Table("Key-to-screen latency", header, rows, notes), missed
+
+
+def thread_table(results):
+    """Where the time goes: each program's threads and its X server, medians
+    over the runs."""
+    groups = {}
+    for w in results.watches:
+        for program, split in w.threads.items():
+            groups.setdefault(("demo" if program == "demo" else "demo, before",
+                               w.case.label, w.condition), []).append(split)
+    for w in results.live_watches:
+        for program, split in w.threads.items():
+            groups.setdefault(("viewer" if program == "viewer" else "viewer, before",
+                               w.case.size, w.condition), []).append(split)
+    rows = []
+    for (program, size, condition), splits in groups.items():
+        med = lambda name: statistics.median(split.get(name, 0.0) for split in splits)
+        rows.append([program, size, condition] + [pct(med(name)) for name in THREAD_NAMES + ("X",)])
+    header = ["program", "size", "state", "main thread", "signal thread", "input thread",
+              "timer thread", "its X server"]
+    notes = ("CPU per second of wall time of each thread (/proc/PID/task/*/schedstat), medians "
+             "over the runs: the main thread (updates, drawing, the copy to the screen), the "
+             "thread that waits for the ending signals, the library's X input thread and its "
+             "timer thread, and the program's own X server.")
+    return Table("Where the time goes, by thread", header, rows, notes)
+
+
+def slope(points):
+    """Least-squares slope of y against x."""
+    n = len(points)
+    mx, my = sum(x for x, _ in points) / n, sum(y for _, y in points) / n
+    sxx = sum((x - mx) ** 2 for x, _ in points)
+    return sum((x - mx) * (y - my) for x, y in points) / sxx if sxx else float("nan")
+
+
+def megapixel_slopes(results, program):
+    """{condition: CPU (program + X) per extra megapixel}, over the sizes."""
+    points = {}
+    for w in results.watches:
+        usage = w.demo if program == "demo" else w.before
+        if usage is None:
+            continue
+        w_px, h_px = w.case.width_height
+        points.setdefault(w.condition, {}).setdefault(w_px * h_px / 1e6, []).append(usage.total)
+    return {c: slope([(mp, statistics.median(v)) for mp, v in by_size.items()])
+            for c, by_size in points.items() if len(by_size) >= 2}
+
+
+def targets_table(results):
+    """The targets of this round, each measured side by side in this run."""
+    rows, missed = [], []
+
+    def add(measure, before, now, target, ok):
+        rows.append([measure, before, now, target, "ok" if ok else "MISS"])
+        if not ok:
+            missed.append("%s: %s (target %s)" % (measure, now, target))
+
+    def med(values):
+        values = [v for v in values if v is not None]
+        return statistics.median(values) if values else None
+
+    big = [w for w in results.watches if w.case.size == "1920x1080"]
+    for condition in ("idle", "PageDown"):
+        ws = [w for w in big if w.condition == condition]
+        if not ws or not ws[0].before:
+            continue
+        now, before, ratio = med(w.demo.total for w in ws), med(w.before.total for w in ws), \
+            med(w.before_ratio for w in ws)
+        limit = TARGET_BEFORE[condition]
+        ok = ratio <= limit and (condition != "idle" or now <= TARGET_IDLE_MAX)
+        target = "<= %.1f of before" % limit + (", <= %s" % pct(TARGET_IDLE_MAX) if condition == "idle" else "")
+        add("demo + its X, %s, 1920x1080" % condition, pct(before), "%s (%.2f of before)" % (pct(now), ratio),
+            target, ok)
+    for condition in ("idle", "PageDown"):
+        ws = [w for w in results.live_watches if w.case.size == "1920x1080" and w.condition == condition]
+        if not ws or not ws[0].before:
+            continue
+        now, before, ratio = med(w.live.total for w in ws), med(w.before.total for w in ws), \
+            med(w.before_ratio for w in ws)
+        limit = TARGET_LIVE_BEFORE[condition]
+        add("viewer + its X, %s, 1920x1080" % condition, pct(before),
+            "%s (%.2f of before)" % (pct(now), ratio), "<= %.1f of before" % limit, ratio <= limit)
+    lats = {p: [lat for lat in results.latencies if lat.program == p and lat.case.size == "1920x1080"]
+            for p in ("demo", "before")}
+    if lats["demo"]:
+        ticks = lambda p, f: med(f(lat) * 1000 / TICK_MS for lat in lats[p]) if lats[p] else None
+        text = lambda v: "%.2f ticks" % v if v is not None else "-"
+        med_now, max_now = ticks("demo", lambda l: l.median), ticks("demo", lambda l: max(l.seconds))
+        add("key to screen, median, 1920x1080", text(ticks("before", lambda l: l.median)), text(med_now),
+            "<= %.1f ticks" % TARGET_LATENCY_MEDIAN_TICKS, med_now <= TARGET_LATENCY_MEDIAN_TICKS)
+        add("key to screen, max, 1920x1080", text(ticks("before", lambda l: max(l.seconds))), text(max_now),
+            "<= %.1f ticks" % TARGET_LATENCY_MAX_TICKS, max_now <= TARGET_LATENCY_MAX_TICKS)
+    now_slopes, before_slopes = megapixel_slopes(results, "demo"), megapixel_slopes(results, "before")
+    for condition, limit in TARGET_SLOPE.items():
+        if condition in now_slopes:
+            before = before_slopes.get(condition)
+            add("demo + its X per extra megapixel, %s" % condition,
+                pct(before) if before is not None else "-", pct(now_slopes[condition]),
+                "< %s" % pct(limit), now_slopes[condition] < limit)
+    header = ["measure", "before", "now", "target", ""]
+    notes = ("before: the --before build, run beside this one on its own Xvfb in the same run; "
+             "ratios are medians of the ratios measured side by side. The megapixel slopes are "
+             "least-squares fits of CPU (demo + its X server) against the window's pixels over "
+             "the sizes measured.")
+    return Table("Targets, side by side", header, rows, notes), missed
 
 
 def reference_text(results):
@@ -798,6 +1053,11 @@ def summarise(results, runs):
     """Every table of the report and every target missed."""
     cpu, missed = cpu_table(results, runs)
     tables = [cpu]
+    targets, targets_missed = targets_table(results)
+    if targets.rows:
+        tables.insert(0, targets)
+        missed += targets_missed
+    tables.append(thread_table(results))
     if results.latencies:
         latency, latency_missed = latency_table(results)
         tables.append(latency)
@@ -893,6 +1153,9 @@ def parse_args():
     parser.add_argument("--no-reference", action="store_true",
                         help="skip the baseline run without a timer of its own")
     parser.add_argument("--no-live", action="store_true", help="skip the live viewer")
+    parser.add_argument("--before", metavar="OLD_BUILD",
+                        help="the build folder of an earlier version, whose demo and viewer run "
+                             "beside this build's for the ratios between them")
     parser.add_argument("--strict", action="store_true", help="exit 1 if a target is missed")
     args = parser.parse_args()
     wanted = [c for c in args.conditions.split(",") if c]
@@ -913,9 +1176,14 @@ def main():
                   latency=os.path.join(build, "bench", "key_latency"),
                   frame_cost=os.path.join(build, "bench", "frame_cost"),
                   glyphs=os.path.join(build, "tests", "font_glyphs"),
-                  live=os.path.join(build, "velloran-live"))
+                  live=os.path.join(build, "velloran-live"),
+                  idle_floor=os.path.join(build, "bench", "idle_floor"),
+                  before_demo=os.path.join(os.path.abspath(args.before), "velloran-demo") if args.before else None,
+                  before_live=os.path.join(os.path.abspath(args.before), "velloran-live") if args.before else None)
     for path in (paths.demo, paths.probe, paths.baseline, paths.floor, paths.latency,
-                 paths.glyphs, paths.live):
+                 paths.glyphs, paths.live, paths.idle_floor, paths.before_demo, paths.before_live):
+        if path is None:
+            continue
         if not os.path.exists(path):
             sys.exit("missing %s: build first (cmake --build %s)" % (path, args.build))
     wanted = args.sizes.split(",")

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The web page's size, load and frame time, beside the native viewer's.
 
-    /usr/bin/python3 bench/web_page.py --build build [--loads 5] [--hold 5]
+    /usr/bin/python3 bench/web_page.py --build build [--loads 5] [--hold 5] [--before OLD_BUILD]
 
 - The size of every file of build/web and their sum, against 1 MiB.
 - The time from the start of a load to the first drawn frame, the page served
@@ -12,6 +12,9 @@
   held for --hold seconds, as the page times it, and in the same run one pass of the native
   viewer (bench/live_pass: one update with PageDown held and one drawn frame
   into a memory bitmap): medians and 95th percentiles, and their ratio.
+- With --before OLD_BUILD, the same frame time of that build's page
+  (OLD_BUILD/web), measured in the same browser in the same run, turn and
+  turn about with this build's, and the ratio of the two.
 
 Prints a table and writes it as markdown to <build>/web-bench.md.
 """
@@ -45,24 +48,44 @@ def percentile(values, share):
     return ordered[min(len(ordered) - 1, int(len(ordered) * share))]
 
 
+def hold_page_down(driver, url, hold):
+    """One load of the page, then PageDown held for hold seconds: the work
+    of every frame meanwhile, [module, whole] ms, and the frames counted."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+    driver.get("about:blank")
+    driver.get(url)
+    wait_until(lambda: driver.execute_script("return window.velloranPage && velloranPage.frames > 2"))
+    driver.execute_script("velloranPage.work.length = 0")
+    frames_before = driver.execute_script("return velloranPage.frames")
+    ActionChains(driver).key_down(Keys.PAGE_DOWN).perform()
+    time.sleep(hold)
+    work = driver.execute_script("return velloranPage.work.slice()")
+    frames = driver.execute_script("return velloranPage.frames") - frames_before
+    ActionChains(driver).key_up(Keys.PAGE_DOWN).perform()
+    return work, frames
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build")
     parser.add_argument("--loads", type=int, default=5)
     parser.add_argument("--hold", type=float, default=5.0)
+    parser.add_argument("--before", metavar="OLD_BUILD", help="a build whose page is timed beside this one's")
     args = parser.parse_args()
     page_dir = os.path.join(args.build, "web")
 
     rows = []
-    sizes = {name: os.path.getsize(os.path.join(page_dir, name)) for name in sorted(os.listdir(page_dir))}
+    # The page's own files, then the shipped figures it fetches when chosen.
+    sizes = {os.path.relpath(os.path.join(top, name), page_dir): os.path.getsize(os.path.join(top, name))
+             for top, _, names in os.walk(page_dir) for name in names}
+    sizes = dict(sorted(sizes.items()))
     total = sum(sizes.values())
     for name, size in sizes.items():
         rows.append(("file " + name, "%.1f KiB" % (size / 1024), ""))
     rows.append(("all files", "%.1f KiB" % (total / 1024), "%.0f%% of 1 MiB" % (100 * total / SIZE_LIMIT)))
 
     with serve_page(page_dir) as url, start_chromium() as driver:
-        from selenium.webdriver.common.action_chains import ActionChains
-        from selenium.webdriver.common.keys import Keys
         driver.execute_cdp_cmd("Network.enable", {})
         driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
         firsts = []
@@ -74,13 +97,14 @@ def main():
         rows.append(("first drawn frame after the load starts", "%.0f ms" % statistics.median(firsts),
                      "slowest %.0f ms of %d loads" % (max(firsts), len(firsts))))
 
-        driver.execute_script("velloranPage.work.length = 0")
-        frames_before = driver.execute_script("return velloranPage.frames")
-        ActionChains(driver).key_down(Keys.PAGE_DOWN).perform()
-        time.sleep(args.hold)
-        work = driver.execute_script("return velloranPage.work.slice()")
-        frames = driver.execute_script("return velloranPage.frames") - frames_before
-        ActionChains(driver).key_up(Keys.PAGE_DOWN).perform()
+        work, frames = hold_page_down(driver, url, args.hold)
+        before_work = []
+        if args.before:
+            # Turn and turn about, so that the load of the machine falls on both alike.
+            with serve_page(os.path.join(args.before, "web")) as before_url:
+                for _ in range(2):
+                    before_work += hold_page_down(driver, before_url, args.hold / 2)[0]
+                    work += hold_page_down(driver, url, args.hold / 2)[0]
 
     native = subprocess.run([os.path.join(args.build, "bench", "live_pass"), str(int(args.hold * 70))],
                             check=True, capture_output=True, text=True).stdout.split()
@@ -98,6 +122,14 @@ def main():
     rows.append(("Chromium / native", "%.1f" % (web_median / native_median), "medians, this run"))
     rows.append(("Chromium's module / native", "%.1f" % (statistics.median(module) / native_median),
                  "medians, this run"))
+    if before_work:
+        before_whole = [w for _, w in before_work]
+        before_median = statistics.median(before_whole)
+        rows.append(("--before's page, one frame with PageDown held", "%.2f ms" % before_median,
+                     "95%%: %.2f ms; module %.2f ms" % (percentile(before_whole, 0.95),
+                                                      statistics.median(m for m, _ in before_work))))
+        rows.append(("this page / --before's", "%.2f" % (web_median / before_median),
+                     "medians, this run, turn and turn about"))
 
     width = max(len(r[0]) for r in rows)
     for name, value, note in rows:

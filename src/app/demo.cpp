@@ -12,6 +12,7 @@
 
 #include "control/autopilot.h"    // auto_step
 #include "control/keyboard.h"     // handle_input, init_display_flags, auto_control
+#include "draw/frame_state.h"     // frame_state_changed, start_frame, finish_frame, forget_shown_frame
 #include "draw/skin_draw.h"       // draw_skin
 #include "draw/status.h"          // draw_status
 #include "draw/view.h"            // back_buffer, draw_bones, init_view, show_bones
@@ -20,7 +21,7 @@
 #include "platform/i_exit.h"      // i_end_if_signalled
 #include "platform/i_input.h"     // i_start_library, i_fail_start, i_room_for
 #include "platform/i_system.h"    // the VGA stand-in, palette, timer, keys, SCAN_ESC, I_NO_DISPLAY_TEXT
-#include "platform/i_video.h"     // i_show_frame
+#include "platform/i_video.h"     // i_show_drawn_frame, i_wait_next_frame
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -134,6 +135,7 @@ void init_start_state(void)
     init_skin();
     init_display_flags();
     init_view();
+    forget_shown_frame();
 }
 
 // The frame's figure and status lines over a cleared back buffer.
@@ -145,10 +147,10 @@ void draw_frame(int updates)
     draw_status(updates);
 }
 
-// Updates owed since the last pass, then one drawn frame.
+// Updates owed since the last pass, then one drawn frame if it shows
+// anything new, sent at once, then the wait for the next tick.
 int run_pass(void)
 {
-    clear_bitmap(back_buffer);
     int updates = 0;
     // retrace_count is read afresh at every test: a slow pass catches up.
     while (last_tick < retrace_count) {
@@ -160,7 +162,13 @@ int run_pass(void)
         if (i_key_down(SCAN_ESC))
             return 0;
     }
-    draw_frame(updates);
-    i_show_frame(back_buffer);  // the retrace wait, then what changed
+    if (frame_state_changed(updates)) {
+        start_frame();
+        draw_frame(updates);
+        finish_frame();
+        ScreenRect whole = {0, 0, back_buffer->w, back_buffer->h};
+        i_show_drawn_frame(back_buffer, rows_drawn_before(), rows_drawn_last(), &whole, 1);
+    }
+    i_wait_next_frame(last_tick);
     return 1;
 }

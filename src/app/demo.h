@@ -44,8 +44,10 @@ void setup_display(void);
 void init_start_state(void);
 // The end of setup_display: builds the figure (init_bones, init_skin), sets
 // show_bones and show_ribs to 1 and auto_control to 0, and fits the view to
-// the mode in force (SCREEN_W, SCREEN_H). Touches neither the selection's
-// joint_side nor the key latches, which start with the program.
+// the mode in force (SCREEN_W, SCREEN_H), and forgets the frame shown
+// (forget_shown_frame), so that the next pass draws and compares the whole
+// frame. Touches neither the selection's joint_side nor the key latches,
+// which start with the program.
 
 void draw_frame(int updates);
 // Draws one frame into back_buffer, which the caller has cleared: the bones
@@ -53,10 +55,12 @@ void draw_frame(int updates);
 // the frame's update count.
 
 int run_pass(void);
-// One pass of the main loop: clears back_buffer, runs one update for every
-// tick retrace_count has moved past last_tick, draws the frame with that
-// count, waits for the retrace and brings the screen to the frame
-// (i_show_frame). Returns 0, without drawing, as soon as an update sees ESC
-// held; 1 otherwise.
+// One pass of the main loop: runs one update for every tick retrace_count
+// has moved past last_tick; then, if the frame would show anything new with
+// that count (frame_state_changed), clears back_buffer where the last frame
+// was drawn, draws the frame and brings the screen to it at once
+// (i_show_drawn_frame); last, waits for the next tick and takes the keys
+// (i_wait_next_frame). A pass with nothing new only waits. Returns 0,
+// without drawing, as soon as an update sees ESC held; 1 otherwise.
 
 #endif

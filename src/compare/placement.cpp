@@ -18,15 +18,6 @@
 #include "mesh/mesh_fill.h"        // mesh_fill, draw_mesh_fill, DISTORTION_SCALE
 
 // ---------------------------------------------------------------------------
-// Records
-// ---------------------------------------------------------------------------
-
-// Model-space box around everything a view must show.
-struct Box {
-    double min_x, min_y, max_x, max_y;
-};
-
-// ---------------------------------------------------------------------------
 // Functions
 // ---------------------------------------------------------------------------
 
@@ -47,7 +38,7 @@ void place_and_measure(Method method, const Pose &pose, const BindPose &bind, Pl
 }
 
 // Grows the box to take in a point.
-static void take_in(Box *box, double x, double y)
+static void take_in(ViewBox *box, double x, double y)
 {
     box->min_x = std::min(box->min_x, x);
     box->min_y = std::min(box->min_y, y);
@@ -57,7 +48,7 @@ static void take_in(Box *box, double x, double y)
 
 // Grows the box to take in the placement's bones, ends and all, and its
 // skin with the axis points it hangs from.
-static void take_in_placement(Box *box, const Placement &placement)
+void take_in_placement(ViewBox *box, const Placement &placement)
 {
     for (const Bone &b : placement.bones) {
         take_in(box, b.x, b.y);
@@ -71,12 +62,18 @@ static void take_in_placement(Box *box, const Placement &placement)
         take_in(box, p.x(), p.y());
 }
 
-// The box around all placements, then the scale and origin that centre it.
+// The box around all placements, then the view that centres it.
 FigureView fit_view(const Placement *placements, int count, int w, int h)
 {
-    Box box = {1e300, 1e300, -1e300, -1e300};
+    ViewBox box = EMPTY_VIEW_BOX;
     for (int k = 0; k < count; k++)
         take_in_placement(&box, placements[k]);
+    return fit_view_to_box(box, w, h);
+}
+
+// The scale and origin that centre the box in the room.
+FigureView fit_view_to_box(const ViewBox &box, int w, int h)
+{
     double room_w = w - 2 * CELL_MARGIN, room_h = h - CELL_LABEL_H - 2 * CELL_MARGIN;
     double box_w = box.max_x - box.min_x, box_h = box.max_y - box.min_y;
     double scale = std::min(room_w / box_w, room_h / box_h);
@@ -208,7 +205,7 @@ void placement_extents(const Placement &placement, const FigureView &view, const
     *label = {std::min(w, (int)CELL_MARGIN), std::min(h, (int)CELL_LABEL_TOP), std::min(w, CELL_MARGIN + label_w),
               std::min(h, CELL_LABEL_TOP + (used - 1) * CELL_LABEL_LINE + text_height(font))};
 
-    Box box = {1e300, 1e300, -1e300, -1e300};
+    ViewBox box = EMPTY_VIEW_BOX;
     take_in_placement(&box, placement);
     double xa = view_pixel(view.x, view.scale, box.min_x), xb = view_pixel(view.x, view.scale, box.max_x);
     double ya = view_pixel(view.y, view.scale, box.min_y), yb = view_pixel(view.y, view.scale, box.max_y);

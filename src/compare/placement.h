@@ -64,6 +64,13 @@ struct PixelBox {
     int x0, y0, x1, y1;
 };
 
+// Model-space box around everything a view must show.
+struct ViewBox {
+    double min_x, min_y, max_x, max_y;
+};
+
+static const ViewBox EMPTY_VIEW_BOX = {1e300, 1e300, -1e300, -1e300};
+
 // A view as the demo's view_scale, view_x and view_y hold it.
 struct FigureView {
     float scale, x, y;
@@ -83,6 +90,14 @@ FigureView fit_view(const Placement *placements, int count, int w, int h);
 // The view that fits the bones and every axis and skin point of all count
 // placements, centred, into a w x h area below its label and inside its
 // margin, so that the cells drawn through it line up. count is at least 1.
+
+void take_in_placement(ViewBox *box, const Placement &placement);
+// Grows the box to take in the placement's bones, ends and all, and every
+// skin point with the axis point it hangs from: what fit_view fits.
+
+FigureView fit_view_to_box(const ViewBox &box, int w, int h);
+// fit_view of placements whose box (take_in_placement, from EMPTY_VIEW_BOX)
+// is box: for fitting more placements than are kept at once.
 
 void label_placement(const Placement &placement, const char *extra, char lines[CELL_LABEL_LINES][CELL_LABEL_SIZE]);
 // The placement's label: the method's name followed by extra (if not

@@ -7,7 +7,7 @@
 
 #include "compare/skinning.h"
 
-#include <math.h>                           // sqrt, exp
+#include <math.h>                           // sqrt, floor, ldexp
 #include <algorithm>                        // std::fill
 
 #define GLM_ENABLE_EXPERIMENTAL             // the dual quaternions live in GLM's extensions
@@ -135,6 +135,29 @@ PlanePoint blend_about_centre(const PlanePoint &p, const PlanePoint &centre, con
     return PlanePoint(moved_centre.x() + offset.x, moved_centre.y() + offset.y);
 }
 
+// e^x for x <= 0 from +, -, *, / and ldexp alone, which IEEE 754 rounds
+// alike everywhere: the C libraries' exp differ in their last bits (glibc's
+// between machines with and without FMA), and so would every centre of
+// rotation. x = k ln 2 + r with |r| <= ln 2 / 2, e^r by its Taylor series to
+// the 13th power (the rest is below 2^-56 there), then times 2^k.
+static double portable_exp(double x)
+{
+    static const double INV_LN2 = 1.44269504088896338700e+00;
+    static const double LN2_HI = 6.93147180369123816490e-01;  // ln 2's first 32 bits: k * LN2_HI is exact
+    static const double LN2_LO = 1.90821492927058770002e-10;  // the rest of ln 2
+    static const int TERMS = 13;
+    if (x < -746)
+        return 0;  // below the smallest subnormal
+    double k = floor(x * INV_LN2 + 0.5);
+    double r = (x - k * LN2_HI) - k * LN2_LO;
+    double sum = 1, term = 1;
+    for (int n = 1; n <= TERMS; n++) {
+        term = term * r / n;
+        sum += term;
+    }
+    return ldexp(sum, (int)k);
+}
+
 // The similarity of two weight vectors, term by term: a term with a bone
 // that either vector leaves out is 0, and adds nothing to the sum.
 double weight_similarity(const double *a, const double *b, int count)
@@ -147,7 +170,7 @@ double weight_similarity(const double *a, const double *b, int count)
             if (j == k || a[k] * b[k] == 0)
                 continue;
             double cross = (a[j] * b[k] - a[k] * b[j]) / SIMILARITY_SIGMA;
-            sum += a[j] * a[k] * b[j] * b[k] * exp(-cross * cross);
+            sum += a[j] * a[k] * b[j] * b[k] * portable_exp(-cross * cross);
         }
     }
     return sum;

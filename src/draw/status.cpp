@@ -7,10 +7,10 @@
 #include "draw/status.h"
 
 #include <stdio.h>               // sprintf
-#include <allegro.h>             // textout_ex, font
+#include <allegro.h>             // textout_ex, text_length, text_height, font
 
 #include "control/keyboard.h"    // auto_control
-#include "draw/view.h"           // back_buffer, colours
+#include "draw/view.h"           // back_buffer, colours, note_drawn_box
 #include "model/bones.h"         // selection state
 
 // ---------------------------------------------------------------------------
@@ -36,13 +36,20 @@ static char status_text[32];
 // Functions
 // ---------------------------------------------------------------------------
 
+// Draws a text at (x, y) and notes its box.
+static void draw_text(const char *text, int x, int y, int colour)
+{
+    textout_ex(back_buffer, font, text, x, y, colour, -1);
+    note_drawn_box(back_buffer, x, y, text_length(font, text), text_height(font));
+}
+
 // Draws one label and, when there is one, its value already in status_text.
 static void draw_status_line(int line, const char *label, int value_x, int show_value)
 {
     int y = line * LINE_SPACING;
-    textout_ex(back_buffer, font, label, 0, y, COLOUR_RED, -1);
+    draw_text(label, 0, y, COLOUR_RED);
     if (show_value)
-        textout_ex(back_buffer, font, status_text, value_x, y, COLOUR_MAGENTA, -1);
+        draw_text(status_text, value_x, y, COLOUR_MAGENTA);
 }
 
 // Draws the four status lines.

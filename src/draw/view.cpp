@@ -34,6 +34,7 @@ float view_scale = 0;
 float view_x = 0;
 float view_y = 0;
 int show_bones = 0;
+DrawnRows *drawn_rows = 0;
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -107,11 +108,21 @@ static void draw_clipped_line(BITMAP *bitmap, long long x1, long long y1, long l
     long long error = (long long)(2 * b * (k_first + 1) - a - 2 * a * m);  // the library's dd, sign-folded
     long long rise = (long long)(2 * b), fall = (long long)(2 * b - 2 * a);
     long long p = p1 + p_step * (long long)k_first, q = q1 + q_step * (long long)m;
+    // The run of pixels on the row being drawn, noted as the row changes.
+    int run_y = -1, run_left = 0, run_right = -1;
     for (long long steps = (long long)(k_last - k_first); steps >= 0; steps--) {
-        if (along_x)
-            putpixel(bitmap, (int)p, (int)q, colour);
-        else
-            putpixel(bitmap, (int)q, (int)p, colour);
+        int x = (int)(along_x ? p : q), y = (int)(along_x ? q : p);
+        putpixel(bitmap, x, y, colour);
+        if (drawn_rows) {
+            if (y != run_y) {
+                i_note_drawn(drawn_rows, run_y + bitmap->y_ofs, run_left + bitmap->x_ofs, run_right + bitmap->x_ofs);
+                run_y = y, run_left = run_right = x;
+            } else if (x < run_left) {
+                run_left = x;
+            } else if (x > run_right) {
+                run_right = x;
+            }
+        }
         if (error >= 0) {
             q += q_step;
             error += fall;
@@ -120,6 +131,8 @@ static void draw_clipped_line(BITMAP *bitmap, long long x1, long long y1, long l
         }
         p += p_step;
     }
+    if (drawn_rows)
+        i_note_drawn(drawn_rows, run_y + bitmap->y_ofs, run_left + bitmap->x_ofs, run_right + bitmap->x_ofs);
 }
 
 // Cuts a segment with an end beyond PIXEL_BOUND to at most PIXEL_BOUND on
@@ -168,6 +181,18 @@ void draw_model_line(double x1, double y1, double x2, double y2, int colour)
     // Truncation toward zero, as (int) would do within the int range.
     draw_clipped_line(back_buffer, (long long)end[0], (long long)end[1], (long long)end[2], (long long)end[3],
                       colour);
+}
+
+// A box cut to the bitmap's clipping rectangle, noted in its parent's
+// coordinates.
+void note_drawn_box(BITMAP *bitmap, int x, int y, int w, int h)
+{
+    if (!drawn_rows)
+        return;
+    int x0 = x > bitmap->cl ? x : bitmap->cl, x1 = x + w < bitmap->cr ? x + w : bitmap->cr;
+    int y0 = y > bitmap->ct ? y : bitmap->ct, y1 = y + h < bitmap->cb ? y + h : bitmap->cb;
+    for (int row = y0; row < y1; row++)
+        i_note_drawn(drawn_rows, row + bitmap->y_ofs, x0 + bitmap->x_ofs, x1 - 1 + bitmap->x_ofs);
 }
 
 // Draws the chain.

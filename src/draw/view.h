@@ -6,7 +6,9 @@
 #ifndef VIEW_H
 #define VIEW_H
 
-#include <allegro.h>  // BITMAP
+#include <allegro.h>           // BITMAP
+
+#include "platform/i_frame.h"  // DrawnRows
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -31,6 +33,9 @@ extern float view_scale;     // pixels per model unit
 extern float view_x;         // screen x of the model origin
 extern float view_y;         // screen y of the model origin
 extern int show_bones;       // nonzero: draw the bone lines
+// Where the drawing notes the pixels it touches, in the coordinates of the
+// bitmap it draws into or, for a sub-bitmap, of its parent; null: nowhere.
+extern DrawnRows *drawn_rows;
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -49,7 +54,13 @@ void draw_model_line(double x1, double y1, double x2, double y2, int colour);
 // the library's would overflow. A segment reaching beyond 2^40 is first cut to
 // 2^40 on either side of the bitmap along its own line, and one with an end
 // that is not a finite number is left out. Nothing is ever drawn outside
-// back_buffer's clipping rectangle.
+// back_buffer's clipping rectangle. The pixels drawn are noted in
+// drawn_rows.
+
+void note_drawn_box(BITMAP *bitmap, int x, int y, int w, int h);
+// Notes in drawn_rows (if set) the pixels x..x+w-1 by y..y+h-1 of bitmap
+// that lie in its clipping rectangle: the box of a text or a mark drawn
+// there by the library.
 
 void draw_bones(void);
 // One line per bone, start joint to end joint, in chain order: the selected

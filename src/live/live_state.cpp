@@ -6,26 +6,18 @@
 
 #include "live/live_state.h"
 
+#include <math.h>                 // hypot
 #include <stdio.h>                // snprintf
-#include <string.h>               // memcpy
 
-#include "compare/poses.h"        // capture_pose, restore_pose, Pose
-#include "control/autopilot.h"    // auto_step, auto_speed
+#include "compare/poses.h"        // capture_pose, restore_pose, Pose, SWEEP_STEP
+#include "control/autopilot.h"    // auto_step_chain
 #include "control/keyboard.h"     // handle_input, key_pressed_once, auto_control
 #include "draw/skin_draw.h"       // show_ribs
 #include "draw/view.h"            // view_*, show_bones
 #include "mesh/mesh_fill.h"       // mesh_fill, fill_names
 #include "model/bones.h"          // selection, bone_at
-#include "model/rotate.h"         // joint_limit_on
+#include "model/rotate.h"         // rotate_bone, joint_limit_on
 #include "platform/i_system.h"    // i_key_down, SCAN_*
-
-// ---------------------------------------------------------------------------
-// Constants
-// ---------------------------------------------------------------------------
-
-// The start figure fills this share of the room fit_view gives it, so that
-// bending it leaves it in its pane: about the demo's own 19 units across.
-static const double START_SHARE = 0.5;
 
 // ---------------------------------------------------------------------------
 // Records
@@ -37,7 +29,6 @@ struct LiveStart {
     int selected_index, joint_side;
     int show_bones, show_ribs, auto_control;
     MeshFill fill;
-    float auto_speed[BONE_COUNT];
     FigureView view;
 };
 
@@ -50,6 +41,7 @@ Figure live_figure;
 
 static LiveStart start;
 static BindPose bind;
+static std::vector<float> auto_speeds;  // each bone's, as auto_speed is the demo's
 static int snapshot_due = 0;
 
 // ---------------------------------------------------------------------------
@@ -65,66 +57,138 @@ void live_pane_rect(int pane, int width, int height, int *x, int *y, int *w, int
     *y = LIVE_STATUS_H + (pane / LIVE_COLUMNS) * *h;
 }
 
-// The fitted view made smaller about the middle of the figure's room, which
-// fit_view leaves below the label and inside the margin.
-static FigureView with_room_to_bend(const FigureView &fitted, int w, int h)
+// The start pose with the start selection.
+static void back_to_start(void)
 {
-    double middle_x = CELL_MARGIN + (w - 2 * CELL_MARGIN) / 2.0;
-    double middle_y = CELL_LABEL_H + CELL_MARGIN + (h - CELL_LABEL_H - 2 * CELL_MARGIN) / 2.0;
-    FigureView view;
-    view.scale = (float)(fitted.scale * START_SHARE);
-    view.x = (float)(middle_x - (middle_x - fitted.x) * START_SHARE);
-    view.y = (float)(middle_y - (middle_y - fitted.y) * START_SHARE);
-    return view;
+    restore_pose(&live_figure, start.pose);
+    select_live_bone(start.selected_index);
+    joint_side = start.joint_side;
 }
 
-// The start as it stands, its placements and the view that fits them.
-void init_live_state(int width, int height)
+// Turns the selected joint by step until the limit refuses.
+static void turn_to_limit(float step)
 {
-    int index = selected_index, side = joint_side;
-    live_figure = build_figure(demo_figure_data());
+    while (rotate_bone(step)) {
+    }
+}
+
+// Each joint alone, then all of them together, each way to the limit.
+std::vector<Pose> limit_poses(void)
+{
+    int limit_was = joint_limit_on;
+    joint_limit_on = 1;
+    std::vector<Pose> poses;
+    int joints = inner_joints(live_figure);
+    for (float step : {SWEEP_STEP, -SWEEP_STEP}) {
+        for (int joint = 0; joint < joints; joint++) {
+            back_to_start();
+            select_live_bone(joint);
+            joint_side = 1;
+            turn_to_limit(step);
+            poses.push_back(capture_pose(live_figure, "limit", (int)poses.size(), joint, step));
+        }
+        // Every joint a step at a time, from the root out, until none turns.
+        back_to_start();
+        joint_side = 1;
+        for (int turned = 1; turned;) {
+            turned = 0;
+            for (int joint = 0; joint < joints; joint++) {
+                select_live_bone(joint);
+                turned |= rotate_bone(step);
+            }
+        }
+        poses.push_back(capture_pose(live_figure, "limit", (int)poses.size(), -1, step));
+    }
+    back_to_start();
+    joint_limit_on = limit_was;
+    return poses;
+}
+
+// The start as it stands, its placements and the view that fits them and
+// the limit poses.
+void init_live_state(const FigureData &data, int width, int height)
+{
+    live_figure = build_figure(data);
     select_figure(&live_figure);
     start.pose = capture_pose(live_figure, "start", 0, -1, 0);
     bind = bind_skin(&live_figure, start.pose);
-    start.selected_index = index;
-    start.joint_side = side;
+    start.selected_index = selected_index;
+    start.joint_side = joint_side;
     start.show_bones = show_bones;
     start.show_ribs = show_ribs;
     start.auto_control = auto_control;
     start.fill = mesh_fill;
-    memcpy(start.auto_speed, auto_speed, sizeof start.auto_speed);
 
+    // One pose at a time, so that a long chain's many poses are never all
+    // placed at once.
+    std::vector<Pose> poses = limit_poses();
+    poses.push_back(start.pose);
+    ViewBox box = EMPTY_VIEW_BOX;
+    for (const Pose &pose : poses) {
+        for (int m = 0; m < METHOD_COUNT; m++) {
+            place_and_measure((Method)m, pose, bind, &live_placements[m]);
+            take_in_placement(&box, live_placements[m]);
+        }
+    }
     int x, y, w, h;
     live_pane_rect(0, width, height, &x, &y, &w, &h);
-    for (int m = 0; m < METHOD_COUNT; m++)
-        place_and_measure((Method)m, start.pose, bind, &live_placements[m]);
-    start.view = with_room_to_bend(fit_view(live_placements, METHOD_COUNT, w, h), w, h);
+    start.view = fit_view_to_box(box, w, h);
     reset_viewer();
 }
 
 // The start again.
 void reset_viewer(void)
 {
-    restore_pose(&live_figure, start.pose);
-    selected_index = start.selected_index;
-    selected_bone = bone_at(selected_index);
-    joint_side = start.joint_side;
+    back_to_start();
     show_bones = start.show_bones;
     show_ribs = start.show_ribs;
     auto_control = start.auto_control;
     mesh_fill = start.fill;
-    memcpy(auto_speed, start.auto_speed, sizeof auto_speed);
+    auto_speeds.assign(live_figure.bones.size(), 0.0f);
     joint_limit_on = 1;
     view_scale = start.view.scale;
     view_x = start.view.x;
     view_y = start.view.y;
 }
 
+// The bone as the keys select it.
+void select_live_bone(int index)
+{
+    selected_index = index;
+    selected_bone = &live_figure.bones[index];
+}
+
+// Keys 5 to 9 as the demo reads 1 to 4, held, the lowest first; then Tab.
+static void select_by_keys(int held_before)
+{
+    int count = (int)live_figure.bones.size();
+    if (!held_before) {
+        for (int i = BONE_COUNT; i < LIVE_BONE_KEYS && i < count; i++) {
+            if (i_key_down(SCAN_1 + i)) {
+                select_live_bone(i);
+                break;
+            }
+        }
+    }
+    if (key_pressed_once(SCAN_TAB)) {
+        int back = i_key_down(SCAN_LSHIFT) || i_key_down(SCAN_RSHIFT);
+        select_live_bone((selected_index + (back ? count - 1 : 1)) % count);
+    }
+}
+
 // The demo's update, with the viewer's keys between the keyboard and the
 // automatic step, so that R stops automatic control in the same update.
 int live_update(void)
 {
+    int index = selected_index;
     handle_input();
+    // The demo's keys 1 to 4 select past a shorter chain's end: undone.
+    if (selected_index >= (int)live_figure.bones.size())
+        select_live_bone(index);
+    int demo_key_held = 0;
+    for (int i = 0; i < BONE_COUNT; i++)
+        demo_key_held |= i_key_down(SCAN_1 + i);
+    select_by_keys(demo_key_held);
     if (key_pressed_once(SCAN_L))
         joint_limit_on = !joint_limit_on;
     if (key_pressed_once(SCAN_R))
@@ -134,7 +198,7 @@ int live_update(void)
     if (key_pressed_once(SCAN_M))
         mesh_fill = (MeshFill)((mesh_fill + 1) % FILL_COUNT);
     if (auto_control)
-        auto_step();
+        auto_step_chain(auto_speeds.data(), (int)auto_speeds.size());
     return !i_key_down(SCAN_ESC);
 }
 
@@ -154,6 +218,43 @@ void place_live_frame(void)
         place_and_measure((Method)m, pose, bind, &live_placements[m]);
 }
 
+// Pixel distance from (px, py) to the segment a..b.
+static double distance_to_segment(double px, double py, double ax, double ay, double bx, double by)
+{
+    double dx = bx - ax, dy = by - ay;
+    double length2 = dx * dx + dy * dy;
+    double t = length2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / length2 : 0;
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+    return hypot(px - ax - t * dx, py - ay - t * dy);
+}
+
+// The pane under the pixel, then the nearest of its placement's bones as
+// the view draws them.
+int live_bone_at(int px, int py, int width, int height)
+{
+    for (int m = 0; m < METHOD_COUNT; m++) {
+        int x, y, w, h;
+        live_pane_rect(m, width, height, &x, &y, &w, &h);
+        if (px < x || px >= x + w || py < y || py >= y + h)
+            continue;
+        int best = -1;
+        double best_distance = LIVE_PICK_RADIUS;
+        const std::vector<Bone> &bones = live_placements[m].bones;
+        for (size_t b = 0; b < bones.size(); b++) {
+            const Bone &bone = bones[b];
+            double ax = x + view_x + view_scale * bone.x, ay = y + view_y + view_scale * bone.y;
+            double bx = ax + view_scale * bone.dx, by = ay + view_scale * bone.dy;
+            double d = distance_to_segment(px, py, ax, ay, bx, by);
+            if (d <= best_distance) {
+                best_distance = d;
+                best = (int)b;
+            }
+        }
+        return best;
+    }
+    return -1;
+}
+
 // An angle difference in degrees brought into (-180, 180].
 static double wrap_degrees(double degrees)
 {
@@ -170,8 +271,9 @@ void live_status_text(char line[LIVE_STATUS_SIZE])
 {
     float angle = selected_bone->joint_angle[joint_side];
     double turned = wrap_degrees((double)angle - start.pose.bones[selected_index].joint_angle[joint_side]);
-    snprintf(line, LIVE_STATUS_SIZE, "bone %d  joint %d  angle %.1f  bend from start %+.1f  auto %s%s%s%s",
-             selected_index + 1, joint_side, angle, turned, auto_control ? "on" : "off",
+    snprintf(line, LIVE_STATUS_SIZE, "bone %d of %d  joint %d  angle %.1f  bend from start %+.1f  auto %s%s%s%s",
+             selected_index + 1, (int)live_figure.bones.size(), joint_side, angle, turned,
+             auto_control ? "on" : "off",
              joint_limit_on ? "" : "  limit off", mesh_fill == FILL_NONE ? "" : "  fill ",
              mesh_fill == FILL_NONE ? "" : fill_names[mesh_fill]);
 }

@@ -1,7 +1,7 @@
 // live_state: the live viewer's figure and what it shows, apart from the
 // window: the start that R puts back, the layout of the status line and the
-// panes, the viewer's own keys, the status line's text and each frame's one
-// placement per method. The native viewer (viewer.cpp) and the web page
+// panes, the viewer's own keys and clicks, the status line's text and each
+// frame's one placement per method. The native viewer (viewer.cpp) and the web page
 // (src/web) both run on it; it calls no drawing or window function of the
 // library.
 #ifndef LIVE_STATE_H
@@ -9,9 +9,12 @@
 
 #include <stddef.h>            // size_t
 
+#include <vector>              // std::vector
+
 #include "compare/placement.h" // Placement
+#include "compare/poses.h"     // Pose
 #include "compare/skinning.h"  // METHOD_COUNT
-#include "figure/figure.h"     // Figure
+#include "figure/figure.h"     // Figure, FigureData
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -26,6 +29,8 @@ enum {
     LIVE_ROWS = 2,
     LIVE_PANES = LIVE_COLUMNS * LIVE_ROWS,
     COLOUR_PANE_FRAME = 8,  // grey, between the panes
+    LIVE_BONE_KEYS = 9,     // keys 1 to 9 select bones 1 to 9
+    LIVE_PICK_RADIUS = 8,   // pixels from a bone within which a click selects it
 };
 
 static_assert((int)METHOD_COUNT <= (int)LIVE_PANES, "a pane for every method of the comparison");
@@ -35,7 +40,7 @@ static_assert((int)METHOD_COUNT <= (int)LIVE_PANES, "a pane for every method of 
 // ---------------------------------------------------------------------------
 
 extern Placement live_placements[METHOD_COUNT];  // this frame's, by Method
-extern Figure live_figure;                       // the figure shown: the demo's, made by init_live_state
+extern Figure live_figure;                       // the figure shown, made by init_live_state
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -45,13 +50,22 @@ void live_pane_rect(int pane, int width, int height, int *x, int *y, int *w, int
 // Where pane (0 .. LIVE_PANES - 1, method order, row by row) lies in a frame
 // of width x height, below the status line.
 
-void init_live_state(int width, int height);
-// Makes live_figure from the demo's tables and the model's figure
-// (select_figure), keeping the selection and joint_side; remembers the
-// figure, the selection, the display flags, automatic control
-// and its speeds as they stand (the demo's start state) as the start for
+void init_live_state(const FigureData &data, int width, int height);
+// Makes live_figure from the data and the model's figure (select_figure:
+// bone 1 selected at its end joint, the demo's start selection); remembers
+// the figure, the selection, the display flags and automatic control as
+// they stand, with every bone's automatic speed 0, as the start for
 // reset_viewer, binds the other methods to that pose, and fits the one view
-// to a pane of a width x height frame with room to bend; then reset_viewer.
+// to a pane of a width x height frame so that the start pose and every limit
+// pose (limit_poses) of every method lie in the pane's room, below its
+// label; then reset_viewer.
+
+std::vector<Pose> limit_poses(void);
+// The poses the view makes room for, from live_figure's start pose: each
+// inner joint turned alone, both ways, until the joint limit refuses (the
+// comparison's last sweep poses), and every joint turned together, both
+// ways, until the limit refuses them all. Leaves the figure in its start
+// pose with the start selection.
 
 void reset_viewer(void);
 // The R key: the figure, the selection, the view, the display flags and
@@ -59,11 +73,24 @@ void reset_viewer(void);
 // init_live_state left them.
 
 int live_update(void);
-// One update: the demo's handle_input, then L (joint_limit_on flips), R
-// (reset_viewer), P (a snapshot is due after this pass's frame) and M
-// (mesh_fill goes on to the next fill, after checker back to none), each
-// once per press, then the automatic step while auto_control is set.
-// Returns 0 when ESC is held after it, 1 otherwise.
+// One update: the demo's handle_input, which selects bones 1 to 4 with its
+// keys (a key past the figure's last bone leaves the selection as it was),
+// then keys 5 to 9 select bones 5 to 9 (while none of 1 to 4 is held, and
+// only bones the figure has), Tab the next bone and Shift+Tab the previous
+// one, wrapping, L (joint_limit_on flips), R (reset_viewer) and P (a
+// snapshot is due after this pass's frame) and M (mesh_fill goes on to the
+// next fill, after checker back to none), each of Tab, L, R, P and M once
+// per press, then the automatic step over the whole chain while
+// auto_control is set. Returns 0 when ESC is held after it, 1 otherwise.
+
+int live_bone_at(int px, int py, int width, int height);
+// The bone drawn nearest to pixel (px, py) of a width x height frame, within
+// LIVE_PICK_RADIUS pixels, in whichever method's pane the pixel lies, through
+// the one view; -1 for none. Reads this frame's placements.
+
+void select_live_bone(int index);
+// Makes bone index (from 0) of live_figure the selected one, as keys 1 to 9
+// do; joint_side stays.
 
 int take_snapshot_request(void);
 // 1 once after an update in which P was pressed, then 0 again.
@@ -72,9 +99,9 @@ void place_live_frame(void);
 // Places the figure as it stands once per method into live_placements.
 
 void live_status_text(char line[LIVE_STATUS_SIZE]);
-// The status line: the selection, the angle at its joint, how far that joint
-// has turned since the start, automatic control, "limit off" while the
-// joint limit is off, and "fill distortion" or "fill checker" while one is
-// shown.
+// The status line: the selection ("bone N of M"), the angle at its joint,
+// how far that joint has turned since the start, automatic control,
+// "limit off" while the joint limit is off, and "fill distortion" or "fill
+// checker" while one is shown.
 
 #endif

@@ -1,4 +1,5 @@
-// main: velloran-live [--size WxH]. The demo's figure under the demo's keys,
+// main: velloran-live [--size WxH] [--figure FILE]. A figure (the demo's, or
+// one read from FILE) under the demo's keys,
 // skinned by every method of the comparison at once, one pane each, with
 // each pane's crossings and area measured as the figure moves.
 
@@ -12,6 +13,8 @@
 #include <string>               // std::string
 
 #include "app/demo.h"           // last_tick
+#include "figure/figure.h"      // FigureData, demo_figure_data
+#include "figure/figure_file.h" // load_figure
 #include "live/options.h"       // parse_live_options, live_help_text, LIVE_USAGE
 #include "live/viewer.h"        // open_live_window, init_viewer, run_live_pass
 #include "platform/i_exit.h"    // i_catch_signals, i_exit_status
@@ -21,7 +24,7 @@
 // Functions
 // ---------------------------------------------------------------------------
 
-// The options, the window, then frames until ESC, the close button or an
+// The options, the figure, the window, then frames until ESC, the close button or an
 // ending signal, as the demo ends.
 int main(int argc, char **argv)
 {
@@ -41,8 +44,18 @@ int main(int argc, char **argv)
     case OPTIONS_RUN:
         break;
     }
+    // The figure is read before any window opens: a bad file ends with
+    // its one line and nothing shown.
+    FigureData figure;
+    std::string problem;
+    if (options.figure.empty()) {
+        figure = demo_figure_data();
+    } else if (!load_figure(options.figure, &figure, &problem)) {
+        fprintf(stderr, "%s\n", problem.c_str());
+        return 2;
+    }
     open_live_window(options.width, options.height);
-    init_viewer();
+    init_viewer(figure);
     last_tick = retrace_count;
     while (run_live_pass()) {
     }

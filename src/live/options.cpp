@@ -16,6 +16,7 @@
 // ---------------------------------------------------------------------------
 
 static const char SIZE_OPTION[] = "--size";
+static const char FIGURE_OPTION[] = "--figure";
 static const int MAX_SIZE_DIGITS = 6;  // past LIVE_MAX_SIDE, short of int's range
 
 static const char HELP_PANES[] =
@@ -27,11 +28,12 @@ static const char HELP_PANES[] =
 static const char HELP_SIZE[] =
     "\n"
     "Options:\n"
-    "  --size WxH   the window's size, at least %dx%d (default %dx%d)\n";
+    "  --size WxH     the window's size, at least %dx%d (default %dx%d)\n";
 
 static const char HELP_BODY[] =
-    "  --help       print this and end\n"
-    "  --version    print the version and end\n"
+    "  --figure FILE  the figure file to show (default: the demo's figure)\n"
+    "  --help         print this and end\n"
+    "  --version      print the version and end\n"
     "\n"
     "Keys (the demo's, acting on the one figure every pane shows):\n"
     "  keypad + / -          zoom in / out\n"
@@ -44,6 +46,9 @@ static const char HELP_BODY[] =
     "  F4                    automatic control on and off\n"
     "  Shift, Ctrl           twice, ten times the step (both: twenty)\n"
     "And the viewer's own:\n"
+    "  5 to 9                select bones 5 to 9\n"
+    "  Tab / Shift+Tab       select the next / previous bone, round the chain\n"
+    "  a click on a bone     select it\n"
     "  L                     joint limit off and on\n"
     "  R                     the start pose, view and switches again\n"
     "  P                     save the window as velloran-live-NNN.png here\n"
@@ -105,7 +110,8 @@ OptionsResult parse_live_options(int argc, const char *const *argv, LiveOptions 
 {
     options->width = LIVE_DEFAULT_W;
     options->height = LIVE_DEFAULT_H;
-    size_t size_length = strlen(SIZE_OPTION);
+    options->figure.clear();
+    size_t size_length = strlen(SIZE_OPTION), figure_length = strlen(FIGURE_OPTION);
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
         if (strcmp(arg, "--help") == 0)
@@ -121,6 +127,16 @@ OptionsResult parse_live_options(int argc, const char *const *argv, LiveOptions 
             size = argv[++i];
         } else if (strncmp(arg, SIZE_OPTION, size_length) == 0 && arg[size_length] == '=') {
             size = arg + size_length + 1;
+        } else if (strcmp(arg, FIGURE_OPTION) == 0) {
+            if (i + 1 >= argc) {
+                *error = "--figure needs a file name";
+                return OPTIONS_BAD;
+            }
+            options->figure = argv[++i];
+            continue;
+        } else if (strncmp(arg, FIGURE_OPTION, figure_length) == 0 && arg[figure_length] == '=') {
+            options->figure = arg + figure_length + 1;
+            continue;
         } else if (arg[0] == '-') {
             *error = std::string("unknown option '") + arg + "'";
             return OPTIONS_BAD;

@@ -1,7 +1,7 @@
 // options: velloran-live's command line, read before anything else starts,
 // by main; the unit tests call it too.
 //
-//   velloran-live [--size WxH] [--help] [--version]
+//   velloran-live [--size WxH] [--figure FILE] [--help] [--version]
 #ifndef OPTIONS_H
 #define OPTIONS_H
 
@@ -20,7 +20,7 @@ enum {
 };
 
 #define LIVE_PROGRAM "velloran-live"
-#define LIVE_USAGE "usage: " LIVE_PROGRAM " [--size WxH] [--help] [--version]"
+#define LIVE_USAGE "usage: " LIVE_PROGRAM " [--size WxH] [--figure FILE] [--help] [--version]"
 
 // What the command line asks for.
 enum OptionsResult {
@@ -35,7 +35,8 @@ enum OptionsResult {
 // ---------------------------------------------------------------------------
 
 struct LiveOptions {
-    int width, height;  // of the window
+    int width, height;   // of the window
+    std::string figure;  // the figure file to show; empty for the demo's figure
 };
 
 // ---------------------------------------------------------------------------
@@ -43,9 +44,10 @@ struct LiveOptions {
 // ---------------------------------------------------------------------------
 
 OptionsResult parse_live_options(int argc, const char *const *argv, LiveOptions *options, std::string *error);
-// Reads argv[1..argc-1]: --size WxH (or --size=WxH), --help, --version; the
-// first --help or --version wins over anything after it. Fills options
-// (the default size unless --size says otherwise) for OPTIONS_RUN; for
+// Reads argv[1..argc-1]: --size WxH (or --size=WxH), --figure FILE (or
+// --figure=FILE), --help, --version; the first --help or --version wins over
+// anything after it. Fills options (the default size and the demo's figure
+// unless the options say otherwise) for OPTIONS_RUN, leaving the file unread; for
 // OPTIONS_BAD sets error to one line saying what is wrong, without the
 // program's name.
 

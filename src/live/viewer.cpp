@@ -12,18 +12,18 @@
 #include <string.h>               // memcpy, memset
 #include <time.h>                 // time, the automatic control's seed
 
-#include <algorithm>              // std::min, std::max
 #include <string>                 // std::string
 
 #include "app/demo.h"             // start_platform, init_start_state, last_tick
 #include "compare/sheet.h"        // get_sheet_palette
-#include "draw/view.h"            // back_buffer, view_*, colours
+#include "draw/frame_state.h"     // frame_state_changed, start_frame, finish_frame, the drawn rows
+#include "draw/view.h"            // back_buffer, view_*, colours, note_drawn_box
 #include "live/options.h"         // LIVE_PROGRAM
 #include "live/snapshot.h"        // save_snapshot
 #include "platform/i_exit.h"      // i_end_if_signalled
 #include "platform/i_input.h"     // i_room_for, I_RUN_ROOM
 #include "platform/i_system.h"    // i_set_window_mode
-#include "platform/i_video.h"     // i_show_frame, i_show_frame_in_areas
+#include "platform/i_video.h"     // i_show_drawn_frame, i_wait_next_frame
 
 // ---------------------------------------------------------------------------
 // Globals
@@ -32,9 +32,9 @@
 PALETTE live_palette;
 
 static BITMAP *panes[LIVE_PANES];           // sub-bitmaps of back_buffer
-static ScreenRect drawn_before[LIVE_AREAS];  // the last frame's live_drawn_areas; empty before the first
-static int whole_frame_due = 1;              // the first frame, and its pane frames, are sent whole
+static char status_shown[LIVE_STATUS_SIZE];  // the status line of the last frame drawn
 static int next_snapshot = 1;
+static volatile int click_pos = -1;          // mouse_pos at the last left press not yet taken; -1 for none
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -53,6 +53,15 @@ static void fail_window(int width, int height, const char *why)
     exit(1);
 }
 
+// The library's mouse thread: a left press remembered where it was made, so
+// that a click between two passes counts.
+static void on_mouse(int flags)
+{
+    if (flags & MOUSE_FLAG_LEFT_DOWN)
+        click_pos = mouse_pos;
+}
+END_OF_STATIC_FUNCTION(on_mouse)
+
 // The platform, the window, its palette and the frame's bitmap.
 void open_live_window(int width, int height)
 {
@@ -66,16 +75,19 @@ void open_live_window(int width, int height)
     // The run itself must not be the next thing to run out.
     if (!back_buffer || !i_room_for(I_RUN_ROOM))
         fail_window(width, height, "too little memory for its frame");
+    LOCK_VARIABLE(click_pos);
+    LOCK_FUNCTION(on_mouse);
+    mouse_callback = on_mouse;
     // No mode dialog closes at a time of the user's choosing here, so the
     // clock seeds the automatic control: it differs from run to run.
     srandom((unsigned)time(NULL));
 }
 
-// The demo's start state and the viewer's on it, and the panes' bitmaps.
-void init_viewer(void)
+// The demo's start state and the viewer's on the figure, and the panes' bitmaps.
+void init_viewer(const FigureData &figure)
 {
     init_start_state();
-    init_live_state(back_buffer->w, back_buffer->h);
+    init_live_state(figure, back_buffer->w, back_buffer->h);
     for (int p = 0; p < LIVE_PANES; p++) {
         int x, y, w, h;
         live_pane_rect(p, back_buffer->w, back_buffer->h, &x, &y, &w, &h);
@@ -83,11 +95,30 @@ void init_viewer(void)
             destroy_bitmap(panes[p]);
         panes[p] = create_sub_bitmap(back_buffer, x, y, w, h);
     }
-    memset(drawn_before, 0, sizeof drawn_before);
-    whole_frame_due = 1;
+    status_shown[0] = 0;
+}
+
+// Notes the boxes of what draw_placement draws with the library into a
+// pane: the label's lines and the crossing marks (the lines it draws are
+// noted as they are drawn).
+static void note_placement_texts(BITMAP *pane, const Placement &placement, const FigureView &view)
+{
+    char lines[CELL_LABEL_LINES][CELL_LABEL_SIZE];
+    label_placement(placement, nullptr, lines);
+    for (int i = 0; i < CELL_LABEL_LINES; i++)
+        note_drawn_box(pane, CELL_MARGIN, CELL_LABEL_TOP + i * CELL_LABEL_LINE, text_length(font, lines[i]),
+                       text_height(font));
+    const int reach = CELL_MARK_RADIUS + 1;  // the outer of the two circles
+    for (const Crossing &crossing : placement.crossings) {
+        int x, y;
+        mark_position(crossing, view, &x, &y);
+        note_drawn_box(pane, x - reach, y - reach, 2 * reach + 1, 2 * reach + 1);
+    }
 }
 
 // Status line, then one pane per method, all from this frame's placements.
+// The pane frames are drawn in every frame at the same place and never
+// cleared but by the first frame: they are not noted.
 void draw_live_frame(void)
 {
     place_live_frame();
@@ -96,10 +127,13 @@ void draw_live_frame(void)
     char line[LIVE_STATUS_SIZE];
     live_status_text(line);
     textout_ex(back_buffer, font, line, LIVE_STATUS_X, LIVE_STATUS_Y, COLOUR_BLACK, -1);
+    note_drawn_box(back_buffer, LIVE_STATUS_X, LIVE_STATUS_Y, text_length(font, line), text_height(font));
     for (int p = 0; p < LIVE_PANES; p++) {
         BITMAP *pane = panes[p];
-        if (p < METHOD_COUNT)  // a grid with room to spare leaves the rest empty
+        if (p < METHOD_COUNT) {  // a grid with room to spare leaves the rest empty
             draw_placement(pane, live_placements[p], view, nullptr);
+            note_placement_texts(pane, live_placements[p], view);
+        }
         rect(pane, 0, 0, pane->w - 1, pane->h - 1, COLOUR_PANE_FRAME);
     }
 }
@@ -115,70 +149,65 @@ static void write_snapshot(void)
     fflush(stdout);
 }
 
-// One area covering two; an empty one adds nothing.
-static ScreenRect covering(const ScreenRect &a, const ScreenRect &b)
+// The areas the changes are looked for in, each on its own: the status
+// line and every pane, so that no rectangle spans two panes; the whole
+// frame for the first, which replaces whatever the window held.
+static int live_areas(ScreenRect areas[1 + LIVE_PANES])
 {
-    if (a.w <= 0 || a.h <= 0)
-        return b;
-    if (b.w <= 0 || b.h <= 0)
-        return a;
-    int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-    int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
-    return ScreenRect{x0, y0, x1 - x0, y1 - y0};
-}
-
-// A box of pane p's pixels as an area of the frame, inside the pane's frame
-// lines.
-static ScreenRect pane_area(int p, const PixelBox &box)
-{
-    int x, y, w, h;
-    live_pane_rect(p, back_buffer->w, back_buffer->h, &x, &y, &w, &h);
-    int x0 = std::max(box.x0, 1), y0 = std::max(box.y0, 1);
-    int x1 = std::min(box.x1, w - 1), y1 = std::min(box.y1, h - 1);
-    if (x0 >= x1 || y0 >= y1)
-        return ScreenRect{0, 0, 0, 0};
-    return ScreenRect{x + x0, y + y0, x1 - x0, y1 - y0};
-}
-
-// Where this frame drew: the status line, then each pane's label and figure.
-static int live_drawn_areas(ScreenRect areas[LIVE_AREAS])
-{
-    int count = 0;
-    areas[count++] = ScreenRect{0, 0, back_buffer->w, LIVE_STATUS_H};
-    FigureView view = {view_scale, view_x, view_y};
-    for (int p = 0; p < METHOD_COUNT; p++) {
-        PixelBox label, figure;
-        placement_extents(live_placements[p], view, nullptr, panes[p]->w, panes[p]->h, &label, &figure);
-        areas[count++] = pane_area(p, label);
-        areas[count++] = pane_area(p, figure);
+    if (rows_drawn_before()->whole) {
+        areas[0] = ScreenRect{0, 0, back_buffer->w, back_buffer->h};
+        return 1;
     }
-    return count;
+    areas[0] = ScreenRect{0, 0, back_buffer->w, LIVE_STATUS_H};
+    for (int p = 0; p < LIVE_PANES; p++)
+        live_pane_rect(p, back_buffer->w, back_buffer->h, &areas[1 + p].x, &areas[1 + p].y, &areas[1 + p].w,
+                       &areas[1 + p].h);
+    return 1 + LIVE_PANES;
 }
 
-// Updates owed since the last pass, then one drawn frame.
+// Whether the frame would show anything new: the demo's own state (the
+// figure, the selection, the flags, the view), and the status line, which
+// holds the rest (the joint limit, the bend from the start).
+static int live_frame_changed(void)
+{
+    int changed = frame_state_changed(0);  // the viewer draws no update count
+    char line[LIVE_STATUS_SIZE];
+    live_status_text(line);
+    if (strcmp(line, status_shown) != 0) {
+        memcpy(status_shown, line, sizeof line);
+        changed = 1;
+    }
+    return changed;
+}
+
+// Updates owed since the last pass, then one drawn frame if it shows
+// anything new, sent at once, the snapshot, then the wait.
 int run_live_pass(void)
 {
-    clear_bitmap(back_buffer);
+    int click = click_pos;
+    if (click >= 0) {
+        click_pos = -1;
+        // mouse_pos holds x in its high 16 bits, y in its low.
+        int bone = live_bone_at(click >> 16, click & 0xFFFF, back_buffer->w, back_buffer->h);
+        if (bone >= 0)
+            select_live_bone(bone);
+    }
     // retrace_count is read afresh at every test: a slow pass catches up.
     while (last_tick < retrace_count) {
         last_tick++;
         if (!live_update())
             return 0;
     }
-    draw_live_frame();
-    // Outside what this frame and the last drew, both are white: only there
-    // can the frame differ from the screen.
-    ScreenRect now[LIVE_AREAS], changed[LIVE_AREAS];
-    int count = live_drawn_areas(now);
-    for (int i = 0; i < count; i++)
-        changed[i] = covering(drawn_before[i], now[i]);
-    if (whole_frame_due)
-        i_show_frame(back_buffer);
-    else
-        i_show_frame_in_areas(back_buffer, changed, count);
-    whole_frame_due = 0;
-    memcpy(drawn_before, now, sizeof now);
+    if (live_frame_changed()) {
+        start_frame();
+        draw_live_frame();
+        finish_frame();
+        ScreenRect areas[1 + LIVE_PANES];
+        int count = live_areas(areas);
+        i_show_drawn_frame(back_buffer, rows_drawn_before(), rows_drawn_last(), areas, count);
+    }
     if (take_snapshot_request())
         write_snapshot();
+    i_wait_next_frame(last_tick);
     return 1;
 }

@@ -13,8 +13,9 @@
 //   |            ...               |            ...              |
 //   +------------------------------+-----------------------------+
 //
-// One figure, the demo's own, moved by the demo's own keyboard handling and
-// automatic control; every frame places it once per method, and the marks,
+// One figure, the demo's own or one from a file, moved by the demo's own
+// keyboard handling and automatic control, the viewer's bone keys and a
+// click on a bone; every frame places it once per method, and the marks,
 // labels and drawing of each pane all read that one placement.
 #ifndef VIEWER_H
 #define VIEWER_H
@@ -22,7 +23,7 @@
 #include <allegro.h>           // BITMAP, PALETTE
 
 #include "live/live_state.h"   // the figure, the layout, the keys and the status text
-#include "platform/i_video.h"  // I_MAX_AREAS
+#include "platform/i_frame.h"  // I_MAX_AREAS
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -30,11 +31,7 @@
 
 #define LIVE_WINDOW_TITLE "Velloran Live"
 
-enum {
-    LIVE_AREAS = 1 + 2 * LIVE_PANES,  // where a frame draws: the status line, each pane's label and figure
-};
-
-static_assert((int)LIVE_AREAS <= (int)I_MAX_AREAS, "the screen copy looks at every area");
+static_assert(1 + (int)LIVE_PANES <= (int)I_MAX_AREAS, "the screen copy looks at the status line and every pane");
 
 // ---------------------------------------------------------------------------
 // Globals
@@ -53,24 +50,28 @@ void open_live_window(int width, int height);
 // make (too large for the display's memory, or for the process's) ends it
 // with one line on stderr and status 1: the options were fine.
 
-void init_viewer(void);
-// Builds the figure in the demo's start state, sets the viewer's start on it
-// (init_live_state) for back_buffer's size, and cuts back_buffer into the
-// panes' areas. Needs back_buffer.
+void init_viewer(const FigureData &figure);
+// The demo's start state (init_start_state), then the viewer's start on the
+// figure (init_live_state) for back_buffer's size, and back_buffer cut into
+// the panes' areas. Needs back_buffer.
 
 void draw_live_frame(void);
 // Into back_buffer, which the caller has cleared: places the figure once per
 // method into live_placements (place_live_frame), then draws the status
 // line and every pane (draw_placement through the shared view), each pane
-// framed in grey.
+// framed in grey; notes where it draws in drawn_rows, the frames apart.
 
 int run_live_pass(void);
-// One pass of the viewer's loop, as run_pass is the demo's: clears
-// back_buffer, runs one live_update for every tick retrace_count has moved
-// past last_tick, draws the frame and brings the screen to it: the first
-// frame whole, every later one by comparing only where it or the one before
-// drew (i_show_frame_in_areas); then writes the snapshot if P asked for one and prints its
-// name on stdout (or why not on stderr). Returns 0, without drawing, as soon
-// as an update sees ESC; 1 otherwise.
+// One pass of the viewer's loop, as run_pass is the demo's: selects the
+// bone under the last left click since the pass before (live_bone_at), if
+// any; runs one live_update for every tick retrace_count has moved past
+// last_tick; then, if the frame would show anything new (the demo's
+// frame_state_changed or the status line), clears back_buffer where the
+// last frame drew, draws the frame and brings the screen to it at once,
+// comparing only where it or the one before drew (the first frame whole);
+// then writes the snapshot of the frame shown if P asked for one and prints
+// its name on stdout (or why not on stderr); last, waits for the next tick
+// and takes the keys. Returns 0, without drawing, as soon as an update sees
+// ESC; 1 otherwise.
 
 #endif

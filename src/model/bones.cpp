@@ -83,11 +83,12 @@ void update_joint_angle(Bone *bone, int side)
     linked->joint_angle[1 - side] = -angle;
 }
 
-// Walks the chain to the bone at a given place.
+// Walks the chain to the bone at a given place; past the chain's last bone
+// the walk stops at the null link.
 Bone *bone_at(int index)
 {
     Bone *bone = first_bone;
-    for (int i = 0; i < index; i++)
+    for (int i = 0; i < index && bone; i++)
         bone = bone->link[1];
     return bone;
 }

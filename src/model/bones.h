@@ -61,6 +61,7 @@ void update_joint_angle(Bone *bone, int side);
 // stores its plain negation as the linked bone's angle at the same joint.
 
 Bone *bone_at(int index);
-// The bone index places along the chain from first_bone (0..3).
+// The bone index places along the chain from first_bone (0..3 in the
+// demo's); null for a place past a shorter chain's last bone.
 
 #endif

@@ -26,11 +26,12 @@
 // Constants
 // ---------------------------------------------------------------------------
 
-// Below the 10 ms at which the input thread handles events, so that they are
-// still handled about as often; measured here, it keeps key-to-screen
-// latency as it was and takes the thread from 1,000 to about 350 wake-ups a
-// second.
-static const unsigned long INPUT_TIMER_SLACK_NS = 4000000;
+// Just below the 10 ms at which the input thread handles events, so that
+// it wakes about once for each handling. The keys do not wait for it: the
+// main loop hands the events that have come in to the library after every
+// frame (i_wait_next_frame). Measured here, it takes the thread from 1,000
+// to about 100 wake-ups a second.
+static const unsigned long INPUT_TIMER_SLACK_NS = 9000000;
 
 // ---------------------------------------------------------------------------
 // Globals

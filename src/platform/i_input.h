@@ -7,8 +7,9 @@
 // wake-ups a second are a good part of what the demo costs in a small
 // window. Linux lets a thread's sleeps end late by up to its timer slack,
 // and a new thread takes its creator's: the input thread is made to sleep
-// with a slack of a few milliseconds, so the kernel wakes it about every
-// 5 ms, while the events are still handled about every 10 ms.
+// with a slack of about 9 ms, so the kernel wakes it about every 10 ms, as
+// often as it handles the events; the main loop takes the events that have
+// come in after every frame in any case.
 //
 // Opening the display waits for the server's answer without a limit: a
 // server that takes the connection and never answers would hold start-up for

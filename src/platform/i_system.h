@@ -19,10 +19,16 @@ enum {
 // Set-1 scancodes of the keys the demo reads.
 enum {
     SCAN_ESC = 0x01,        // ends the demo
-    SCAN_1 = 0x02,          // 2..4 follow in order: the bone keys are read as SCAN_1 + i
+    SCAN_1 = 0x02,          // 2..9 follow in order: the bone keys are read as SCAN_1 + i
     SCAN_2 = 0x03,
     SCAN_3 = 0x04,
     SCAN_4 = 0x05,
+    SCAN_5 = 0x06,          // 5..9 and Tab: the live viewer's bone keys; the demo reads none of them
+    SCAN_6 = 0x07,
+    SCAN_7 = 0x08,
+    SCAN_8 = 0x09,
+    SCAN_9 = 0x0A,
+    SCAN_TAB = 0x0F,
     SCAN_R = 0x13,          // R, P, L and M: the live viewer's own keys; the demo reads none of them
     SCAN_P = 0x19,
     SCAN_CTRL = 0x1D,

@@ -1,4 +1,4 @@
-// i_video: changed rectangles, the sleeping retrace wait and the frame copy.
+// i_video: the sleeping retrace wait and the frame copy.
 
 // ---------------------------------------------------------------------------
 // Includes
@@ -7,18 +7,8 @@
 #include "platform/i_video.h"
 
 #include <pthread.h>     // the tick the retrace wait sleeps on
-#include <stdint.h>      // uint64_t, for comparing rows eight pixels at a time
-#include <string.h>      // memcmp, memcpy
 #include <allegro.h>     // blit, vsync, retrace_count, bitmap tests
 #include <xalleg.h>      // _xwin (the library's X display), XLOCK, XUNLOCK, _xwin_handle_input
-
-// ---------------------------------------------------------------------------
-// Constants
-// ---------------------------------------------------------------------------
-
-#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
-#error "the row comparison reads the lowest address in a word's low byte"
-#endif
 
 // ---------------------------------------------------------------------------
 // Globals
@@ -39,125 +29,6 @@ static int sent_since_sync = 1;
 // ---------------------------------------------------------------------------
 // Functions
 // ---------------------------------------------------------------------------
-
-// Index of the first byte where two rows differ, or length if none does.
-static int first_difference(const unsigned char *a, const unsigned char *b, int length)
-{
-    int i = 0;
-    for (; i + 8 <= length; i += 8) {
-        uint64_t wa, wb;
-        memcpy(&wa, a + i, 8);
-        memcpy(&wb, b + i, 8);
-        if (wa != wb)
-            return i + __builtin_ctzll(wa ^ wb) / 8;
-    }
-    for (; i < length; i++)
-        if (a[i] != b[i])
-            return i;
-    return length;
-}
-
-// Index of the last byte where two rows differ, or -1 if none does.
-static int last_difference(const unsigned char *a, const unsigned char *b, int length)
-{
-    int i = length;
-    for (; i >= 8; i -= 8) {
-        uint64_t wa, wb;
-        memcpy(&wa, a + i - 8, 8);
-        memcpy(&wb, b + i - 8, 8);
-        if (wa != wb)
-            return i - 8 + (63 - __builtin_clzll(wa ^ wb)) / 8;
-    }
-    for (i--; i >= 0; i--)
-        if (a[i] != b[i])
-            return i;
-    return -1;
-}
-
-// The one rectangle from the top of upper to the bottom of lower that covers
-// both.
-static ScreenRect covering(const ScreenRect *upper, const ScreenRect *lower)
-{
-    int left = upper->x < lower->x ? upper->x : lower->x;
-    int upper_right = upper->x + upper->w, lower_right = lower->x + lower->w;
-    int right = upper_right > lower_right ? upper_right : lower_right;
-    return ScreenRect{left, upper->y, right - left, lower->y + lower->h - upper->y};
-}
-
-// Pixels sent for nothing if rects[i] and rects[i + 1] are joined.
-static long joining_cost(const ScreenRect *rects, int i)
-{
-    ScreenRect joined = covering(&rects[i], &rects[i + 1]);
-    return (long)joined.w * joined.h - (long)rects[i].w * rects[i].h -
-           (long)rects[i + 1].w * rects[i + 1].h;
-}
-
-// Replaces rects[i] and rects[i + 1] by the one rectangle covering both.
-static void join_rects(ScreenRect *rects, int *count, int i)
-{
-    rects[i] = covering(&rects[i], &rects[i + 1]);
-    for (int k = i + 1; k + 1 < *count; k++)
-        rects[k] = rects[k + 1];
-    (*count)--;
-}
-
-// Adds the changed columns left..right of row y below the rectangles so far:
-// the row widens the last rectangle when it ends on the row above, or starts
-// a new one; one too many, and the cheapest neighbours are joined.
-static void add_changed_row(ScreenRect *rects, int *count, int y, int left, int right)
-{
-    ScreenRect *last = *count ? &rects[*count - 1] : NULL;
-    if (last && last->y + last->h == y) {
-        int last_right = last->x + last->w - 1;
-        if (left > last->x)
-            left = last->x;
-        if (right < last_right)
-            right = last_right;
-        last->x = left;
-        last->w = right - left + 1;
-        last->h++;
-        return;
-    }
-    rects[*count] = ScreenRect{left, y, right - left + 1, 1};
-    (*count)++;
-    if (*count <= I_MAX_RECTS)
-        return;
-    int cheapest = 0;
-    long cheapest_cost = joining_cost(rects, 0);
-    for (int i = 1; i + 1 < *count; i++) {
-        long cost = joining_cost(rects, i);
-        if (cost < cheapest_cost) {
-            cheapest = i;
-            cheapest_cost = cost;
-        }
-    }
-    join_rects(rects, count, cheapest);
-}
-
-// Row-by-row comparison of the frame with what is shown.
-int i_find_changed_rects(BITMAP *frame, BITMAP *shown, ScreenRect *rects)
-{
-    ScreenRect whole = {0, 0, frame->w, frame->h};
-    return i_find_changed_rects_in(frame, shown, &whole, rects);
-}
-
-// The same comparison over one area.
-int i_find_changed_rects_in(BITMAP *frame, BITMAP *shown, const ScreenRect *area, ScreenRect *rects)
-{
-    // One spare place: a new run is added before the cheapest pair is joined.
-    ScreenRect found[I_MAX_RECTS + 1];
-    int count = 0;
-    int left = area->x, width = area->w;
-    for (int y = area->y; y < area->y + area->h; y++) {
-        const unsigned char *a = frame->line[y] + left, *b = shown->line[y] + left;
-        if (memcmp(a, b, (size_t)width) == 0)
-            continue;
-        add_changed_row(found, &count, y, left + first_difference(a, b, width),
-                        left + last_difference(a, b, width));
-    }
-    memcpy(rects, found, sizeof found[0] * (size_t)count);
-    return count;
-}
 
 // Runs on the library's timer thread (a thread, not an interrupt, on this
 // platform).
@@ -184,15 +55,14 @@ static void unlock_display(void)
         XUNLOCK();
 }
 
-// The retrace wait; the server first catches up with what was sent, when
-// sync is set.
-static void wait_retrace(int sync)
+// The retrace wait until retrace_count differs from previous; the server
+// first catches up with what was sent, when sync is set.
+static void wait_retrace(int sync, int previous)
 {
     if (!timer_ticking) {
         vsync();
         return;
     }
-    int previous = retrace_count;
     // As the library's own wait does: the server has then taken in the last
     // frame, so its shared image may be written again.
     if (sync && _xwin.display) {
@@ -210,7 +80,7 @@ static void wait_retrace(int sync)
 // screen, so it always lets the server catch up first.
 void i_wait_retrace(void)
 {
-    wait_retrace(1);
+    wait_retrace(1, retrace_count);
 }
 
 // Whether frame can be compared with the screen's own pixels.
@@ -229,38 +99,14 @@ static void take_input(void)
         return;
     lock_display();
     // XPending only reads what the server has already sent: no round trip.
-    if (XPending(_xwin.display) > 0) {
+    if (XPending(_xwin.display) > 0)
         _xwin_handle_input();  // the library's own event handling; it syncs first
-        sent_since_sync = 0;
-    }
     unlock_display();
 }
 
-// The frame's changed rectangles to the screen, right after the retrace.
-void i_show_frame(BITMAP *frame)
+// Sends the rectangles to the screen at once.
+static void send_rects(BITMAP *frame, const ScreenRect *rects, int count)
 {
-    ScreenRect whole = {0, 0, frame->w, frame->h};
-    i_show_frame_in_areas(frame, &whole, 1);
-}
-
-// The same with the changes looked for in the given areas alone.
-void i_show_frame_in_areas(BITMAP *frame, const ScreenRect *areas, int area_count)
-{
-    ScreenRect rects[I_MAX_AREAS * I_MAX_RECTS];
-    int count = 1;
-    if (area_count > I_MAX_AREAS)
-        area_count = I_MAX_AREAS;
-    if (comparable_with_screen(frame)) {
-        count = 0;
-        for (int a = 0; a < area_count; a++)
-            count += i_find_changed_rects_in(frame, screen, &areas[a], rects + count);
-    } else {
-        rects[0] = ScreenRect{0, 0, frame->w, frame->h};
-    }
-    // A frame that sent nothing leaves nothing for the server to catch up
-    // with: the round trip is saved.
-    wait_retrace(sent_since_sync);
-    sent_since_sync = count > 0;
     if (count > 0) {
         // Under one hold of the X lock and sent with one flush, the
         // rectangles reach the server together.
@@ -272,6 +118,34 @@ void i_show_frame_in_areas(BITMAP *frame, const ScreenRect *areas, int area_coun
         if (_xwin.display)
             XFlush(_xwin.display);
         unlock_display();
+        sent_since_sync = 1;
     }
+}
+
+// The changes within the drawn spans to the screen, now.
+void i_show_drawn_frame(BITMAP *frame, const DrawnRows *before, const DrawnRows *now, const ScreenRect *areas,
+                        int area_count)
+{
+    ScreenRect rects[I_MAX_AREAS * I_MAX_RECTS];
+    if (area_count > I_MAX_AREAS)
+        area_count = I_MAX_AREAS;
+    if (comparable_with_screen(frame)) {
+        int count = 0;
+        for (int a = 0; a < area_count; a++)
+            count += i_find_changed_rects_in_rows(frame, screen, before, now, &areas[a], rects + count);
+        send_rects(frame, rects, count);
+    } else {
+        rects[0] = ScreenRect{0, 0, frame->w, frame->h};
+        send_rects(frame, rects, 1);
+    }
+}
+
+// The retrace wait after the frame was sent, then the keys.
+void i_wait_next_frame(int updated_to)
+{
+    // A pass that sent nothing leaves nothing for the server to catch up
+    // with: the round trip is saved.
+    wait_retrace(sent_since_sync, updated_to);
+    sent_since_sync = 0;
     take_input();
 }

@@ -61,6 +61,9 @@
       // Ctrl+P...); Ctrl with the demo's other keys is the demo's speed-up.
       if ((e.ctrlKey || e.altKey || e.metaKey) && e.code.startsWith("Key"))
         return;
+      // The figure list's and the file input's own keys stay theirs.
+      if (e.target.closest && e.target.closest("#figures"))
+        return;
       const index = keyIndex(e.code);
       if (index < 0) return;
       e.preventDefault();
@@ -88,7 +91,7 @@
     // Keys a browser keeps for itself (F1 to F4, PageUp, PageDown), and all
     // of them for a touch screen: held while pressed.
     const buttons = document.getElementById("buttons");
-    const buttonKeys = [["1", "Digit1"], ["2", "Digit2"], ["3", "Digit3"], ["4", "Digit4"],
+    const buttonKeys = [["1", "Digit1"], ["2", "Digit2"], ["3", "Digit3"], ["4", "Digit4"], ["Tab", "Tab"],
       ["PgUp", "PageUp"], ["PgDn", "PageDown"], ["Shift", "ShiftLeft"], ["Ctrl", "ControlLeft"],
       ["F1 joint", "F1"], ["F2 bones", "F2"], ["F3 ribs", "F3"], ["F4 auto", "F4"],
       ["L limit", "KeyL"], ["R restart", "KeyR"], ["P picture", "KeyP"], ["M fill", "KeyM"]];
@@ -104,6 +107,61 @@
     }
     buttons.hidden = false;
     document.getElementById("help").hidden = false;
+
+    // --- Figures ----------------------------------------------------------
+
+    // The shipped figures (figures/index.json names them), a file opened or
+    // dropped: the module reads each with the native programs' loader and
+    // keeps the figure on screen when a file is refused, whose one line
+    // shows beside the list.
+    const figureList = document.getElementById("figure-list");
+    const figureFile = document.getElementById("figure-file");
+    const figureProblem = document.getElementById("figure-problem");
+    function loadFigure(text, file) {
+      const size = M.lengthBytesUTF8(text) + 1, nameSize = M.lengthBytesUTF8(file) + 1;
+      const at = M._malloc(size), nameAt = M._malloc(nameSize);
+      M.stringToUTF8(text, at, size);
+      M.stringToUTF8(file, nameAt, nameSize);
+      const taken = M._web_load_figure(at, nameAt);
+      M._free(at);
+      M._free(nameAt);
+      figureProblem.textContent = taken ? "" : M.UTF8ToString(M._web_figure_problem());
+      heldByKeyboard.clear();
+      M._web_release_keys();
+      return taken;
+    }
+    function openFile(file) {
+      file.text().then(function (text) {
+        if (loadFigure(text, file.name)) figureList.selectedIndex = -1;
+      }, function (why) {
+        figureProblem.textContent = file.name + ": cannot read: " + why;
+      });
+    }
+    fetch("figures/index.json").then((r) => r.json()).then(function (names) {
+      for (const name of names) {
+        const option = document.createElement("option");
+        option.value = option.textContent = name;
+        figureList.appendChild(option);
+      }
+      figureList.value = M.UTF8ToString(M._web_figure_name());
+      document.getElementById("figures").hidden = false;
+      shown.figuresListed = true;
+    });
+    figureList.addEventListener("change", function () {
+      const file = figureList.value + ".json";
+      fetch("figures/" + file).then((r) => r.text()).then((text) => loadFigure(text, file));
+      canvas.focus();
+    });
+    figureFile.addEventListener("change", function () {
+      if (figureFile.files.length) openFile(figureFile.files[0]);
+      figureFile.value = "";
+      canvas.focus();
+    });
+    canvas.addEventListener("dragover", (e) => e.preventDefault());
+    canvas.addEventListener("drop", function (e) {
+      e.preventDefault();
+      if (e.dataTransfer.files.length) openFile(e.dataTransfer.files[0]);
+    });
 
     // --- Dragging a joint -------------------------------------------------
 
@@ -156,9 +214,9 @@
         due -= tickMs;
         updates++;
       }
-      M._web_draw();
+      const drawn = M._web_draw();
       const placed = performance.now();
-      show();
+      if (drawn) show();
       if (M._web_take_snapshot()) savePicture();
       shown.frames++;
       if (shown.firstFrameAt === null) shown.firstFrameAt = performance.now();
@@ -167,9 +225,45 @@
       requestAnimationFrame(frame);
     }
 
-    // The module's frame, then the marks and the texts.
+    // Boxes around what the script draws over the module's frame (the
+    // texts and the marks), with room for their smoothed edges.
+    const TEXT_H = 11, ROOM = 4;
+    let overlays = null;  // the last frame's boxes; null before the first
+    function textBox(text, x, y) {
+      return [x - ROOM, y - ROOM, ctx.measureText(text).width + 2 * ROOM, TEXT_H + 2 * ROOM];
+    }
+    function overlayBoxes() {
+      const boxes = [textBox(M.UTF8ToString(M._web_status_text()), M._web_status_x(), M._web_status_y())];
+      const lines = M._web_label_lines(), labelX = M._web_label_x();
+      panes.forEach(function (pane, m) {
+        for (let line = 0; line < lines && m < methodCount; line++)
+          boxes.push(textBox(M.UTF8ToString(M._web_label_text(m, line)), pane.x + labelX,
+                             pane.y + M._web_label_y(line)));
+      });
+      const reach = M._web_mark_radius() + ROOM;
+      for (let i = 0; i < M._web_mark_count(); i++)
+        boxes.push([M._web_mark_x(i) - reach, M._web_mark_y(i) - reach, 2 * reach + 1, 2 * reach + 1]);
+      return boxes;
+    }
+
+    // A drawn frame: the canvas takes the module's frame only where it
+    // changed and where the last frame's texts and marks or this frame's
+    // lie (the first frame whole), then the marks, the texts and the pane
+    // frames are drawn over it, as over the whole frame.
     function show() {
-      ctx.putImageData(image, 0, 0);
+      ctx.font = "11px monospace";
+      ctx.textBaseline = "top";
+      const boxes = overlayBoxes();
+      if (overlays === null) {
+        ctx.putImageData(image, 0, 0);
+      } else {
+        for (let i = 0; i < M._web_changed_count(); i++)
+          ctx.putImageData(image, 0, 0, M._web_changed_x(i), M._web_changed_y(i), M._web_changed_w(i),
+                           M._web_changed_h(i));
+        for (const [x, y, w, h] of overlays.concat(boxes))
+          ctx.putImageData(image, 0, 0, x, y, w, h);
+      }
+      overlays = boxes;
       ctx.strokeStyle = markColour;
       ctx.lineWidth = 2;  // the two circles, of the radius and one more
       const radius = M._web_mark_radius();
@@ -180,8 +274,6 @@
       }
       // The texts in place of the library's 8x8 font, at its places.
       ctx.fillStyle = textColour;
-      ctx.font = "11px monospace";
-      ctx.textBaseline = "top";
       ctx.fillText(M.UTF8ToString(M._web_status_text()), M._web_status_x(), M._web_status_y());
       const lines = M._web_label_lines(), labelX = M._web_label_x();
       panes.forEach(function (pane, m) {
@@ -201,12 +293,18 @@
       firstFrameAt: null,  // ms from the start of the page's load
       work: [],            // [module, whole] ms of the last frames: updates and drawing, then with the canvas
       panes: panes,
+      figuresListed: false,  // the list of shipped figures is filled in
+      figure: () => M.UTF8ToString(M._web_figure_name()),
+      bones: () => M._web_bone_count(),
+      problem: () => figureProblem.textContent,
       status: () => M.UTF8ToString(M._web_status_text()),
       // Each pane's label lines that hold text: the third only with a fill.
       labels: () => panes.slice(0, methodCount).map((pane, m) =>
         Array.from({ length: M._web_label_lines() }, (_, line) => M.UTF8ToString(M._web_label_text(m, line)))
           .filter((text) => text !== "")),
       marks: () => Array.from({ length: M._web_mark_count() }, (_, i) => [M._web_mark_x(i), M._web_mark_y(i)]),
+      // The last frame drawn again over the whole canvas, as the first is.
+      showWhole: () => { overlays = null; show(); },
     };
 
     canvas.focus();

@@ -1,12 +1,19 @@
 // web_page: what the page's script calls, and the platform the demo's code
 // runs on in the browser. The script (page.js) calls these exports once per
 // 70 Hz update and once per drawn frame. They run the live viewer's state
-// (src/live/live_state) with the demo's own keyboard handling and automatic
+// (src/live/live_state) on the figure the page chose (the demo's at first,
+// then a shipped one or the user's, read from its text by the native
+// programs' own loader) with the demo's own keyboard handling and automatic
 // control, place the figure once per method, and draw each method's pane by
 // the comparison's own drawing of a placement (draw_placement_figure, the
 // demo's draw_bones and draw_skin) into one 8-bit frame. The script shows it
 // through the comparison's palette, with the crossing marks, the texts and
-// the pane frames over it, all at the places the viewer draws them.
+// the pane frames over it, all at the places the viewer draws them. As
+// natively, a frame with nothing new is not drawn (draw/frame_state), and a
+// drawn one is cleared only where the last one was drawn and compared with
+// the frame shown only where either was (platform/i_frame); only the pixels
+// that changed go through the palette, and the script hands the canvas only
+// the rectangles around them.
 //
 //   +--------------------- status line ---------------------------+
 //   | demo                          | lbs                         |
@@ -26,18 +33,24 @@
 #include <stdlib.h>                // malloc, srandom
 #include <string.h>                // memset, strcmp
 
+#include <string>                  // std::string
+#include <vector>                  // std::vector
+
 #include <allegro.h>               // BITMAP, GFX_VTABLE, RGB
 #include <emscripten.h>            // EMSCRIPTEN_KEEPALIVE
 
 #include "compare/placement.h"     // draw_placement_figure, label_placement, mark_position, COLOUR_CROSSING
 #include "control/keyboard.h"      // init_display_flags
+#include "draw/frame_state.h"      // frame_state_changed, start_frame, finish_frame, the drawn rows
+#include "draw/view.h"             // back_buffer, view_*, colours
+#include "figure/figure_file.h"    // parse_figure
 #include "mesh/mesh_fill.h"         // draw_mesh_fill, the checker's texture
-#include "draw/view.h"             // view_*, colours
 #include "live/live_state.h"       // init_live_state, live_update, live_placements, the layout
 #include "live/options.h"          // LIVE_DEFAULT_W, LIVE_DEFAULT_H
-#include "model/bones.h"           // init_bones, bone_table, selection
+#include "model/bones.h"           // init_bones, selection
 #include "model/rotate.h"          // rotate_bone
 #include "model/skin.h"            // init_skin
+#include "platform/i_frame.h"      // i_find_changed_rects_in_rows, ScreenRect
 #include "platform/i_latch.h"      // i_latch_key_event, i_press_taken
 #include "platform/i_system.h"     // i_key_down, i_key_pressed, SCAN_*, I_TICKS_PER_SECOND
 
@@ -71,6 +84,8 @@ struct BrowserKey {
 };
 static const BrowserKey browser_keys[] = {
     {"Digit1", SCAN_1}, {"Digit2", SCAN_2}, {"Digit3", SCAN_3}, {"Digit4", SCAN_4},
+    {"Digit5", SCAN_5}, {"Digit6", SCAN_6}, {"Digit7", SCAN_7}, {"Digit8", SCAN_8}, {"Digit9", SCAN_9},
+    {"Tab", SCAN_TAB},
     {"ControlLeft", SCAN_CTRL}, {"ControlRight", SCAN_CTRL},
     {"ShiftLeft", SCAN_LSHIFT}, {"ShiftRight", SCAN_RSHIFT},
     {"F1", SCAN_F1}, {"F2", SCAN_F2}, {"F3", SCAN_F3}, {"F4", SCAN_F4},
@@ -114,21 +129,25 @@ COLOR_MAP *color_map = nullptr;
 
 
 static unsigned char frame_pixels[PAGE_W * PAGE_H];   // palette indices
+static unsigned char shown_pixels[PAGE_W * PAGE_H];   // the frame the canvas was last given
 static unsigned char palette_rgb[256 * 3];            // 8-bit levels of each index
 static uint32_t palette_rgba[256];                    // the same as canvas pixels: R, G, B, A bytes in memory
-static uint32_t frame_rgba[PAGE_W * PAGE_H];          // the frame through the palette, for the canvas
+static uint32_t frame_rgba[PAGE_W * PAGE_H];          // shown_pixels through the palette, for the canvas
 static BITMAP *panes[METHOD_COUNT];                   // views into frame_pixels
+static BITMAP *shown_view;                            // a view of shown_pixels
+static ScreenRect changed[METHOD_COUNT * I_MAX_RECTS]; // where the last frame drawn changed the canvas
+static int changed_count;
 static int held[BROWSER_KEY_COUNT];                   // nonzero: that browser key is down
-static Mark marks[METHOD_COUNT * SKIN_COUNT * SKIN_COUNT];
-static int mark_count;
+static std::vector<Mark> marks;
 static char status_text[LIVE_STATUS_SIZE];
 static char label_texts[METHOD_COUNT][CELL_LABEL_LINES][CELL_LABEL_SIZE];
+static std::string figure_problem;                     // why the last figure text was refused
 
 // The drag in progress: the joint taken, the joint it turns about, and where
 // the pointer is, in model units.
 static struct {
     int active;
-    int joint, pivot;       // 0..BONE_COUNT: joint k is bone k's start, BONE_COUNT the last bone's end
+    int joint, pivot;       // 0..N for N bones: joint k is bone k's start, N the last bone's end
     double to_x, to_y;
 } drag;
 
@@ -199,8 +218,9 @@ static void fill_frame_run(BITMAP *bitmap, int x1, int y, int x2, int colour)
 
 static GFX_VTABLE frame_vtable;
 
-// A bitmap over w by h pixels from first, rows pitch apart.
-static BITMAP *pixel_view(unsigned char *first, int pitch, int w, int h)
+// A bitmap over w by h pixels from first, rows pitch apart, at (x, y) of
+// what it views, as a sub-bitmap's offsets.
+static BITMAP *pixel_view(unsigned char *first, int pitch, int x, int y, int w, int h)
 {
     BITMAP *bitmap = (BITMAP *)malloc(sizeof(BITMAP) + h * sizeof(unsigned char *));
     memset(bitmap, 0, sizeof(BITMAP));
@@ -210,6 +230,8 @@ static BITMAP *pixel_view(unsigned char *first, int pitch, int w, int h)
     bitmap->cr = w;
     bitmap->cb = h;
     bitmap->vtable = &frame_vtable;
+    bitmap->x_ofs = x;
+    bitmap->y_ofs = y;
     bitmap->write_bank = (void *)frame_row;
     bitmap->read_bank = (void *)frame_row;
     for (int row = 0; row < h; row++)
@@ -217,10 +239,11 @@ static BITMAP *pixel_view(unsigned char *first, int pitch, int w, int h)
     return bitmap;
 }
 
-// A bitmap over the frame's rectangle at (x, y), w by h.
-static BITMAP *frame_view(int x, int y, int w, int h)
+// A bitmap over the rectangle at (x, y), w by h, of a frame's pixels, with
+// its place in the frame as a sub-bitmap's offsets.
+static BITMAP *frame_view(unsigned char *pixels, int x, int y, int w, int h)
 {
-    return pixel_view(frame_pixels + y * PAGE_W + x, PAGE_W, w, h);
+    return pixel_view(pixels + y * PAGE_W + x, PAGE_W, x, y, w, h);
 }
 
 // The checker fill's texture, in place of the memory bitmap the native
@@ -230,7 +253,7 @@ BITMAP *get_checker_texture(void)
     static unsigned char pixels[CHECKER_TEXTURE_SIZE * CHECKER_TEXTURE_SIZE];
     static BITMAP *texture;
     if (!texture) {
-        texture = pixel_view(pixels, CHECKER_TEXTURE_SIZE, CHECKER_TEXTURE_SIZE, CHECKER_TEXTURE_SIZE);
+        texture = pixel_view(pixels, CHECKER_TEXTURE_SIZE, 0, 0, CHECKER_TEXTURE_SIZE, CHECKER_TEXTURE_SIZE);
         paint_checker_texture(texture);
     }
     return texture;
@@ -245,10 +268,10 @@ static void pane_rect(int m, int *x, int *y, int *w, int *h)
 // Where joint k lies in the model (see drag).
 static void joint_at(int k, double *x, double *y)
 {
-    if (k < BONE_COUNT) {
+    if (k < (int)live_figure.bones.size()) {
         *x = live_figure.bones[k].x, *y = live_figure.bones[k].y;
     } else {
-        const Bone &last = live_figure.bones[BONE_COUNT - 1];
+        const Bone &last = live_figure.bones.back();
         *x = (double)last.x + last.dx, *y = (double)last.y + last.dy;
     }
 }
@@ -277,8 +300,7 @@ static void follow_drag(void)
     // other joint about its inner one, so that a joint swings the part of the
     // chain beyond its pivot.
     int bone = drag.pivot < drag.joint ? drag.pivot - 1 : drag.pivot;
-    selected_index = bone;
-    selected_bone = bone_at(bone);
+    select_live_bone(bone);
     joint_side = drag.pivot < drag.joint ? 1 : 0;
     for (int i = 0; i < DRAG_STEPS_PER_UPDATE; i++) {
         double px, py, jx, jy;
@@ -309,12 +331,14 @@ EMSCRIPTEN_KEEPALIVE void web_init(void)
     for (int m = 0; m < METHOD_COUNT; m++) {
         int x, y, w, h;
         pane_rect(m, &x, &y, &w, &h);
-        panes[m] = frame_view(x, y, w, h);
+        panes[m] = frame_view(frame_pixels, x, y, w, h);
     }
     RGB levels[256];
     for (int i = 0; i < 256; i++)
         levels[i] = i == COLOUR_CROSSING ? CROSSING_RGB : desktop_palette_levels[i % 16];
     add_fill_colours(levels);
+    back_buffer = frame_view(frame_pixels, 0, 0, PAGE_W, PAGE_H);
+    shown_view = frame_view(shown_pixels, 0, 0, PAGE_W, PAGE_H);
     for (int i = 0; i < 256; i++) {
         const RGB &c = levels[i];
         // 6-bit levels to 8 bits as the library's palette conversion does.
@@ -324,12 +348,39 @@ EMSCRIPTEN_KEEPALIVE void web_init(void)
         unsigned char rgba[4] = {palette_rgb[3 * i], palette_rgb[3 * i + 1], palette_rgb[3 * i + 2], 255};
         memcpy(&palette_rgba[i], rgba, sizeof rgba);
     }
+    // What the canvas is given at first: shown_pixels, all entry 0.
+    for (int i = 0; i < PAGE_W * PAGE_H; i++)
+        frame_rgba[i] = palette_rgba[shown_pixels[i]];
     // The demo's start state, as the viewer's start-up makes it.
     init_bones();
     init_skin();
     init_display_flags();
-    init_live_state(PAGE_W, PAGE_H);
+    init_live_state(demo_figure_data(), PAGE_W, PAGE_H);
+    forget_shown_frame();
+    status_text[0] = 0;
 }
+
+// A figure file's text, named file for its messages: shown from its start
+// pose, with the keys' switches kept, if it reads; otherwise the figure on
+// screen stays. Returns 1 if it was taken; else web_figure_problem says why,
+// in the one line the native programs print.
+EMSCRIPTEN_KEEPALIVE int web_load_figure(const char *text, const char *file)
+{
+    FigureData data;
+    if (!parse_figure(text, file, &data, &figure_problem))
+        return 0;
+    drag.active = 0;
+    init_live_state(data, PAGE_W, PAGE_H);
+    figure_problem.clear();
+    return 1;
+}
+
+// Why the last figure text was refused; empty after one was taken.
+EMSCRIPTEN_KEEPALIVE const char *web_figure_problem(void) { return figure_problem.c_str(); }
+
+// The figure shown: its name, and its bones.
+EMSCRIPTEN_KEEPALIVE const char *web_figure_name(void) { return live_figure.name.c_str(); }
+EMSCRIPTEN_KEEPALIVE int web_bone_count(void) { return (int)live_figure.bones.size(); }
 
 // The browser key's index among the demo's keys, or -1.
 EMSCRIPTEN_KEEPALIVE int web_key_index(const char *code)
@@ -367,7 +418,8 @@ EMSCRIPTEN_KEEPALIVE void web_update(void)
 }
 
 // A press at frame pixel (px, py): takes the joint of a bone nearest to it
-// within GRAB_RADIUS pixels, if any, for web_drag_to. Returns 1 if it did.
+// within GRAB_RADIUS pixels, if any, for web_drag_to, and returns 1; else a
+// press on a bone selects it, as a click does in the viewer.
 EMSCRIPTEN_KEEPALIVE int web_grab(int px, int py)
 {
     double mx, my;
@@ -375,7 +427,8 @@ EMSCRIPTEN_KEEPALIVE int web_grab(int px, int py)
     if (!model_point(px, py, &mx, &my))
         return 0;
     double best = GRAB_RADIUS / fabs(view_scale);
-    for (int k = 0; k <= BONE_COUNT; k++) {
+    int joints = (int)live_figure.bones.size();
+    for (int k = 0; k <= joints; k++) {
         double jx, jy;
         joint_at(k, &jx, &jy);
         double d = hypot(jx - mx, jy - my);
@@ -387,6 +440,11 @@ EMSCRIPTEN_KEEPALIVE int web_grab(int px, int py)
         }
     }
     drag.to_x = mx, drag.to_y = my;
+    if (!drag.active) {
+        int bone = live_bone_at(px, py, PAGE_W, PAGE_H);
+        if (bone >= 0)
+            select_live_bone(bone);
+    }
     return drag.active;
 }
 
@@ -411,31 +469,72 @@ EMSCRIPTEN_KEEPALIVE void web_seed(unsigned int seed)
     srandom(seed);
 }
 
-// Places the figure by every method, measures it and draws the frame: each
-// pane by the comparison's own drawing of a placement, the marks' places and
-// the labels' texts from the same placements.
-EMSCRIPTEN_KEEPALIVE void web_draw(void)
+// Whether the frame would show anything new: the demo's own state, and the
+// status line, which holds the rest (the joint limit, the bend).
+static int page_frame_changed(void)
 {
+    int changed_state = frame_state_changed(0);
+    char line[LIVE_STATUS_SIZE];
+    live_status_text(line);
+    if (strcmp(line, status_text) != 0) {
+        memcpy(status_text, line, sizeof line);
+        changed_state = 1;
+    }
+    return changed_state;
+}
+
+// The changed pixels within the changed rectangles, through the palette
+// into what the canvas is given.
+static void convert_changed(void)
+{
+    for (int r = 0; r < changed_count; r++) {
+        const ScreenRect &rect = changed[r];
+        for (int y = rect.y; y < rect.y + rect.h; y++)
+            for (int i = y * PAGE_W + rect.x, end = i + rect.w; i < end; i++)
+                if (frame_pixels[i] != shown_pixels[i]) {
+                    shown_pixels[i] = frame_pixels[i];
+                    frame_rgba[i] = palette_rgba[frame_pixels[i]];
+                }
+    }
+}
+
+// When the frame would show anything new: places the figure by every
+// method, measures it and draws the frame, each pane by the comparison's own
+// drawing of a placement, the marks' places and the labels' texts from the
+// same placements, then finds and converts what changed. Returns 1 if it
+// drew, 0 if there was nothing new (no rectangle changed then).
+EMSCRIPTEN_KEEPALIVE int web_draw(void)
+{
+    changed_count = 0;
+    if (!page_frame_changed())
+        return 0;
     place_live_frame();
-    memset(frame_pixels, COLOUR_WHITE, sizeof frame_pixels);
+    start_frame();
     FigureView view = {view_scale, view_x, view_y};
-    mark_count = 0;
+    marks.clear();
     for (int m = 0; m < METHOD_COUNT; m++) {
         const Placement &placement = live_placements[m];
         draw_placement_figure(panes[m], placement, view);
         int x, y, w, h;
         pane_rect(m, &x, &y, &w, &h);
         for (const Crossing &c : placement.crossings) {
-            Mark &mark = marks[mark_count++];
+            Mark mark;
             mark_position(c, view, &mark.x, &mark.y);
-            mark.x += x;
-            mark.y += y;
+            marks.push_back({mark.x + x, mark.y + y});
         }
         label_placement(placement, 0, label_texts[m]);
     }
-    live_status_text(status_text);
-    for (int i = 0; i < PAGE_W * PAGE_H; i++)
-        frame_rgba[i] = palette_rgba[frame_pixels[i]];
+    finish_frame();
+    // Pane by pane, as natively, so that no rectangle spans two panes: the
+    // frame draws nowhere else.
+    for (int m = 0; m < METHOD_COUNT; m++) {
+        ScreenRect area;
+        pane_rect(m, &area.x, &area.y, &area.w, &area.h);
+        changed_count += i_find_changed_rects_in_rows(back_buffer, shown_view, rows_drawn_before(), rows_drawn_last(),
+                                                      &area, changed + changed_count);
+    }
+    convert_changed();
+    return 1;
 }
 
 // 1 once after a frame whose updates saw P: the script saves that frame.
@@ -464,11 +563,16 @@ EMSCRIPTEN_KEEPALIVE int web_pane_x(int m) { int x, y, w, h; pane_rect(m, &x, &y
 EMSCRIPTEN_KEEPALIVE int web_pane_y(int m) { int x, y, w, h; pane_rect(m, &x, &y, &w, &h); return y; }
 EMSCRIPTEN_KEEPALIVE int web_pane_w(int m) { int x, y, w, h; pane_rect(m, &x, &y, &w, &h); return w; }
 EMSCRIPTEN_KEEPALIVE int web_pane_h(int m) { int x, y, w, h; pane_rect(m, &x, &y, &w, &h); return h; }
-EMSCRIPTEN_KEEPALIVE int web_mark_count(void) { return mark_count; }
+EMSCRIPTEN_KEEPALIVE int web_mark_count(void) { return (int)marks.size(); }
 EMSCRIPTEN_KEEPALIVE int web_mark_x(int i) { return marks[i].x; }
 EMSCRIPTEN_KEEPALIVE int web_mark_y(int i) { return marks[i].y; }
 EMSCRIPTEN_KEEPALIVE int web_mark_radius(void) { return CELL_MARK_RADIUS; }
 EMSCRIPTEN_KEEPALIVE int web_mark_colour(void) { return COLOUR_CROSSING; }
 EMSCRIPTEN_KEEPALIVE int web_text_colour(void) { return COLOUR_TEXT; }
+EMSCRIPTEN_KEEPALIVE int web_changed_count(void) { return changed_count; }
+EMSCRIPTEN_KEEPALIVE int web_changed_x(int i) { return changed[i].x; }
+EMSCRIPTEN_KEEPALIVE int web_changed_y(int i) { return changed[i].y; }
+EMSCRIPTEN_KEEPALIVE int web_changed_w(int i) { return changed[i].w; }
+EMSCRIPTEN_KEEPALIVE int web_changed_h(int i) { return changed[i].h; }
 
 }  // extern "C"

@@ -1,8 +1,11 @@
 """The real velloran-live on a private Xvfb display: its window and panes,
 the demo's keys acting on every pane alike, the limit pose measured as
-velloran-compare measures it, the viewer's own keys L, R and P, its endings
-and its refusals of a bad command line."""
+velloran-compare measures it, the viewer's own keys L, R and P, every
+shipped figure drawn with its bones walked by Tab, Shift+Tab and the keys
+1 to 9 and picked by a click, its endings and its refusals of a bad command
+line and a bad figure file."""
 
+import os
 import resource
 import signal
 import subprocess
@@ -13,7 +16,12 @@ from compare_output import limit_pose_measures
 from demo_harness import HarnessError, Image, PilImage, XDisplay, fail, read_c_string, wait_until
 from live_harness import DEFAULT_SIZE, FAST, ORANGE, PANE_NAMES, pane_box, start_live as launch
 
-USAGE = "usage: velloran-live [--size WxH] [--help] [--version]"   # the check on options.h
+USAGE = "usage: velloran-live [--size WxH] [--figure FILE] [--help] [--version]"   # the check on options.h
+FIGURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "figures")
+# The shipped figures and their bones, this test's own copy.
+SHIPPED = {"demo": 4, "arm": 3, "tail": 8, "finger": 3, "eel": 16}
+BONE_KEYS = "123456789"
+RED, MAGENTA = (255, 0, 0), (255, 0, 255)
 DISPLAY_LOST = read_c_string("platform/i_exit.h", "I_DISPLAY_LOST_TEXT") + "\n"
 NO_DISPLAY = "Error setting graphics mode\n%s\n\n" % read_c_string("platform/i_system.h",
                                                                     "I_NO_DISPLAY_TEXT")
@@ -119,6 +127,69 @@ def test_limit_pose_then_l_r_and_p(start_live, tool_path, tmp_path):
              % (status, demo.output(), demo.error_output()))
 
 
+def figure_file(name):
+    return os.path.join(FIGURES, name + ".json")
+
+
+@pytest.mark.parametrize("name", sorted(SHIPPED))
+def test_each_shipped_figure_walked_by_its_keys(start_live, tool_path, name):
+    """Every pane draws the figure, Tab walks every bone round to the first,
+    Shift+Tab goes back round to the last, and each of the keys 4 to 9
+    selects its bone where the figure has it, and nothing where not."""
+    live = start_live("--figure", figure_file(name))
+    demo = live.demo
+    bones = SHIPPED[name]
+    image = live.first_frame()
+    if [first for first, _ in live.labels(image)] != PANE_NAMES or live.selection(image) != (1, bones):
+        fail("%s: labels %r, selection %r" % (name, live.labels(image), live.selection(image)), ("first", image))
+    # The ribs off, so that the eel's thousand hide none of its bones.
+    x_tap = tool_path("x_tap")
+    demo.quick_tap(x_tap, 20, "F3")
+    demo.wait_for_screen(lambda im: all(live.bone_pixels(im, i) and im.count(MAGENTA, pane_box(i, *DEFAULT_SIZE))
+                                        for i in range(len(PANE_NAMES))),
+                         "%s: bones and outline in every pane" % name)
+
+    def select(want, what):
+        return demo.wait_for_screen(lambda im: live.selection(im)[0] == want, "%s: %s" % (name, what))
+    for step in range(bones):
+        demo.quick_tap(x_tap, 20, "Tab")
+        select(step + 2 if step + 1 < bones else 1, "Tab %d" % (step + 1))
+    demo.key_down("Shift_L")
+    try:
+        demo.quick_tap(x_tap, 20, "Tab")
+        select(bones, "Shift+Tab from bone 1")
+    finally:
+        demo.key_up("Shift_L")
+    for key in BONE_KEYS[3:]:
+        demo.quick_tap(x_tap, 20, "1", key)
+        want = int(key) if int(key) <= bones else 1
+        image = select(want, "key %s" % key)
+    # One more tap after the last, so that a key past the chain's end had its
+    # update before the frame is read.
+    demo.quick_tap(x_tap, 20, "Tab")
+    image = select(want % bones + 1, "Tab after the keys")
+    if demo.quit() != 0:
+        fail("%s: the viewer did not end with status 0 on ESC" % name, ("last", image))
+
+
+def test_a_click_on_a_bone_selects_it(start_live, tool_path):
+    """A click on the tail's last bone, in the dqs pane, selects bone 8."""
+    live = start_live("--figure", figure_file("tail"))
+    demo = live.demo
+    image = live.first_frame()
+    pane = PANE_NAMES.index("dqs")
+    box = pane_box(pane, image.width, image.height)
+    tip = max(image.where(RED, box))  # the chain runs left to right: its free end is the rightmost
+    demo.focus()
+    demo.xdisplay.x(["xdotool", "mousemove", "--window", demo.window, str(tip[0] - 2), str(tip[1]),
+                     "click", "1"])
+    image = demo.wait_for_screen(lambda im: live.selection(im) == (8, 8), "bone 8 selected by the click")
+    demo.xdisplay.x(["xdotool", "mousemove", "--window", demo.window, str(box[0] + 20), str(box[3] - 20),
+                     "click", "1"])
+    demo.quick_tap(tool_path("x_tap"), 20, "Tab")
+    image = demo.wait_for_screen(lambda im: live.selection(im) == (1, 8), "Tab after a click on nothing")
+
+
 def test_p_into_a_closed_pipe(start_live, tmp_path):
     """The output's reader has gone (velloran-live | head -1, after its one
     line): P still saves each picture, the name goes nowhere, and the viewer
@@ -196,6 +267,22 @@ def test_bad_command_line(xdisplay, tool_path, args):
             or not lines[0].startswith("velloran-live: "):
         fail("%r: status %d, stdout %r, stderr %r; expected 2 and one line, then %r"
              % (args, r.returncode, r.stdout, r.stderr, USAGE))
+
+
+def test_bad_figure_file_one_line_and_no_window(xdisplay, tool_path, tmp_path):
+    """A bone past the chain's end: the line velloran-compare prints for the
+    same file, status 2, and no window."""
+    bad = tmp_path / "bad.json"
+    bad.write_text('{"format": "velloran-figure 1", "name": "bad", "joints": [[0, 0], [1, 0], [2, 0]],\n'
+                   ' "outline": [[0, -1], [2, -1], {"bone": 2, "t": 0.5, "offset": 1}]}\n')
+    native = subprocess.run([tool_path("velloran-compare"), "--figure", str(bad), str(tmp_path / "out")],
+                            capture_output=True, text=True, timeout=30)
+    r = subprocess.run([tool_path("velloran-live"), "--figure", str(bad)], env=xdisplay.env,
+                       capture_output=True, text=True, timeout=30)
+    windows = xdisplay.x(["xdotool", "search", "--name", "Velloran Live"], check=False).stdout
+    if r.returncode != 2 or r.stdout or r.stderr != native.stderr or r.stderr.count("\n") != 1 or windows:
+        fail("bad figure: status %d, stdout %r, stderr %r (velloran-compare: %r), windows %r"
+             % (r.returncode, r.stdout, r.stderr, native.stderr, windows))
 
 
 def test_window_that_cannot_be_made(xdisplay, tool_path):

@@ -1,15 +1,22 @@
-// The viewer's start view: in every pane the start figure sits in the middle
-// of the room below the label, at about half the size that would fill it.
+// The viewer's start view and its bone selection: in every pane the figure
+// stays in the room below the label at the start and bent to the limit at
+// any joint; the keys 1 to 9, Tab and Shift+Tab and a click on a bone select
+// the bones a figure has, and no other.
 
 #include <gtest/gtest.h>
 
+#include <allegro.h>
+
 #include <string>
+#include <vector>
 
 #include "compare/skinning.h"
 #include "draw/view.h"
+#include "figure/figure_file.h"
 #include "live/live_state.h"
 #include "live/options.h"
 #include "live/viewer.h"
+#include "model/bones.h"
 #include "support/cell_contents.h"
 #include "support/demo_state.h"
 
@@ -25,6 +32,21 @@ const Size SIZES[] = {
     {1920, 1080},
     {700, 1400},  // panes taller than wide
 };
+
+// The shipped figures and their bone counts, this test's own copy.
+struct Shipped {
+    const char *name;
+    int bones;
+};
+const Shipped SHIPPED[] = {{"demo", 4}, {"arm", 3}, {"tail", 8}, {"finger", 3}, {"eel", 16}};
+
+FigureData shipped(const char *name)
+{
+    FigureData data;
+    std::string problem;
+    EXPECT_TRUE(load_figure(std::string(FIGURES_DIR "/") + name + ".json", &data, &problem)) << problem;
+    return data;
+}
 
 // The frame as the viewer draws it, each pane's contents and room.
 struct Pane {
@@ -53,24 +75,132 @@ void expect_in_room(const Pane &pane)
     EXPECT_GT(figure.y0, pane.contents.label.y1);
 }
 
-TEST(LiveStart, EveryPaneShowsTheFigureInTheMiddleOfItsRoom)
+// The start and every limit pose in every pane's room, and the view as
+// large as that allows: some pose reaches the room's edge one way.
+void expect_every_pose_in_room(const std::string &what)
+{
+    std::vector<Pose> poses = limit_poses();
+    FoundBox reached;
+    for (size_t p = 0; p <= poses.size(); p++) {
+        if (p < poses.size())
+            restore_pose(&live_figure, poses[p]);
+        else
+            reset_viewer();
+        for (int m = 0; m < METHOD_COUNT; m++) {
+            SCOPED_TRACE(what + " pose " + std::to_string(p) + " " + method_names[m]);
+            Pane pane = drawn_pane(m);
+            expect_in_room(pane);
+            if (m == 0)
+                reached.take(pane.contents.figure);
+        }
+    }
+    FoundBox room = drawn_pane(0).room;
+    EXPECT_TRUE(reached.x0 <= room.x0 + 2 && reached.x1 >= room.x1 - 2 ||
+                reached.y0 <= room.y0 + 2 && reached.y1 >= room.y1 - 2)
+        << what << ": the poses reach only " << reached.x0 << "," << reached.y0 << " to " << reached.x1 << ","
+        << reached.y1;
+}
+
+TEST(LiveStart, TheDemoFigureStaysInItsRoomAtTheLimitAtEverySize)
 {
     for (const Size &size : SIZES) {
         reset_demo_state(size.w, size.h);
-        init_viewer();
-        for (int m = 0; m < METHOD_COUNT; m++) {
-            SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h) + " " + method_names[m]);
-            Pane pane = drawn_pane(m);
-            expect_in_room(pane);
-            const FoundBox &figure = pane.contents.figure, &room = pane.room;
-            EXPECT_NEAR(figure.x0 + figure.x1, room.x0 + room.x1, 3);
-            EXPECT_NEAR(figure.y0 + figure.y1, room.y0 + room.y1, 3);
-            // Half the size that fills the room one way: room to bend.
-            double share_w = (double)(figure.x1 - figure.x0) / (room.x1 - room.x0);
-            double share_h = (double)(figure.y1 - figure.y0) / (room.y1 - room.y0);
-            EXPECT_NEAR(std::max(share_w, share_h), 0.5, 0.02);
+        init_viewer(demo_figure_data());
+        expect_every_pose_in_room(std::to_string(size.w) + "x" + std::to_string(size.h));
+    }
+}
+
+TEST(LiveStart, EveryShippedFigureStaysInItsRoomAtTheLimit)
+{
+    for (const Shipped &figure : SHIPPED) {
+        reset_demo_state(LIVE_DEFAULT_W, LIVE_DEFAULT_H);
+        init_viewer(shipped(figure.name));
+        ASSERT_EQ((int)live_figure.bones.size(), figure.bones) << figure.name;
+        expect_every_pose_in_room(figure.name);
+    }
+}
+
+// One update with the library keys held.
+void update_holding(std::vector<int> keys)
+{
+    HeldKeys held(keys);
+    live_update();
+}
+
+// A tap: one update held, one released.
+void tap(std::vector<int> keys)
+{
+    update_holding(keys);
+    live_update();
+}
+
+const int DIGIT_KEYS[LIVE_BONE_KEYS] = {KEY_1, KEY_2, KEY_3, KEY_4, KEY_5, KEY_6, KEY_7, KEY_8, KEY_9};
+
+TEST(LiveKeys, DigitsSelectTheBonesTheFigureHasAndNoOther)
+{
+    for (const Shipped &figure : SHIPPED) {
+        reset_demo_state(LIVE_DEFAULT_W, LIVE_DEFAULT_H);
+        init_viewer(shipped(figure.name));
+        for (int k = 0; k < LIVE_BONE_KEYS; k++) {
+            SCOPED_TRACE(std::string(figure.name) + " key " + std::to_string(k + 1));
+            select_live_bone(0);
+            update_holding({DIGIT_KEYS[k]});
+            int want = k < figure.bones ? k : 0;
+            EXPECT_EQ(selected_index, want);
+            EXPECT_EQ(selected_bone, &live_figure.bones[want]);
         }
     }
+}
+
+TEST(LiveKeys, TabAndShiftTabWalkTheChainBothWaysRound)
+{
+    reset_demo_state(LIVE_DEFAULT_W, LIVE_DEFAULT_H);
+    init_viewer(shipped("tail"));
+    std::vector<int> forward, back;
+    for (int i = 0; i < 9; i++) {
+        tap({KEY_TAB});
+        forward.push_back(selected_index);
+    }
+    for (int i = 0; i < 9; i++) {
+        tap({KEY_LSHIFT, KEY_TAB});
+        back.push_back(selected_index);
+    }
+    EXPECT_EQ(forward, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 0, 1}));
+    EXPECT_EQ(back, (std::vector<int>{0, 7, 6, 5, 4, 3, 2, 1, 0}));
+    EXPECT_EQ(selected_bone, &live_figure.bones[0]);
+    // Held, Tab moves once.
+    for (int i = 0; i < 5; i++)
+        update_holding({KEY_TAB});
+    EXPECT_EQ(selected_index, 1);
+}
+
+// Where bone b's middle is drawn in pane m, through the view.
+void bone_middle(int m, int b, int *px, int *py)
+{
+    int x, y, w, h;
+    live_pane_rect(m, back_buffer->w, back_buffer->h, &x, &y, &w, &h);
+    const Bone &bone = live_figure.bones[b];
+    *px = x + (int)(view_x + view_scale * (bone.x + bone.dx / 2));
+    *py = y + (int)(view_y + view_scale * (bone.y + bone.dy / 2));
+}
+
+TEST(LiveClick, APixelOnABoneInAnyPaneNamesThatBone)
+{
+    reset_demo_state(LIVE_DEFAULT_W, LIVE_DEFAULT_H);
+    init_viewer(shipped("eel"));
+    draw_live_frame();
+    int bones = (int)live_figure.bones.size();
+    for (int m = 0; m < METHOD_COUNT; m++)
+        for (int b = 0; b < bones; b++) {
+            int px, py;
+            bone_middle(m, b, &px, &py);
+            EXPECT_EQ(live_bone_at(px, py, back_buffer->w, back_buffer->h), b) << method_names[m];
+        }
+    // Far from the chain, and on the status line: none.
+    int px, py;
+    bone_middle(0, 0, &px, &py);
+    EXPECT_EQ(live_bone_at(px, py - 3 * LIVE_PICK_RADIUS, back_buffer->w, back_buffer->h), -1);
+    EXPECT_EQ(live_bone_at(px, 2, back_buffer->w, back_buffer->h), -1);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ struct OptionsRow {
     std::vector<const char *> args;
     OptionsResult result;
     int width, height;       // for OPTIONS_RUN
-    const char *error_part;  // in the error line, for OPTIONS_BAD
+    const char *error_part;  // in the error line, for OPTIONS_BAD; the figure file for OPTIONS_RUN
 };
 
 class ParseOptions : public testing::TestWithParam<OptionsRow> {};
@@ -24,13 +24,14 @@ TEST_P(ParseOptions, GivesTheResultSizeAndError)
     const OptionsRow &row = GetParam();
     std::vector<const char *> argv = {"velloran-live"};
     argv.insert(argv.end(), row.args.begin(), row.args.end());
-    LiveOptions options = {-1, -1};
+    LiveOptions options = {-1, -1, "stale"};
     std::string error;
     OptionsResult result = parse_live_options((int)argv.size(), argv.data(), &options, &error);
     ASSERT_EQ(result, row.result) << error;
     if (result == OPTIONS_RUN) {
         EXPECT_EQ(options.width, row.width);
         EXPECT_EQ(options.height, row.height);
+        EXPECT_EQ(options.figure, row.error_part);
     }
     if (result == OPTIONS_BAD) {
         EXPECT_NE(error.find(row.error_part), std::string::npos) << error;
@@ -47,6 +48,12 @@ INSTANTIATE_TEST_SUITE_P(
                     OptionsRow{"largest", {"--size", "32767x32767"}, OPTIONS_RUN, 32767, 32767, ""},
                     OptionsRow{"last_size_wins", {"--size", "800x600", "--size=1024x768"}, OPTIONS_RUN, 1024,
                                768, ""},
+                    OptionsRow{"figure", {"--figure", "arm.json"}, OPTIONS_RUN, 1280, 720, "arm.json"},
+                    OptionsRow{"figure_equals", {"--figure=a b.json", "--size", "800x600"}, OPTIONS_RUN, 800, 600,
+                               "a b.json"},
+                    OptionsRow{"last_figure_wins", {"--figure", "arm.json", "--figure=eel.json"}, OPTIONS_RUN,
+                               1280, 720, "eel.json"},
+                    OptionsRow{"figure_no_value", {"--figure"}, OPTIONS_BAD, 0, 0, "--figure needs a file name"},
                     OptionsRow{"help", {"--help"}, OPTIONS_HELP, 0, 0, ""},
                     OptionsRow{"help_after_size", {"--size", "800x600", "--help"}, OPTIONS_HELP, 0, 0, ""},
                     OptionsRow{"version", {"--version"}, OPTIONS_VERSION, 0, 0, ""},
@@ -75,7 +82,7 @@ TEST(LiveHelp, StartsWithTheUsageAndNamesTheExtraKeys)
 {
     std::string help = live_help_text();
     EXPECT_EQ(help.rfind(LIVE_USAGE "\n", 0), 0u) << help;
-    for (const char *part : {"--size WxH", "  L ", "  R ", "  P ", "velloran-live-NNN.png", "demo, lbs, dqs"})
+    for (const char *part : {"--size WxH", "--figure FILE", "5 to 9", "Tab", "  L ", "  R ", "  P ", "velloran-live-NNN.png", "demo, lbs, dqs"})
         EXPECT_NE(help.find(part), std::string::npos) << part;
 }
 

@@ -160,28 +160,88 @@ TEST_P(FindChangedRects, CoverEveryChangeWithFewRectangles)
 INSTANTIATE_TEST_SUITE_P(RowPatterns, FindChangedRects, testing::ValuesIn(FINDER_CASES),
                          [](const testing::TestParamInfo<FinderCase> &info) { return info.param.name; });
 
-// Within an area: changes outside it are left out, and the two ends of a
-// row changed at both give two narrow rectangles where the whole frame gives
-// one as wide as the row.
-TEST_F(FindChangedRects, AnAreaLooksOnlyAtItsPixels)
+// Within drawn spans: a change outside them is left out, a span past the
+// frame's edge is cut there, and the whole frame gives what the plain
+// comparison gives.
+TEST_F(FindChangedRects, RowsLookOnlyWithinTheirSpans)
 {
     for (int y : {3, 4})
         for (int x : {1, FINDER_W - 2})
             putpixel(frame, x, y, (getpixel(shown, x, y) + 1) % 16);
     ScreenRect found[I_MAX_RECTS];
     auto as_list = [](const ScreenRect &r) { return std::vector<int>({r.x, r.y, r.w, r.h}); };
+    static DrawnRows before, now, whole;
+    const ScreenRect all = {0, 0, FINDER_W, FINDER_H};
+    i_forget_drawn(&before);
+    i_forget_drawn(&now);
+    i_note_drawn_whole(&whole);
 
-    ASSERT_EQ(i_find_changed_rects(frame, shown, found), 1);
+    EXPECT_EQ(i_find_changed_rects_in_rows(frame, shown, &before, &now, &all, found), 0) << "nothing drawn";
+    i_note_drawn(&before, 3, 0, 10);
+    ASSERT_EQ(i_find_changed_rects_in_rows(frame, shown, &before, &now, &all, found), 1);
+    EXPECT_EQ(as_list(found[0]), std::vector<int>({1, 3, 1, 1}));
+    // This frame's span on the row below, running past the right edge.
+    i_note_drawn(&now, 4, FINDER_W - 5, FINDER_W + 20);
+    ASSERT_EQ(i_find_changed_rects_in_rows(frame, shown, &before, &now, &all, found), 1);
     EXPECT_EQ(as_list(found[0]), std::vector<int>({1, 3, FINDER_W - 2, 2}));
-
-    const ScreenRect left = {0, 0, FINDER_W / 2, FINDER_H}, right = {FINDER_W / 2, 2, FINDER_W / 2, 2};
-    ASSERT_EQ(i_find_changed_rects_in(frame, shown, &left, found), 1);
+    ASSERT_EQ(i_find_changed_rects_in_rows(frame, shown, &whole, &now, &all, found), 1);
+    EXPECT_EQ(as_list(found[0]), std::vector<int>({1, 3, FINDER_W - 2, 2}));
+    // An area cuts both: the left half sees only the left changes, and a
+    // whole record there no more than its columns.
+    const ScreenRect left = {0, 0, FINDER_W / 2, FINDER_H};
+    ASSERT_EQ(i_find_changed_rects_in_rows(frame, shown, &whole, &now, &left, found), 1);
     EXPECT_EQ(as_list(found[0]), std::vector<int>({1, 3, 1, 2}));
-    ASSERT_EQ(i_find_changed_rects_in(frame, shown, &right, found), 1);
-    EXPECT_EQ(as_list(found[0]), std::vector<int>({FINDER_W - 2, 3, 1, 1})) << "row 4 lies below the area";
-    const ScreenRect between = {2, 0, FINDER_W - 4, FINDER_H}, empty = {0, 0, 0, 0};
-    EXPECT_EQ(i_find_changed_rects_in(frame, shown, &between, found), 0);
-    EXPECT_EQ(i_find_changed_rects_in(frame, shown, &empty, found), 0);
+    const ScreenRect right_below = {FINDER_W / 2, 4, FINDER_W / 2, 1};
+    ASSERT_EQ(i_find_changed_rects_in_rows(frame, shown, &before, &now, &right_below, found), 1);
+    EXPECT_EQ(as_list(found[0]), std::vector<int>({FINDER_W - 2, 4, 1, 1}));
+}
+
+// Random spans, random changes within them: always the whole frame's
+// rectangles, and a clear of the spans touches them alone.
+TEST_F(FindChangedRects, SpansGiveTheWholeFramesRectangles)
+{
+    static DrawnRows before, now;
+    const ScreenRect all = {0, 0, FINDER_W, FINDER_H};
+    unsigned seed = 7;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return (int)((seed >> 16) % (unsigned)n);
+    };
+    for (int trial = 0; trial < 300; trial++) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        blit(shown, frame, 0, 0, 0, 0, FINDER_W, FINDER_H);
+        i_forget_drawn(&before);
+        i_forget_drawn(&now);
+        for (DrawnRows *rows : {&before, &now})
+            for (int n = next(30); n > 0; n--) {
+                int y = next(FINDER_H), left = next(FINDER_W), right = left + next(FINDER_W);
+                i_note_drawn(rows, y, left, right);
+                // Changes anywhere within the span, as a frame's drawing makes them.
+                for (int k = next(4); k > 0; k--) {
+                    int x = left + next(right - left + 1);
+                    if (x < FINDER_W)
+                        putpixel(frame, x, y, (getpixel(shown, x, y) + 1 + next(15)) % 16);
+                }
+            }
+        ScreenRect whole_rects[I_MAX_RECTS], span_rects[I_MAX_RECTS];
+        int count = i_find_changed_rects(frame, shown, whole_rects);
+        ASSERT_EQ(i_find_changed_rects_in_rows(frame, shown, &before, &now, &all, span_rects), count);
+        for (int i = 0; i < count; i++) {
+            const ScreenRect &w = whole_rects[i], &r = span_rects[i];
+            EXPECT_EQ(std::vector<int>({r.x, r.y, r.w, r.h}), std::vector<int>({w.x, w.y, w.w, w.h}));
+        }
+        // Cleared within the spans, the frame differs from a copy so cleared
+        // by hand nowhere.
+        BITMAP *by_hand = create_bitmap(FINDER_W, FINDER_H);
+        blit(frame, by_hand, 0, 0, 0, 0, FINDER_W, FINDER_H);
+        for (int y = 0; y < FINDER_H; y++)
+            for (int x = 0; x < FINDER_W; x++)
+                if (y >= before.top && y < before.bottom && x >= before.left[y] && x <= before.right[y])
+                    putpixel(by_hand, x, y, 0);
+        i_clear_drawn(frame, &before, 0);
+        EXPECT_EQ(bitmap_difference(frame, by_hand), "");
+        destroy_bitmap(by_hand);
+    }
 }
 
 // -- one pass after another ----------------------------------------------------
@@ -209,14 +269,13 @@ const PassStep PASS_STEPS[] = {
     {"back out", 1, {}, 1.0f / 40},
 };
 
-// What the screen held when the wait began, against what it held after the
-// previous pass: nothing may reach the screen before the wait.
-BITMAP *screen_before_pass = nullptr;
+// What the screen held when the wait began, against the frame drawn: the
+// frame is sent before the wait, not after it.
 std::string shown_before_wait;
 
 void look_before_wait()
 {
-    shown_before_wait = bitmap_difference(screen, screen_before_pass);
+    shown_before_wait = bitmap_difference(screen, back_buffer);
 }
 
 TEST(ShowFrame, ScreenEqualsTheBackBufferAfterEveryPass)
@@ -229,13 +288,11 @@ TEST(ShowFrame, ScreenEqualsTheBackBufferAfterEveryPass)
         for (int y = 0; y < h; y++)
             for (int x = 0; x < w; x++)
                 putpixel(screen, x, y, (x ^ y) & 0xff);
-        screen_before_pass = create_bitmap(w, h);
         FakeScreen::on_vsync = look_before_wait;
         retrace_count = 100;
         last_tick = retrace_count;
         for (const PassStep &step : PASS_STEPS) {
             SCOPED_TRACE(step.name);
-            blit(screen, screen_before_pass, 0, 0, 0, 0, w, h);
             view_scale *= step.zoom;
             retrace_count += step.ticks;
             shown_before_wait = "no wait";
@@ -247,7 +304,6 @@ TEST(ShowFrame, ScreenEqualsTheBackBufferAfterEveryPass)
             EXPECT_EQ(bitmap_difference(screen, back_buffer), "");
         }
         FakeScreen::on_vsync = nullptr;
-        destroy_bitmap(screen_before_pass);
         retrace_count = 0;
     }
 }

@@ -4,6 +4,7 @@ bench/pacing.py read it, on top of demo_harness:
     live = start_live(xdisplay, "build/velloran-live", "--size", "1280x720")
     image = live.first_frame()
     bone, joint, angle, bend, auto, limit_off = live.status(image)
+    bone, bones = live.selection(image)
     live.hold_until(FAST + ("Next",), lambda im: live.at_limit(im), "the limit")
 
 The layout below is this file's own copy, the check on what the viewer
@@ -22,7 +23,7 @@ PANE_NAMES = ["demo", "lbs", "dqs", "cor"]
 LABEL_AT = [(10, 5), (10, 15)]
 LABEL_COLUMNS = 40
 ORANGE = (255, 146, 0)   # the crossing marks: 6-bit (63, 36, 0)
-STATUS_RE = re.compile(r"bone (\d)  joint (\d)  angle (-?\d+\.\d)  bend from start ([-+]\d+\.\d)"
+STATUS_RE = re.compile(r"bone (\d+) of (\d+)  joint (\d)  angle (-?\d+\.\d)  bend from start ([-+]\d+\.\d)"
                        r"  auto (on|off)(  limit off)?(?:  fill (?:distortion|checker))?$")
 MEASURES_RE = re.compile(r"crossings (\d+)   area (\d+\.\d{3})$")
 DEFAULT_SIZE = (1280, 720)
@@ -53,14 +54,22 @@ class Live:
     def text(self, image, x, y, columns=LABEL_COLUMNS):
         return self.demo.read_text(image, x, y, BLACK, columns).rstrip()
 
-    def status(self, image):
-        """(bone, joint, angle, bend, auto, limit off) from the status line."""
+    def status_fields(self, image):
         line = self.text(image, *STATUS_AT, columns=(image.width - STATUS_AT[0]) // 8)
         found = STATUS_RE.match(line)
         if not found:
             fail("the status line reads %r" % line, ("frame", image))
-        bone, joint, angle, bend, auto, limit_off = found.groups()
+        return found.groups()
+
+    def status(self, image):
+        """(bone, joint, angle, bend, auto, limit off) from the status line."""
+        bone, _, joint, angle, bend, auto, limit_off = self.status_fields(image)
         return int(bone), int(joint), float(angle), float(bend), auto == "on", bool(limit_off)
+
+    def selection(self, image):
+        """(bone, bones): "bone N of M" from the status line."""
+        bone, bones = self.status_fields(image)[:2]
+        return int(bone), int(bones)
 
     def at_limit(self, image):
         """Whether the selected joint stands where the limit stops a clockwise turn

@@ -3,7 +3,9 @@
  * number of updates that made it rather than by how long a key was held.
  *
  * Commands, one a line, appended by the driver to the file named by
- * HOLD_PROBE_IN and read at the start of each pass of the main loop:
+ * HOLD_PROBE_IN and read at the start of each pass of the main loop (where
+ * the demo's main thread asks XPending, as it takes the keys before the
+ * pass's updates; the library itself never calls it):
  *   hold <turns> <key>...   holds the keys (Allegro key codes, e.g. KEY_PGUP
  *                           and KEY_LCONTROL) from this pass on, and lets
  *                           them go inside the update that makes the last
@@ -24,12 +26,14 @@
  * ------------------------------------------------------------------------- */
 
 #define _GNU_SOURCE         /* RTLD_NEXT */
-#include <allegro.h>        /* key, screen, clear_bitmap, get_translation_matrix_f */
+#include <allegro.h>        /* key, get_translation_matrix_f */
+#include <X11/Xlib.h>       /* Display, XPending */
 #include <dlfcn.h>          /* dlsym, to reach the functions wrapped here */
 #include <fcntl.h>          /* open */
 #include <stdio.h>          /* snprintf, sscanf */
 #include <stdlib.h>         /* getenv, abort, strtol */
 #include <string.h>         /* memchr, memmove */
+#include <sys/syscall.h>    /* SYS_gettid, to tell the main thread */
 #include <unistd.h>         /* read, write */
 
 /* ---------------------------------------------------------------------------
@@ -46,7 +50,7 @@ enum {
  * Records
  * ------------------------------------------------------------------------- */
 
-typedef void (*clear_fn)(BITMAP *);
+typedef int (*pending_fn)(Display *);
 typedef void (*translation_fn)(MATRIX_f *, float, float, float);
 
 /* The hold under way: its keys, the turns it wants and the calls seen. */
@@ -145,19 +149,18 @@ static void end_hold(void)
     hold.turns = 0;
 }
 
-/* A clear of a memory bitmap of the screen's size starts a pass of the
- * main loop: the moment to take a command. */
-void clear_bitmap(BITMAP *bitmap)
+/* XPending on the main thread starts a pass of the main loop: the moment
+ * to take a command. */
+int XPending(Display *display)
 {
-    static clear_fn real_clear;
-    if (!real_clear)
-        real_clear = (clear_fn)real("clear_bitmap");
+    static pending_fn real_pending;
+    if (!real_pending)
+        real_pending = (pending_fn)real("XPending");
     if (in_fd == -2)
         open_files();
-    if (screen && bitmap != screen && is_memory_bitmap(bitmap) &&
-        bitmap->w == screen->w && bitmap->h == screen->h)
+    if (syscall(SYS_gettid) == getpid())
         read_command();
-    real_clear(bitmap);
+    return real_pending(display);
 }
 
 /* Counts the turns of the hold under way; the last one lets its keys go. */

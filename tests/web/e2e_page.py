@@ -1,10 +1,12 @@
 """The built page in headless Chromium: four panes drawn and labelled, the
 demo's keys bending every pane alike, the limit pose marked and measured as
-velloran-compare measures it, and no console errors (the page fixture checks
-that after every test)."""
+velloran-compare measures it, every shipped figure from the list with Tab
+walking its bones, a bad file refused in velloran-compare's own line, and
+no console errors (the page fixture checks that after every test)."""
 
 import math
 import re
+import subprocess
 
 import pytest
 
@@ -18,12 +20,14 @@ FRAME = (1280, 720)
 STATUS_H = 12
 PANE_NAMES = ["demo", "lbs", "dqs", "cor"]
 RED, GREEN, MAGENTA = (255, 0, 0), (0, 255, 0), (255, 0, 255)
-STATUS_RE = re.compile(r"bone (\d)  joint (\d)  angle (-?\d+\.\d)  bend from start ([-+]\d+\.\d)"
+STATUS_RE = re.compile(r"bone (\d+) of (\d+)  joint (\d)  angle (-?\d+\.\d)  bend from start ([-+]\d+\.\d)"
                        r"  auto (on|off)(  limit off)?(  fill (distortion|checker))?$")
 CHECKER = {(255, 234, 178), (170, 202, 242)}  # the checker's two colours, 6-bit levels scaled to 8
 FILL_RE = re.compile(r"flipped (\d+)   distortion (\d+\.\d\d)(, red 2)?$")
 MEASURES_RE = re.compile(r"crossings (\d+)   area (\d+\.\d{3})$")
-START_STATUS = "bone 1  joint 1  angle 149.0  bend from start +0.0  auto off"
+START_STATUS = "bone 1 of 4  joint 1  angle 149.0  bend from start +0.0  auto off"
+# The shipped figures and their bones, this test's own copy.
+SHIPPED = {"demo": 4, "arm": 3, "tail": 8, "finger": 3, "eel": 16}
 
 
 def pane_box(index):
@@ -36,7 +40,23 @@ def status(page):
     """(bone, joint, angle, bend) from the status line."""
     found = STATUS_RE.match(page.status())
     assert found, "status line %r" % page.status()
-    return int(found[1]), int(found[2]), float(found[3]), float(found[4])
+    return int(found[1]), int(found[3]), float(found[4]), float(found[5])
+
+
+def selection(page):
+    """(bone, bones): "bone N of M" from the status line."""
+    found = STATUS_RE.match(page.status())
+    assert found, "status line %r" % page.status()
+    return int(found[1]), int(found[2])
+
+
+def choose_figure(page, name):
+    """Picks a shipped figure from the list and waits for it to show."""
+    from selenium.webdriver.support.ui import Select
+    wait_until(lambda: page.run("return velloranPage.figuresListed"), "the list of figures")
+    Select(page.driver.find_element("id", "figure-list")).select_by_value(name)
+    wait_until(lambda: page.run("return velloranPage.figure()") == name, "the figure %s" % name)
+    page.next_frame()
 
 
 def measured(page):
@@ -130,6 +150,43 @@ def test_limit_pose_marked_and_measured(page, pytestconfig):
     assert any(r > 220 and 110 < g < 180 and b < 60 for r, g, b in ring), "no orange mark at (%d, %d)" % (x, y)
     if pytestconfig.getoption("shot"):
         page.screenshot(pytestconfig.getoption("shot"))
+
+
+# The canvas as the changed rectangles left it against the same frame drawn
+# over the whole canvas, in one script so that no frame comes between:
+# the number of bytes that differ.
+CANVAS_AGAINST_WHOLE = """
+const c = document.getElementById('frame').getContext('2d');
+const w = c.canvas.width, h = c.canvas.height;
+const before = c.getImageData(0, 0, w, h).data;
+velloranPage.showWhole();
+const after = c.getImageData(0, 0, w, h).data;
+let differing = 0;
+for (let i = 0; i < before.length; i++) if (before[i] !== after[i]) differing++;
+return differing;
+"""
+
+
+def test_changed_rectangles_give_the_whole_frame(page):
+    """Frame after frame, under automatic control and on through a turn to
+    the limit, where marks come and labels change, the canvas holds what the
+    whole frame drawn over it holds."""
+    page.tap(page.keys.F4)
+    for _ in range(8):
+        page.next_frame()
+        assert page.run(CANVAS_AGAINST_WHOLE) == 0
+    page.tap(page.keys.F4)
+    page.tap(page.keys.F1)  # the bone's start joint: the marks come sooner against the other side
+    checked = {"frames": 0}
+
+    def checked_until_marked():
+        assert page.run(CANVAS_AGAINST_WHOLE) == 0, "after %d frames of the turn" % checked["frames"]
+        checked["frames"] += 1
+        return page.marks() and checked["frames"] > 20
+    page.hold([page.keys.CONTROL, page.keys.SHIFT, page.keys.PAGE_UP], checked_until_marked,
+              "a crossing marked on the turn")
+    page.next_frame()
+    assert page.run(CANVAS_AGAINST_WHOLE) == 0
 
 
 def test_without_webassembly_one_line(browser, served):
@@ -288,3 +345,63 @@ def test_l_r_p_and_the_buttons(page, tmp_path):
     blue = (0, 0, 255)
     assert all(blue not in page.pixels(pane_box(i)).values() for i in range(len(PANE_NAMES))), \
         "the F3 button left the ribs on"
+
+
+@pytest.mark.parametrize("name", sorted(SHIPPED))
+def test_each_shipped_figure_from_the_list(page, name):
+    """The list loads the figure: every pane draws it, and Tab walks every
+    bone of it, round to the first again."""
+    choose_figure(page, name)
+    bones = SHIPPED[name]
+    assert page.run("return velloranPage.bones()") == bones
+    assert selection(page) == (1, bones)
+    assert measured(page) == {method: (0, 1.0) for method in PANE_NAMES}
+    page.tap(page.keys.F3)  # ribs off: the eel's thousand would hide its bones
+    for index, method in enumerate(PANE_NAMES):
+        colours = set(page.pixels(pane_box(index)).values())
+        assert {MAGENTA, RED, GREEN} <= colours, "%s: the %s pane lacks outline or bones" % (name, method)
+    walked = []
+    for _ in range(bones):
+        page.tap(page.keys.TAB)
+        walked.append(selection(page)[0])
+    assert walked == list(range(2, bones + 1)) + [1], "%s: Tab selected bones %r" % (name, walked)
+
+
+def test_a_bad_file_shows_its_line_and_a_dropped_one_loads(page, pytestconfig, tmp_path):
+    """A file opened with a bone past the chain's end: the line velloran-compare
+    prints for it, and the figure on screen stays; then a good file dropped
+    on the frame replaces it."""
+    bad = tmp_path / "bad.json"
+    bad.write_text('{"format": "velloran-figure 1", "name": "bad", "joints": [[0, 0], [1, 0], [2, 0]],\n'
+                   ' "outline": [[0, -1], [2, -1], {"bone": 2, "t": 0.5, "offset": 1}]}\n')
+    native = subprocess.run([pytestconfig.getoption("compare"), "--figure", bad.name, str(tmp_path / "out")],
+                            cwd=str(tmp_path), capture_output=True, text=True, timeout=60)
+    assert native.returncode == 2 and native.stderr.count("\n") == 1, native.stderr
+    choose_figure(page, "arm")
+    before = page.status()
+    page.driver.find_element("id", "figure-file").send_keys(str(bad))
+    wait_until(lambda: page.run("return velloranPage.problem()"), "the file's problem")
+    assert page.run("return velloranPage.problem()") == native.stderr.strip()
+    page.next_frame()
+    assert page.run("return velloranPage.figure()") == "arm" and page.status() == before
+
+    with open(pytestconfig.getoption("page_dir") + "/figures/tail.json") as f:
+        text = f.read()
+    page.run("const data = new DataTransfer();"
+             "data.items.add(new File([arguments[0]], 'tail.json'));"
+             "document.getElementById('frame').dispatchEvent(new DragEvent('drop', {dataTransfer: data}));", text)
+    wait_until(lambda: page.run("return velloranPage.figure()") == "tail", "the dropped figure")
+    assert page.run("return velloranPage.problem()") == ""
+    assert selection(page) == (1, SHIPPED["tail"])
+
+
+def test_dragged_tip_of_a_long_chain_turns_its_last_joint(page):
+    """On the tail's 8 bones, dragging the tip a little round turns the
+    joint between bones 7 and 8."""
+    choose_figure(page, "tail")
+    page.tap(page.keys.F3)
+    reds = [p for p, rgb in page.pixels(pane_box(0)).items() if rgb == RED]
+    tip = max(reds)  # the chain runs left to right: its free end is the rightmost
+    drag(page, [tip] + [(tip[0] - k, tip[1] + 4 * k) for k in range(1, 6)],
+         lambda: abs(status(page)[3]) > 5, "the tip's joint to turn")
+    assert selection(page) == (7, SHIPPED["tail"]) and status(page)[1] == 1

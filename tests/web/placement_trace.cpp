@@ -1,5 +1,6 @@
 // placement_trace: a fixed script of turns (with the joint limit on and
-// off), automatic steps, selections and resets of the live viewer's figure,
+// off), automatic steps, selections and resets of the live viewer's figure
+// (the demo's, or one read from a figure file),
 // after each of which every method places it once; prints one
 // line per step and method with a hash of every bit of the placed points and
 // the measures, after a first line with a hash of the start figure's mesh.
@@ -7,19 +8,23 @@
 // library Debian ships) and as WebAssembly (src/web/CMakeLists.txt, against
 // the library's source); test_bit_identity.py compares the two outputs.
 //
-//   placement_trace [STEPS]
+//   placement_trace [STEPS [FIGURE_FILE]]
 
 // ---------------------------------------------------------------------------
 // Includes
 // ---------------------------------------------------------------------------
 
 #include <stdint.h>                // uint64_t, uint32_t
-#include <stdio.h>                 // printf
+#include <stdio.h>                 // printf, fprintf
 #include <stdlib.h>                // atoi, srandom
 #include <string.h>                // memcpy
 
-#include "control/autopilot.h"     // auto_step
+#include <string>                  // std::string
+#include <vector>                  // std::vector
+
+#include "control/autopilot.h"     // auto_step_chain
 #include "control/keyboard.h"      // init_display_flags
+#include "figure/figure_file.h"    // load_figure
 #include "live/live_state.h"       // init_live_state, reset_viewer, place_live_frame, live_placements
 #include "live/options.h"          // LIVE_DEFAULT_W, LIVE_DEFAULT_H
 #include "mesh/mesh.h"             // build_mesh
@@ -116,7 +121,17 @@ int main(int argc, char **argv)
     init_bones();
     init_skin();
     init_display_flags();
-    init_live_state(LIVE_DEFAULT_W, LIVE_DEFAULT_H);
+    FigureData data;
+    std::string problem;
+    if (argc <= 2) {
+        data = demo_figure_data();
+    } else if (!load_figure(argv[2], &data, &problem)) {
+        fprintf(stderr, "%s\n", problem.c_str());
+        return 2;
+    }
+    init_live_state(data, LIVE_DEFAULT_W, LIVE_DEFAULT_H);
+    int bones = (int)live_figure.bones.size();
+    std::vector<float> speeds(bones, 0.0f);
     srandom(TRACE_SEED);
     place_live_frame();
     print_mesh(live_placements[METHOD_DEMO].outline);
@@ -134,9 +149,9 @@ int main(int argc, char **argv)
             turn = TURN_STEPS[next_choice() % 8];
             run = (int)(next_choice() % RUN_LIMIT);
         } else if (choice < 800) {
-            auto_step();
+            auto_step_chain(speeds.data(), bones);
         } else if (choice < 900) {
-            selected_index = (int)(next_choice() % BONE_COUNT);
+            selected_index = (int)(next_choice() % bones);
             selected_bone = bone_at(selected_index);
         } else if (choice < 960) {
             joint_side = 1 - joint_side;

@@ -1,0 +1,101 @@
+// i_frame: where a frame was drawn, and where it differs from what is shown.
+//
+// A frame changes, from one to the next, only where it or the one before was
+// drawn: the rest of it is the background in both. So the drawing notes, for
+// each row, the span of columns it touched (DrawnRows), and the frame is
+// cleared only where the last one was drawn and compared with the screen only
+// where either was. The comparison itself goes row by row and gathers the
+// changed rows into a few rectangles, the same rectangles whether it looks at
+// the whole frame or only at the spans, as long as the two bitmaps agree
+// outside them. No X here: the web page finds its changed areas with the
+// same code.
+#ifndef I_FRAME_H
+#define I_FRAME_H
+
+#include <allegro.h>  // BITMAP
+
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+enum {
+    I_MAX_RECTS = 16,    // rectangles sent per frame at most, per area looked at
+    I_MAX_AREAS = 12,    // areas a frame's changes may be looked for in
+    I_MAX_ROWS = 4096,   // rows a DrawnRows keeps spans for; a taller frame counts as drawn whole
+    I_NO_LEFT = 0x7fffffff,    // an empty row's span
+    I_NO_RIGHT = -0x7fffffff,
+};
+
+// ---------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------
+
+// A rectangle of the screen in pixels; w and h are at least 1.
+struct ScreenRect {
+    int x, y, w, h;
+};
+
+// The pixels a frame's drawing touched, as one span of columns per row.
+// Only rows top..bottom - 1 are looked at; a row among them with left >
+// right holds nothing (an empty row holds I_NO_LEFT..I_NO_RIGHT, so that a
+// span widens it by min and max alone). A record of zeroes holds nothing.
+struct DrawnRows {
+    int whole;             // nonzero: every pixel of the frame counts as drawn
+    int top, bottom;
+    int left[I_MAX_ROWS];  // columns left..right of the row
+    int right[I_MAX_ROWS];
+};
+
+// ---------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------
+
+int i_find_changed_rects(BITMAP *frame, BITMAP *shown, ScreenRect *rects);
+// Compares two linear 8-bit bitmaps of the same size row by row and fills
+// rects (room for I_MAX_RECTS) with rectangles that together cover every
+// pixel where they differ, sorted top to bottom and not sharing a row.
+// Returns their number, 0 when the bitmaps are alike. Consecutive changed
+// rows form one rectangle as wide as their changes; when there are more such
+// runs than I_MAX_RECTS, the neighbours whose joining adds the fewest pixels
+// are joined, over the unchanged rows between them.
+
+int i_find_changed_rects_in_rows(BITMAP *frame, BITMAP *shown, const DrawnRows *before, const DrawnRows *now,
+                                 const ScreenRect *area, ScreenRect *rects);
+// i_find_changed_rects within one area of the bitmaps (inside them, w and h
+// at least 0), looking in each row only between the leftmost and the
+// rightmost column of the area that either record holds there (all of the
+// area's row where either is whole). Where the bitmaps agree outside those
+// pixels, the rectangles are exactly i_find_changed_rects's over the area
+// (over the whole frame when the area is the whole frame).
+
+void i_forget_drawn(DrawnRows *rows);
+// Empties the record: nothing drawn.
+
+void i_note_drawn_whole(DrawnRows *rows);
+// Every pixel counts as drawn: the first frame over a screen of unknown
+// content is cleared and compared whole.
+
+void i_note_drawn_rows(DrawnRows *rows, int y, int left, int right);
+// i_note_drawn for a row outside top..bottom - 1 (or a span left of column
+// 0): takes the row in first.
+
+// Adds columns left..right of row y (at least 0; right may lie past the
+// frame, which clips it where the record is used). A row at or past
+// I_MAX_ROWS makes the record whole; a negative row or an empty span adds
+// nothing. Inline: the line drawing calls it for every row it draws on.
+static inline void i_note_drawn(DrawnRows *rows, int y, int left, int right)
+{
+    if ((unsigned)(y - rows->top) < (unsigned)(rows->bottom - rows->top) && left >= 0 && left <= right) {
+        if (left < rows->left[y])
+            rows->left[y] = left;
+        if (right > rows->right[y])
+            rows->right[y] = right;
+        return;
+    }
+    i_note_drawn_rows(rows, y, left, right);
+}
+
+void i_clear_drawn(BITMAP *frame, const DrawnRows *rows, int colour);
+// Sets to colour every pixel of the linear 8-bit frame that rows holds.
+
+#endif
