@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "draw/view.h"
+#include "figure/figure.h"
 #include "live/viewer.h"
 #include "mesh/mesh_fill.h"
 #include "model/rotate.h"
@@ -66,7 +67,7 @@ std::vector<Box> moved_boxes(const std::vector<std::vector<PlanePoint>> &before)
 TEST(ViewerFill, MCyclesTheFillsAndRPutsNoneBack)
 {
     reset_demo_state(W, H);
-    init_viewer();
+    init_viewer(demo_figure_data());
     ASSERT_EQ(mesh_fill, FILL_NONE);
     const MeshFill expected[] = {FILL_DISTORTION, FILL_CHECKER, FILL_NONE, FILL_DISTORTION};
     for (MeshFill fill : expected) {
@@ -88,7 +89,7 @@ TEST(ViewerFill, MCyclesTheFillsAndRPutsNoneBack)
 TEST(ViewerFill, CheckerChangesWhereTheSkinMovesAndOnlyThere)
 {
     reset_demo_state(W, H);
-    init_viewer();
+    init_viewer(demo_figure_data());
     mesh_fill = FILL_CHECKER;
     select_pivot(1, 1);  // the selected bone is drawn green: selected before the first frame
     std::vector<int> before = draw_frame_pixels();
