@@ -58,23 +58,7 @@ Figure build_figure(const FigureData &data)
         bone.blend_start = data.blend[i].start;
         bone.blend_end = data.blend[i].end;
     }
-    for (int i = 0; i < count; i++) {
-        Bone *bone = &figure.bones[i];
-        if (i < count - 1) {
-            bone->link[1] = &figure.bones[i + 1];
-            update_joint_angle(bone, 1);
-        } else {
-            bone->link[1] = 0;
-            bone->joint_angle[1] = 180;
-        }
-        if (i == 0) {
-            bone->link[0] = 0;
-            bone->joint_angle[0] = 180;
-        } else {
-            bone->link[0] = &figure.bones[i - 1];  // its angle came with bone i-1
-        }
-        bone->inv_length = (float)(1.0 / vector_length_f(bone->dx, bone->dy, 0));
-    }
+    link_bones(figure.bones.data(), count);
 
     size_t points = data.outline.size();
     figure.skin.resize(points);

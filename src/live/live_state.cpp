@@ -8,10 +8,12 @@
 
 #include <math.h>                 // hypot
 #include <stdio.h>                // snprintf
+#include <string.h>               // strcmp, memcpy
 
 #include "compare/poses.h"        // capture_pose, restore_pose, Pose, SWEEP_STEP
 #include "control/autopilot.h"    // auto_step_chain
 #include "control/keyboard.h"     // handle_input, key_pressed_once, auto_control
+#include "draw/frame_state.h"     // frame_state_changed
 #include "draw/skin_draw.h"       // show_ribs
 #include "draw/view.h"            // view_*, show_bones
 #include "mesh/mesh_fill.h"       // mesh_fill, fill_names
@@ -276,4 +278,18 @@ void live_status_text(char line[LIVE_STATUS_SIZE])
              auto_control ? "on" : "off",
              joint_limit_on ? "" : "  limit off", mesh_fill == FILL_NONE ? "" : "  fill ",
              mesh_fill == FILL_NONE ? "" : fill_names[mesh_fill]);
+}
+
+// The demo's state and the status line, each compared with what the last
+// frame showed.
+int live_frame_changed(char shown[LIVE_STATUS_SIZE])
+{
+    int changed = frame_state_changed(0);
+    char line[LIVE_STATUS_SIZE];
+    live_status_text(line);
+    if (strcmp(line, shown) != 0) {
+        memcpy(shown, line, sizeof line);
+        changed = 1;
+    }
+    return changed;
 }

@@ -104,4 +104,12 @@ void live_status_text(char line[LIVE_STATUS_SIZE]);
 // "limit off" while the joint limit is off, and "fill distortion" or "fill
 // checker" while one is shown.
 
+int live_frame_changed(char shown[LIVE_STATUS_SIZE]);
+// Whether a frame drawn now would show anything new: the demo's own state
+// (frame_state_changed, with no update count, which the viewer does not
+// draw: the figure, the selection, the flags, the view), or a status line
+// other than shown, which holds the rest (the joint limit, the bend from the
+// start). Keeps both as they stand for the next call: the state in
+// frame_state, the line in shown.
+
 #endif

@@ -9,7 +9,6 @@
 
 #include <stdio.h>                // printf, fprintf, snprintf, fflush
 #include <stdlib.h>               // exit, srandom
-#include <string.h>               // memcpy, memset
 #include <time.h>                 // time, the automatic control's seed
 
 #include <string>                 // std::string
@@ -165,21 +164,6 @@ static int live_areas(ScreenRect areas[1 + LIVE_PANES])
     return 1 + LIVE_PANES;
 }
 
-// Whether the frame would show anything new: the demo's own state (the
-// figure, the selection, the flags, the view), and the status line, which
-// holds the rest (the joint limit, the bend from the start).
-static int live_frame_changed(void)
-{
-    int changed = frame_state_changed(0);  // the viewer draws no update count
-    char line[LIVE_STATUS_SIZE];
-    live_status_text(line);
-    if (strcmp(line, status_shown) != 0) {
-        memcpy(status_shown, line, sizeof line);
-        changed = 1;
-    }
-    return changed;
-}
-
 // Updates owed since the last pass, then one drawn frame if it shows
 // anything new, sent at once, the snapshot, then the wait.
 int run_live_pass(void)
@@ -198,7 +182,7 @@ int run_live_pass(void)
         if (!live_update())
             return 0;
     }
-    if (live_frame_changed()) {
+    if (live_frame_changed(status_shown)) {
         start_frame();
         draw_live_frame();
         finish_frame();

@@ -40,14 +40,14 @@ int joint_side = 1;
 // Functions
 // ---------------------------------------------------------------------------
 
-// Completes the table: links, angles, skin heads, inverse lengths, selection.
-void init_bones(void)
+// Links count bones of an array into a chain, with their joint angles and
+// inverse lengths.
+void link_bones(Bone *bones, int count)
 {
-    first_bone = &bone_table[0];
-    for (int i = 0; i < BONE_COUNT; i++) {
-        Bone *bone = &bone_table[i];
-        if (i < BONE_COUNT - 1) {
-            bone->link[1] = &bone_table[i + 1];
+    for (int i = 0; i < count; i++) {
+        Bone *bone = &bones[i];
+        if (i < count - 1) {
+            bone->link[1] = &bones[i + 1];
             update_joint_angle(bone, 1);
         } else {
             bone->link[1] = 0;
@@ -57,11 +57,19 @@ void init_bones(void)
             bone->link[0] = 0;
             bone->joint_angle[0] = 180;
         } else {
-            bone->link[0] = &bone_table[i - 1];  // its angle came with bone i-1
+            bone->link[0] = &bones[i - 1];  // its angle came with bone i-1
         }
-        bone->skin = &skin_table[SKIN_PER_BONE * i];
         bone->inv_length = (float)(1.0 / vector_length_f(bone->dx, bone->dy, 0));
     }
+}
+
+// Completes the table: links, angles, skin heads, inverse lengths, selection.
+void init_bones(void)
+{
+    first_bone = &bone_table[0];
+    link_bones(bone_table, BONE_COUNT);
+    for (int i = 0; i < BONE_COUNT; i++)
+        bone_table[i].skin = &skin_table[SKIN_PER_BONE * i];
     selected_bone = &bone_table[0];
     selected_index = 0;
 }

@@ -55,6 +55,12 @@ void init_bones(void);
 // bone at its 20 entries of skin_table and selects bone 0. Leaves joint_side
 // alone. Positions are those of the table; run it once, before init_skin.
 
+void link_bones(Bone *bones, int count);
+// Links bones[0 .. count - 1] into a chain in array order (link[0] previous,
+// link[1] next, null at the ends), computes every joint angle from the
+// vectors (180 at the two free ends) and every inv_length. init_bones does
+// this for bone_table; a figure of any size is linked the same way.
+
 void update_joint_angle(Bone *bone, int side);
 // Recomputes bone->joint_angle[side] from the current vectors of bone and of
 // bone->link[side] (which must not be null), normalised into (-180, 180], and

@@ -469,20 +469,6 @@ EMSCRIPTEN_KEEPALIVE void web_seed(unsigned int seed)
     srandom(seed);
 }
 
-// Whether the frame would show anything new: the demo's own state, and the
-// status line, which holds the rest (the joint limit, the bend).
-static int page_frame_changed(void)
-{
-    int changed_state = frame_state_changed(0);
-    char line[LIVE_STATUS_SIZE];
-    live_status_text(line);
-    if (strcmp(line, status_text) != 0) {
-        memcpy(status_text, line, sizeof line);
-        changed_state = 1;
-    }
-    return changed_state;
-}
-
 // The changed pixels within the changed rectangles, through the palette
 // into what the canvas is given.
 static void convert_changed(void)
@@ -506,7 +492,7 @@ static void convert_changed(void)
 EMSCRIPTEN_KEEPALIVE int web_draw(void)
 {
     changed_count = 0;
-    if (!page_frame_changed())
+    if (!live_frame_changed(status_text))
         return 0;
     place_live_frame();
     start_frame();
