@@ -43,7 +43,7 @@
 #include "draw/status.h"         // draw_status, timed alone
 #include "draw/view.h"           // back_buffer, draw_bones, the view
 #include "live/options.h"        // LIVE_MIN_W
-#include "figure/figure_file.h"  // load_figure, of the eel and for the shipped figures' meshes
+#include "figure/figure_file.h"  // load_figure, of the eel and the shipped figures' meshes
 #include "live/viewer.h"         // init_viewer, draw_live_frame, place_live_frame
 #include "compare/poses.h"       // current_outline
 #include "mesh/mesh.h"           // build_mesh
@@ -222,9 +222,10 @@ const Case cases[] = {
     {"copy_8bit", run_copy, false, false},
     {"live_pass", run_live_pass, false, true},  // clear + update + four placements + panes
     {"live_place", run_live_place, false, true},
-    {"live_pass_checker", run_live_pass_checker, false, true},  // live_pass with the checker fill
-    {"live_pass_distortion", run_live_pass_distortion, false, true},
+    {"live_pass_checker", run_live_pass_checker, false, true, nullptr},  // live_pass with the checker fill
+    {"live_pass_distortion", run_live_pass_distortion, false, true, nullptr},
     {"live_pass_eel", run_live_pass, false, true, "eel"},
+    {"live_pass_eel_checker", run_live_pass_checker, false, true, "eel"},
 };
 
 // Whether a case runs at a size: the viewer opens no window below LIVE_MIN_W,

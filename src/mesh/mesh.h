@@ -18,13 +18,13 @@
 // degrees, CGAL's default shape bound; near a long outline edge that it may
 // not split, it leaves larger triangles. The width is the median of the
 // outline's chords, not the narrowest: a pointed tip would set the size for
-// the whole figure (the tail's, 0.08 units across, would give it ten
+// the whole figure (the tail's, 0.08 units across, would give it nearly ten
 // thousand triangles), where the middle of the body sets how finely its
-// bends are seen. CGAL's own order
-// depends only on the points (its bad faces are ordered by their corners'
-// coordinates, its walks by a fixed seed), and the result is put into a
-// canonical order as well: the interior vertices sorted by x, then y, each
-// triangle starting at its lowest index, the triangles sorted.
+// bends are seen. CGAL's own order depends only on the points (its bad
+// faces are ordered by their corners' coordinates, its walks by a fixed
+// seed), and the result is put into a canonical order as well: the interior
+// vertices sorted by x, then y, each triangle starting at its lowest index,
+// the triangles sorted.
 //
 // The measures, per triangle (a, b, c) in the bind pose and (a', b', c')
 // placed. The Jacobian of the affine map between them is
@@ -60,8 +60,8 @@
 // ---------------------------------------------------------------------------
 
 // The longest triangle edge the mesher aims for, as a share of the
-// outline's width: about seven triangles' edges across the body, and about
-// 1,100 triangles for the demo's figure.
+// outline's width: five or six triangles' edges across the body, and 1,040
+// triangles for the demo's figure.
 static const double MESH_SIZE_SHARE = 0.18;
 
 // ---------------------------------------------------------------------------

@@ -7,8 +7,11 @@
 
 #include "mesh/mesh_fill.h"
 
-#include <math.h>       // floor
+#include <math.h>       // floor, ceil
+#include <algorithm>    // std::min, std::max
 #include <cmath>        // std::isfinite, which the web build's <math.h> leaves out of std
+
+#include "draw/view.h"  // note_drawn_box
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -116,5 +119,13 @@ void draw_mesh_fill(BITMAP *area, MeshFill fill, const Mesh &mesh, const std::ve
             corners[0].c = distortion_colour(strains[k]);
         V3D_f *ring[3] = {&corners[0], &corners[1], &corners[2]};
         polygon3d_f(area, type, texture, 3, ring);
+        // The triangle's box, for the next frame to clear and the copy to the
+        // screen to compare: the filler's pixels lie in it.
+        float x0 = std::min({corners[0].x, corners[1].x, corners[2].x});
+        float x1 = std::max({corners[0].x, corners[1].x, corners[2].x});
+        float y0 = std::min({corners[0].y, corners[1].y, corners[2].y});
+        float y1 = std::max({corners[0].y, corners[1].y, corners[2].y});
+        int left = (int)floor(x0), top = (int)floor(y0);
+        note_drawn_box(area, left, top, (int)ceil(x1) - left + 1, (int)ceil(y1) - top + 1);
     }
 }

@@ -93,7 +93,7 @@ void draw_mesh_fill(BITMAP *area, MeshFill fill, const Mesh &mesh, const std::ve
 // colours; strains are mesh_strains(mesh, placed), which the distortion
 // fill reads. A triangle with a corner whose pixel is not a finite number
 // within 2^14 pixels of the area is left out (the library's polygons hold
-// to 2^15); nothing is drawn outside the area's
+// to 2^15); each one drawn is noted in drawn_rows (note_drawn_box); nothing is drawn outside the area's
 // clipping rectangle. FILL_NONE draws nothing, and the checker nothing
 // without its texture (get_checker_texture).
 

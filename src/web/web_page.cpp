@@ -220,8 +220,9 @@ static void fill_frame_run(BITMAP *bitmap, int x1, int y, int x2, int colour)
 
 static GFX_VTABLE frame_vtable;
 
-// A bitmap over w by h pixels from first, rows pitch apart.
-static BITMAP *pixel_view(unsigned char *first, int pitch, int w, int h)
+// A bitmap over w by h pixels from first, rows pitch apart, at (x, y) of
+// what it views, as a sub-bitmap's offsets.
+static BITMAP *pixel_view(unsigned char *first, int pitch, int x, int y, int w, int h)
 {
     BITMAP *bitmap = (BITMAP *)malloc(sizeof(BITMAP) + h * sizeof(unsigned char *));
     memset(bitmap, 0, sizeof(BITMAP));
@@ -231,6 +232,8 @@ static BITMAP *pixel_view(unsigned char *first, int pitch, int w, int h)
     bitmap->cr = w;
     bitmap->cb = h;
     bitmap->vtable = &frame_vtable;
+    bitmap->x_ofs = x;
+    bitmap->y_ofs = y;
     bitmap->write_bank = (void *)frame_row;
     bitmap->read_bank = (void *)frame_row;
     for (int row = 0; row < h; row++)
@@ -242,10 +245,7 @@ static BITMAP *pixel_view(unsigned char *first, int pitch, int w, int h)
 // its place in the frame as a sub-bitmap's offsets.
 static BITMAP *frame_view(unsigned char *pixels, int x, int y, int w, int h)
 {
-    BITMAP *bitmap = pixel_view(pixels + y * PAGE_W + x, PAGE_W, w, h);
-    bitmap->x_ofs = x;
-    bitmap->y_ofs = y;
-    return bitmap;
+    return pixel_view(pixels + y * PAGE_W + x, PAGE_W, x, y, w, h);
 }
 
 // The checker fill's texture, in place of the memory bitmap the native
@@ -255,7 +255,7 @@ BITMAP *get_checker_texture(void)
     static unsigned char pixels[CHECKER_TEXTURE_SIZE * CHECKER_TEXTURE_SIZE];
     static BITMAP *texture;
     if (!texture) {
-        texture = pixel_view(pixels, CHECKER_TEXTURE_SIZE, CHECKER_TEXTURE_SIZE, CHECKER_TEXTURE_SIZE);
+        texture = pixel_view(pixels, CHECKER_TEXTURE_SIZE, 0, 0, CHECKER_TEXTURE_SIZE, CHECKER_TEXTURE_SIZE);
         paint_checker_texture(texture);
     }
     return texture;
@@ -335,13 +335,13 @@ EMSCRIPTEN_KEEPALIVE void web_init(void)
         pane_rect(m, &x, &y, &w, &h);
         panes[m] = frame_view(frame_pixels, x, y, w, h);
     }
-    back_buffer = frame_view(frame_pixels, 0, 0, PAGE_W, PAGE_H);
-    shown_view = frame_view(shown_pixels, 0, 0, PAGE_W, PAGE_H);
     RGB levels[256];
     for (int i = 0; i < 256; i++)
         levels[i] = i == COLOUR_CROSSING ? CROSSING_RGB : desktop_palette_levels[i % 16];
     add_fill_colours(levels);
     add_weight_colours(levels);
+    back_buffer = frame_view(frame_pixels, 0, 0, PAGE_W, PAGE_H);
+    shown_view = frame_view(shown_pixels, 0, 0, PAGE_W, PAGE_H);
     for (int i = 0; i < 256; i++) {
         const RGB &c = levels[i];
         // 6-bit levels to 8 bits as the library's palette conversion does.

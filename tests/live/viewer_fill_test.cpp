@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "draw/view.h"
+#include "figure/figure.h"
 #include "live/viewer.h"
 #include "mesh/mesh_fill.h"
 #include "model/rotate.h"

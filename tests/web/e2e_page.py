@@ -179,7 +179,11 @@ def test_changed_rectangles_give_the_whole_frame(page):
         page.next_frame()
         assert page.run(CANVAS_AGAINST_WHOLE) == 0
     page.tap(page.keys.F4)
-    page.tap(page.keys.F1)  # the bone's start joint: the marks come sooner against the other side
+    # Automatic control left some bone selected, which bone depending on how
+    # many updates it ran: bone 2, whatever it was, and its start joint,
+    # where the marks come sooner against the other side (bone 1's start
+    # joint, the chain's free end, would never turn).
+    page.tap("2", page.keys.F1)
     checked = {"frames": 0}
 
     def checked_until_marked():

@@ -1,9 +1,9 @@
 """Bit identity of the page's placement: the placement trace built natively
 (against the library Debian ships) and as WebAssembly (against the library's
 source, run under node) must print the same lines, each a hash of every bit
-of one method's placed points and measures after one step of the script,
-after a first line with the start figure's mesh: on the demo's figure from
-its tables, and on every shipped figure read from its file.
+of one method's placed points and measures after one step of the script:
+on the demo's figure from its tables, and on every shipped figure read from
+its file; each trace's first line is the figure's mesh.
 
     test_bit_identity.py NATIVE_TRACE WASM_TRACE_JS FIGURES_DIR
 
