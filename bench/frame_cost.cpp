@@ -16,7 +16,9 @@
 // a share of the tick, which should be at most 10%.
 //
 // "live_pass_checker" and "live_pass_distortion" are the viewer's pass with
-// that fill under every figure. "mesh_build/NAME" is the building of a
+// that fill under every figure; "live_pass_eel_heat_ddm" the eel's with
+// the heat weights, ddm in the cor pane and the selected bone's weights
+// shown (W, D and H). "mesh_build/NAME" is the building of a
 // shipped figure's triangle mesh from its bind outline (CGAL's constrained
 // Delaunay triangulation and its refinement), which the comparison, the
 // viewer and the page do once per figure.
@@ -42,12 +44,14 @@
 #include "draw/skin_draw.h"      // draw_skin, timed alone
 #include "draw/status.h"         // draw_status, timed alone
 #include "draw/view.h"           // back_buffer, draw_bones, the view
+#include "live/live_state.h"     // live_heat_weights, live_ddm_pane
 #include "live/options.h"        // LIVE_MIN_W
 #include "figure/figure_file.h"  // load_figure, of the eel and the shipped figures' meshes
 #include "live/viewer.h"         // init_viewer, draw_live_frame, place_live_frame
 #include "compare/poses.h"       // current_outline
 #include "mesh/mesh.h"           // build_mesh
 #include "mesh/mesh_fill.h"      // mesh_fill
+#include "weights/weight_fill.h" // weights_shown
 #include "model/bones.h"         // selected_bone, joint_side
 #include "model/rotate.h"        // rotate_bone
 #include "platform/i_system.h"   // I_TICKS_PER_SECOND
@@ -157,6 +161,19 @@ bool run_live_pass_distortion(long i, BITMAP *target)
     return run_live_pass_fill(i, target, FILL_DISTORTION);
 }
 
+// The viewer's pass with the heat weights (W), ddm in the cor pane (D) and
+// the selected bone's weights shown (H).
+bool run_live_pass_heat_ddm(long i, BITMAP *target)
+{
+    int saved[3] = {live_heat_weights, live_ddm_pane, weights_shown};
+    live_heat_weights = live_ddm_pane = weights_shown = 1;
+    bool done = run_live_pass(i, target);
+    live_heat_weights = saved[0];
+    live_ddm_pane = saved[1];
+    weights_shown = saved[2];
+    return done;
+}
+
 // The figure placed and measured once per method, as a live frame starts.
 bool run_live_place(long i, BITMAP *)
 {
@@ -226,6 +243,7 @@ const Case cases[] = {
     {"live_pass_distortion", run_live_pass_distortion, false, true, nullptr},
     {"live_pass_eel", run_live_pass, false, true, "eel"},
     {"live_pass_eel_checker", run_live_pass_checker, false, true, "eel"},
+    {"live_pass_eel_heat_ddm", run_live_pass_heat_ddm, false, true, "eel"},  // W, D and H on
 };
 
 // Whether a case runs at a size: the viewer opens no window below LIVE_MIN_W,
