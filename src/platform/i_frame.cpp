@@ -7,7 +7,10 @@
 #include "platform/i_frame.h"
 
 #include <stdint.h>   // uint64_t, for comparing rows eight pixels at a time
-#include <string.h>   // memcmp, memcpy, memset
+#include <string.h>   // memcpy, memset
+#ifdef __SSE2__
+#include <emmintrin.h> // 16 bytes compared at once, where the target has SSE2
+#endif
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -40,6 +43,28 @@ struct RectFinder {
 static int first_difference(const unsigned char *a, const unsigned char *b, int length)
 {
     int i = 0;
+#ifdef __SSE2__
+    // Most of a drawn span agrees: it is skipped 64 bytes at a time, then
+    // the first differing byte of 16 is read off the comparison's mask.
+    for (; i + 64 <= length; i += 64) {
+        __m128i same = _mm_and_si128(
+            _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(a + i)), _mm_loadu_si128((const __m128i *)(b + i))),
+                          _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(a + i + 16)),
+                                         _mm_loadu_si128((const __m128i *)(b + i + 16)))),
+            _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(a + i + 32)),
+                                         _mm_loadu_si128((const __m128i *)(b + i + 32))),
+                          _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(a + i + 48)),
+                                         _mm_loadu_si128((const __m128i *)(b + i + 48)))));
+        if (_mm_movemask_epi8(same) != 0xffff)
+            break;
+    }
+    for (; i + 16 <= length; i += 16) {
+        int same = _mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(a + i)), _mm_loadu_si128((const __m128i *)(b + i))));
+        if (same != 0xffff)
+            return i + __builtin_ctz(~same & 0xffff);
+    }
+#endif
     for (; i + 8 <= length; i += 8) {
         uint64_t wa, wb;
         memcpy(&wa, a + i, 8);
@@ -169,9 +194,11 @@ static void add_changed_span(RectFinder *f, int y, int left, int right)
 // runs of changed columns that lie under I_ROW_GAP unchanged columns apart.
 static void compare_row(BITMAP *frame, BITMAP *shown, int y, int left, int right, RectFinder *f)
 {
-    int width = right - left + 1;
     const unsigned char *a = frame->line[y], *b = shown->line[y];
-    if (width <= 0 || memcmp(a + left, b + left, (size_t)width) == 0)
+    if (right < left)
+        return;
+    int x = left + first_difference(a + left, b + left, right - left + 1);
+    if (x > right)
         return;
     // The rectangles that reached the row above may grow into this one.
     if (f->row == y - 1) {
@@ -182,7 +209,7 @@ static void compare_row(BITMAP *frame, BITMAP *shown, int y, int left, int right
     f->reached_count = 0;
     f->row = y;
     int run_left = -1, run_right = -1;
-    for (int x = left; x <= right;) {
+    while (x <= right) {
         int first = x + first_difference(a + x, b + x, right - x + 1);
         if (first > right)
             break;
