@@ -15,6 +15,12 @@
 // 1,000 outline points) at 1920x1080; the line below the table gives it as
 // a share of the tick, which should be at most 10%.
 //
+// "live_pass_checker" and "live_pass_distortion" are the viewer's pass with
+// that fill under every figure. "mesh_build/NAME" is the building of a
+// shipped figure's triangle mesh from its bind outline (CGAL's constrained
+// Delaunay triangulation and its refinement), which the comparison, the
+// viewer and the page do once per figure.
+//
 // "pass_zoomed" is the same pass with the view zoomed to 30000 pixels a unit
 // about the pivot joint, so that most of every line lies far off the bitmap;
 // the lines below the table give its cost as a multiple of a normal pass,
@@ -37,8 +43,11 @@
 #include "draw/status.h"         // draw_status, timed alone
 #include "draw/view.h"           // back_buffer, draw_bones, the view
 #include "live/options.h"        // LIVE_MIN_W
-#include "figure/figure_file.h"  // load_figure, of the eel
+#include "figure/figure_file.h"  // load_figure, of the eel and the shipped figures' meshes
 #include "live/viewer.h"         // init_viewer, draw_live_frame, place_live_frame
+#include "compare/poses.h"       // current_outline
+#include "mesh/mesh.h"           // build_mesh
+#include "mesh/mesh_fill.h"      // mesh_fill
 #include "model/bones.h"         // selected_bone, joint_side
 #include "model/rotate.h"        // rotate_bone
 #include "platform/i_system.h"   // I_TICKS_PER_SECOND
@@ -128,6 +137,26 @@ bool run_live_pass(long i, BITMAP *)
     return true;
 }
 
+// The viewer's pass with a fill under every figure.
+bool run_live_pass_fill(long i, BITMAP *target, MeshFill fill)
+{
+    MeshFill saved = mesh_fill;
+    mesh_fill = fill;
+    bool done = run_live_pass(i, target);
+    mesh_fill = saved;
+    return done;
+}
+
+bool run_live_pass_checker(long i, BITMAP *target)
+{
+    return run_live_pass_fill(i, target, FILL_CHECKER);
+}
+
+bool run_live_pass_distortion(long i, BITMAP *target)
+{
+    return run_live_pass_fill(i, target, FILL_DISTORTION);
+}
+
 // The figure placed and measured once per method, as a live frame starts.
 bool run_live_place(long i, BITMAP *)
 {
@@ -193,7 +222,10 @@ const Case cases[] = {
     {"copy_8bit", run_copy, false, false},
     {"live_pass", run_live_pass, false, true},  // clear + update + four placements + panes
     {"live_place", run_live_place, false, true},
+    {"live_pass_checker", run_live_pass_checker, false, true, nullptr},  // live_pass with the checker fill
+    {"live_pass_distortion", run_live_pass_distortion, false, true, nullptr},
     {"live_pass_eel", run_live_pass, false, true, "eel"},
+    {"live_pass_eel_checker", run_live_pass_checker, false, true, "eel"},
 };
 
 // Whether a case runs at a size: the viewer opens no window below LIVE_MIN_W,
@@ -203,6 +235,23 @@ bool runs_at(const Case &c, const Size &size)
     if (c.figure)
         return &size == &sizes[2];
     return !c.live || size.w >= LIVE_MIN_W;
+}
+
+// The shipped figures whose meshes are built, by the name of their file.
+const char *const shipped_figures[] = {"demo", "arm", "tail", "finger", "eel"};
+
+// A shipped figure's bind outline, as the comparison meshes it: the figure
+// as its file builds it, in its start pose.
+Outline shipped_outline(const char *name)
+{
+    FigureData data;
+    std::string problem;
+    if (!load_figure(std::string(FIGURES_DIR) + "/" + name + ".json", &data, &problem)) {
+        fprintf(stderr, "%s\n", problem.c_str());
+        exit(1);
+    }
+    Figure figure = build_figure(data);
+    return current_outline(figure);
 }
 
 // CPU microseconds of a pass at each size, normal and zoomed; 0 until known.
@@ -330,6 +379,17 @@ int main(int argc, char **argv)
             benchmark::RegisterBenchmark(name, bench_case, &c, size)
                 ->Unit(benchmark::kMicrosecond);
         }
+    for (const char *name : shipped_figures) {
+        Outline outline = shipped_outline(name);
+        benchmark::RegisterBenchmark((std::string("mesh_build/") + name).c_str(),
+                                     [outline](benchmark::State &state) {
+                                         for (auto _ : state) {
+                                             Mesh mesh = build_mesh(outline);
+                                             benchmark::DoNotOptimize(mesh.triangles.data());
+                                         }
+                                     })
+            ->Unit(benchmark::kMicrosecond);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -381,6 +441,23 @@ int main()
                    100.0 * cpu * 1e6 / n / TICK_US);
             note_pass(c.name, size_index, cpu * 1e6 / n);
         }
+    for (const char *name : shipped_figures) {
+        Outline outline = shipped_outline(name);
+        long n = 1;
+        double wall = 0, cpu = 0;
+        for (;;) {
+            double wall0 = seconds_of(CLOCK_MONOTONIC), cpu0 = seconds_of(CLOCK_PROCESS_CPUTIME_ID);
+            for (long k = 0; k < n; k++)
+                build_mesh(outline);
+            wall = seconds_of(CLOCK_MONOTONIC) - wall0;
+            cpu = seconds_of(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+            if (wall > 0.2)
+                break;
+            n *= 4;
+        }
+        printf("mesh_build/%-17s %12.2f %12.2f %12ld %9.3f%%\n", name, wall * 1e6 / n, cpu * 1e6 / n, n,
+               100.0 * cpu * 1e6 / n / TICK_US);
+    }
     print_zoom_figure();
     print_eel_figure();
     return 0;

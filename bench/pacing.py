@@ -1075,7 +1075,9 @@ def summarise(results, runs):
             "pass = clear + one rotate_bone + draw_bones + draw_skin + draw_status; "
             "live_pass = clear + one rotate_bone + the viewer's frame (every method placed and "
             "measured, the status line, every pane); live_place = the placing and measuring; "
-            "copy_8bit = blit of the back buffer to another 8-bit memory bitmap."))
+            "copy_8bit = blit of the back buffer to another 8-bit memory bitmap; "
+            "live_pass_checker, live_pass_distortion = live_pass with that fill under every figure; "
+            "mesh_build/NAME = a shipped figure's triangle mesh built from its bind outline, once per figure."))
     return Report(tables, missed)
 
 

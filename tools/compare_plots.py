@@ -1,6 +1,8 @@
 """Plots of the comparison's table: area.png and crossings.png, the area
-ratio and the crossing count of the outline against the bend, for every
-method in the table (the demo's skinning, linear blend, dual-quaternion and
+ratio and the crossing count of the outline against the bend, each with a
+row below for the triangles of the mesh inside (their mean distortion under
+the area, the triangles turned over under the crossings), for every method
+in the table (the demo's skinning, linear blend, dual-quaternion and
 centre-of-rotation skinning), one panel per inner joint, over the sweep and
 stress poses. Joints are counted from 1, as the keys count bones: joint K
 lies between bones K and K+1, and the table's column angle(K-1) holds its
@@ -33,7 +35,9 @@ OTHER_COLOUR = "#606060"
 MAX_PANELS = 8
 PANELS_PER_ROW = 4
 SETS = ("sweep", "stress")   # the sets plotted; the table must hold both
-HEAD, TAIL = ["set", "pose"], ["method", "crossings", "area_ratio"]
+HEAD = ["set", "pose"]
+MESH_COLUMNS = ["flipped", "distortion_mean", "distortion_max", "conformal_max", "area_min"]
+TAIL = ["method", "crossings", "area_ratio"] + MESH_COLUMNS
 MAX_JOINTS = 63            # a figure has at most 64 bones
 
 NAME = re.compile(r"[A-Za-z0-9_]+\Z")               # a set or a method
@@ -117,18 +121,19 @@ def parse_row(path, n, line, joints):
     for column in ("set", "method"):
         if not NAME.match(value[column]):
             raise TableError(path, n, "%s is not a name: %r" % (column, value[column]))
-    for column in ("pose", "crossings"):
+    for column in ("pose", "crossings", "flipped"):
         if not COUNT.match(value[column]):
             raise TableError(path, n, "%s is not a count: %r" % (column, value[column]))
     numbers = {}
-    for column in names[2:2 + joints] + ["area_ratio"]:
+    for column in names[2:2 + joints] + ["area_ratio"] + MESH_COLUMNS[1:]:
         number = float(value[column]) if NUMBER.match(value[column]) else math.nan
         if not math.isfinite(number):
             raise TableError(path, n, "%s is not a finite number: %r" % (column, value[column]))
         numbers[column] = number
     return {"line": n, "set": value["set"], "pose": int(value["pose"]), "method": value["method"],
             "angles": [numbers["angle%d" % j] for j in range(joints)], "crossings": int(value["crossings"]),
-            "area_ratio": numbers["area_ratio"]}
+            "area_ratio": numbers["area_ratio"], "flipped": int(value["flipped"]),
+            "distortion_mean": numbers["distortion_mean"]}
 
 
 def check_poses(path, rows, last_line):
@@ -179,7 +184,8 @@ def check_poses(path, rows, last_line):
 
 
 def curves(rows):
-    """{(joint, method): sorted [(bend, crossings, area_ratio)]} over sweep
+    """{(joint, method): sorted [(bend, crossings, area_ratio, flipped,
+    distortion_mean)]} over sweep
     and stress, joints counted from 0 as the columns are. A pose belongs to
     the joint whose angle differs from the start pose's (the first row); the
     start pose belongs to every joint."""
@@ -193,7 +199,8 @@ def curves(rows):
         moved = [j for j in joints if angles[j] != start[j]]
         for joint in (moved if moved else joints):
             found.setdefault((joint, row["method"]), []).append(
-                (bend_of(angles[joint]), row["crossings"], row["area_ratio"]))
+                (bend_of(angles[joint]), row["crossings"], row["area_ratio"], row["flipped"],
+                 row["distortion_mean"]))
     return {key: sorted(points) for key, points in found.items()}
 
 
@@ -240,36 +247,55 @@ def pyplot():
     return matplotlib.pyplot
 
 
-def plot(data, methods, stops, joints, column, ylabel, title, spread=0.0):
-    """One panel per joint of panel_joints, as a figure, PANELS_PER_ROW to a
-    row; spread moves the methods' lines that far apart vertically, so equal
-    counts stay visible. stops are limits()'s, drawn dashed."""
+# What a panel row shows: the curve's place in curves()'s points, the y
+# axis's label, how far apart the methods' lines are moved (so that equal
+# counts stay visible), and whether the axis is logarithmic away from 0.
+CROSSINGS = (1, "pairs of outline edges that cross", 0.08, False)
+AREA = (2, "outline area / area at start", 0.0, False)
+FLIPPED = (3, "triangles turned over", 0.5, False)
+DISTORTION = (4, "mean distortion of the triangles", 0.0, True)
+
+
+def plot(data, methods, stops, joints, measures, title):
+    """One panel per joint of panel_joints and measure, as a figure: each
+    measure's panels PANELS_PER_ROW to a row, the measures' rows one under
+    the other. stops are limits()'s, drawn dashed."""
     plt = pyplot()
     shown = panel_joints(joints)
     across = min(len(shown), PANELS_PER_ROW)
     down = (len(shown) + across - 1) // across
-    # Three panels, as the demo's figure has, keep the demo's 12 x 4 inches.
-    fig, grid = plt.subplots(down, across, figsize=(4 * max(across, 3), 4 * down), sharey=True,
-                             constrained_layout=True, squeeze=False)
-    axes = [ax for row in grid for ax in row]
-    for ax in axes[len(shown):]:
-        ax.set_visible(False)
-    for ax, joint in zip(axes, shown):
-        for k, method in enumerate(methods):
-            label, colour = STYLES.get(method, (method, OTHER_COLOUR))
-            points = data.get((joint, method), [])
-            shift = (k - (len(methods) - 1) / 2) * spread
-            ax.plot([p[0] for p in points], [p[column] + shift for p in points], label=label,
-                    color=colour, linewidth=1.4, drawstyle="steps-mid" if spread else "default")
-        for x in stops.get(joint, ()):
-            ax.axvline(x, color="#888888", linestyle="--", linewidth=0.8)
-        ax.set_title("joint %d, between bones %d and %d" % (joint + 1, joint + 1, joint + 2))
-        ax.set_xlabel("bend, degrees (+: the start pose's way)")
-        ax.set_xlim(-175, 175)
-        ax.grid(True, color="#dddddd", linewidth=0.6)
-    for row in grid:
-        row[0].set_ylabel(ylabel)
-    axes[0].legend(loc="best", fontsize=9)
+    # Three panels a row, as the demo's figure has, keep the demo's 12 x 4
+    # inches a row.
+    width, height = 4 * max(across, 3), 4 * down * len(measures)
+    fig, grid = plt.subplots(down * len(measures), across, figsize=(width, height), sharey="row", squeeze=False)
+    # Fixed margins, in inches, for the title, the axis labels and each
+    # panel's title: matplotlib's constrained layout would find about the
+    # same, in half the plot's time.
+    title_lines = 1 if len(shown) == joints else 2
+    fig.subplots_adjust(left=0.8 / width, right=1 - 0.15 / width, bottom=0.55 / height,
+                        top=1 - (0.35 + 0.3 * title_lines) / height, wspace=0.06, hspace=0.33)
+    for m, (column, ylabel, spread, logarithmic) in enumerate(measures):
+        axes = [ax for row in grid[m * down:(m + 1) * down] for ax in row]
+        for ax in axes[len(shown):]:
+            ax.set_visible(False)
+        for ax, joint in zip(axes, shown):
+            for k, method in enumerate(methods):
+                label, colour = STYLES.get(method, (method, OTHER_COLOUR))
+                points = data.get((joint, method), [])
+                shift = (k - (len(methods) - 1) / 2) * spread
+                ax.plot([p[0] for p in points], [p[column] + shift for p in points], label=label,
+                        color=colour, linewidth=1.4, drawstyle="steps-mid" if spread else "default")
+            for x in stops.get(joint, ()):
+                ax.axvline(x, color="#888888", linestyle="--", linewidth=0.8)
+            if logarithmic:
+                ax.set_yscale("symlog", linthresh=0.01)
+            ax.set_title("joint %d, between bones %d and %d" % (joint + 1, joint + 1, joint + 2))
+            ax.set_xlabel("bend, degrees (+: the start pose's way)")
+            ax.set_xlim(-175, 175)
+            ax.grid(True, color="#dddddd", linewidth=0.6)
+        for row in grid[m * down:(m + 1) * down]:
+            row[0].set_ylabel(ylabel)
+        axes[0].legend(loc="best", fontsize=9)
     if len(shown) < joints:
         title += "\njoints %s of %d, spread along the chain" % (", ".join(str(j + 1) for j in shown), joints)
     fig.suptitle(title + "   (dashed: the joint limit; beyond it the stress poses)")
@@ -332,11 +358,11 @@ def main():
         data, methods, stops, joints = curves(rows), methods_of(rows), limits(rows), len(rows[0]["angles"])
         save_all({
             os.path.join(args.out_dir, "area.png"):
-                plot(data, methods, stops, joints, 2, "outline area / area at start",
-                     "Area of the outline against the bend"),
+                plot(data, methods, stops, joints, [AREA, DISTORTION],
+                     "Area of the outline and mean distortion of the triangles inside, against the bend"),
             os.path.join(args.out_dir, "crossings.png"):
-                plot(data, methods, stops, joints, 1, "pairs of outline edges that cross",
-                     "Self-crossings of the outline against the bend", spread=0.08),
+                plot(data, methods, stops, joints, [CROSSINGS, FLIPPED],
+                     "Self-crossings of the outline and triangles turned over inside, against the bend"),
         })
     except PlotError as e:
         print("compare_plots: %s" % e, file=sys.stderr)

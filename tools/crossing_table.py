@@ -30,12 +30,13 @@ def read(path):
         rows = csv.reader(f)
         header = next(rows)
         joints = [i for i, name in enumerate(header) if name.startswith("angle")]
+        method, crossings = header.index("method"), header.index("crossings")
         key = None
         for row in rows:
             if (row[0], row[1]) != key:
                 key = (row[0], row[1])
                 poses.append((row[0], [float(row[i]) for i in joints], {}))
-            poses[-1][2][row[-3]] = int(row[-2])
+            poses[-1][2][row[method]] = int(row[crossings])
     return poses
 
 

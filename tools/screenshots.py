@@ -2,7 +2,8 @@
 display: docs/help-screen.png, the demo's help screen, and
 docs/bent-figure.png, the figure bent at two joints with its ribs showing,
 both in a 640x480 window; and docs/live.png, the live viewer in its 1280x720
-window with the first joint turned clockwise to the limit.
+window with the first joint turned clockwise to the limit, then
+docs/live-mesh.png, the same with the distortion fill (M).
 
     /usr/bin/python3 tools/screenshots.py --build build [--out docs]
 
@@ -130,6 +131,11 @@ def take_live(xdisplay, build, out):
     if shot.count(ORANGE) == 0:
         fail("a crossing should be marked at the limit", ("live", shot))
     written = [save(shot, out, "live.png")]
+    live.demo.tap("m")
+    shot = live.demo.wait_for_screen(lambda im: live.text(im, 4, 2, columns=(im.width - 4) // 8)
+                                     .endswith("fill distortion"), "the distortion fill")
+    shot = live.demo.wait_until_still(box=None)
+    written.append(save(shot, out, "live-mesh.png"))
     live.demo.quit()
     return written
 

@@ -15,6 +15,7 @@
 #include "compare/poses.h"         // capture_pose, restore_pose
 #include "draw/skin_draw.h"        // draw_skin
 #include "draw/view.h"             // draw_bones, back_buffer, view_*, show_bones, COLOUR_BLACK
+#include "mesh/mesh_fill.h"        // mesh_fill, draw_mesh_fill, DISTORTION_SCALE
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -30,6 +31,10 @@ void place_and_measure(Method method, const Pose &pose, const BindPose &bind, Pl
     placement->outline = outline_of(placement->points);
     placement->crossings = find_crossings(placement->outline);
     placement->area_ratio = outline_area(placement->outline) / bind.start_area[method];
+    placement->mesh = &bind.mesh;
+    place_mesh(method, pose, bind, placement->points, &placement->mesh_points);
+    placement->strains = mesh_strains(bind.mesh, placement->mesh_points);
+    placement->mesh_measures = measure_strains(placement->strains);
 }
 
 // Grows the box to take in a point.
@@ -53,6 +58,8 @@ void take_in_placement(ViewBox *box, const Placement &placement)
         take_in(box, p.base.x(), p.base.y());
         take_in(box, p.skin.x(), p.skin.y());
     }
+    for (const PlanePoint &p : placement.mesh_points)
+        take_in(box, p.x(), p.y());
 }
 
 // The box around all placements, then the view that centres it.
@@ -103,6 +110,23 @@ void label_placement(const Placement &placement, const char *extra, char lines[C
         snprintf(lines[0], CELL_LABEL_SIZE, "%s", name);
     snprintf(lines[1], CELL_LABEL_SIZE, "crossings %d   area %.3f", (int)placement.crossings.size(),
              placement.area_ratio);
+    const MeshMeasures &m = placement.mesh_measures;
+    if (mesh_fill == FILL_DISTORTION)
+        snprintf(lines[2], CELL_LABEL_SIZE, "flipped %d   distortion %.2f, red %g", m.flipped, m.distortion_mean,
+                 DISTORTION_SCALE);
+    else if (mesh_fill == FILL_CHECKER)
+        snprintf(lines[2], CELL_LABEL_SIZE, "flipped %d   distortion %.2f", m.flipped, m.distortion_mean);
+    else
+        lines[2][0] = '\0';
+}
+
+// The label's lines that hold text.
+static int label_lines_used(char lines[CELL_LABEL_LINES][CELL_LABEL_SIZE])
+{
+    int used = CELL_LABEL_LINES;
+    while (used > 1 && lines[used - 1][0] == '\0')
+        used--;
+    return used;
 }
 
 // The view mapping of the crossing's point, truncated as the demo's is.
@@ -129,6 +153,8 @@ void draw_placement_figure(BITMAP *area, const Placement &placement, const Figur
     view_scale = view.scale;
     view_x = view.x;
     view_y = view.y;
+    if (placement.mesh)
+        draw_mesh_fill(area, mesh_fill, *placement.mesh, placement.mesh_points, placement.strains, view);
     if (show_bones)
         draw_bones();
     draw_skin();
@@ -156,7 +182,7 @@ void draw_placement(BITMAP *area, const Placement &placement, const FigureView &
 
     char lines[CELL_LABEL_LINES][CELL_LABEL_SIZE];
     label_placement(placement, extra, lines);
-    for (int i = 0; i < CELL_LABEL_LINES; i++)
+    for (int i = 0; i < label_lines_used(lines); i++)
         textout_ex(area, font, lines[i], CELL_MARGIN, CELL_LABEL_TOP + i * CELL_LABEL_LINE, COLOUR_BLACK, -1);
 }
 
@@ -173,11 +199,11 @@ void placement_extents(const Placement &placement, const FigureView &view, const
 {
     char lines[CELL_LABEL_LINES][CELL_LABEL_SIZE];
     label_placement(placement, extra, lines);
-    int label_w = 0;
-    for (int i = 0; i < CELL_LABEL_LINES; i++)
+    int label_w = 0, used = label_lines_used(lines);
+    for (int i = 0; i < used; i++)
         label_w = std::max(label_w, text_length(font, lines[i]));
     *label = {std::min(w, (int)CELL_MARGIN), std::min(h, (int)CELL_LABEL_TOP), std::min(w, CELL_MARGIN + label_w),
-              std::min(h, CELL_LABEL_TOP + (CELL_LABEL_LINES - 1) * CELL_LABEL_LINE + text_height(font))};
+              std::min(h, CELL_LABEL_TOP + (used - 1) * CELL_LABEL_LINE + text_height(font))};
 
     ViewBox box = EMPTY_VIEW_BOX;
     take_in_placement(&box, placement);

@@ -19,6 +19,7 @@
 #include "compare/measures.h"    // Outline, Crossing
 #include "compare/poses.h"       // Pose
 #include "compare/skinning.h"    // Method, BindPose, PlacedPoint
+#include "mesh/mesh.h"           // Mesh, TriangleStrain, MeshMeasures
 #include "figure/figure.h"       // Figure
 #include "model/bones.h"         // Bone
 
@@ -31,7 +32,7 @@ enum {
     CELL_MARGIN = 10,        // between the figure and the area's edge
     CELL_LABEL_TOP = 5,      // the label's first line, from the area's top
     CELL_LABEL_LINE = 10,    // from one label line to the next
-    CELL_LABEL_LINES = 2,
+    CELL_LABEL_LINES = 3,    // the third, the mesh's measures, only while a fill is shown; it fits in the margin
     CELL_LABEL_SIZE = 96,    // room for one label line and its terminator
     CELL_MARK_RADIUS = 5,    // drawn twice, 5 and 6 pixels, to stand out from the ribs
     COLOUR_CROSSING = 16,    // a palette entry the demo never draws with; orange in the comparison's palette
@@ -52,6 +53,10 @@ struct Placement {
     Outline outline;                  // the placed skin points in ring order
     std::vector<Crossing> crossings;  // find_crossings(outline), where the marks go
     double area_ratio;                // outline area over the method's area in the bind pose
+    const Mesh *mesh = nullptr;               // the bind's mesh, which the fill draws
+    std::vector<PlanePoint> mesh_points;      // every vertex of it, placed (place_mesh)
+    std::vector<TriangleStrain> strains;      // each triangle of the mesh against the bind pose
+    MeshMeasures mesh_measures;               // measure_strains(strains)
 };
 
 // Pixels x0..x1 - 1 by y0..y1 - 1 of an area; empty when x0 == x1.
@@ -76,9 +81,10 @@ struct FigureView {
 // ---------------------------------------------------------------------------
 
 void place_and_measure(Method method, const Pose &pose, const BindPose &bind, Placement *placement);
-// Places the pose by the method once (place_pose) and fills the whole
-// record from that placement: the outline in ring order, its crossings and
-// its area over bind.start_area[method].
+// Places the pose by the method once (place_pose, then place_mesh) and
+// fills the whole record from that placement: the outline in ring order,
+// its crossings and its area over bind.start_area[method]; the mesh's
+// vertices, each triangle's strain against bind.mesh and their measures.
 
 FigureView fit_view(const Placement *placements, int count, int w, int h);
 // The view that fits the bones and every axis and skin point of all count
@@ -95,15 +101,18 @@ FigureView fit_view_to_box(const ViewBox &box, int w, int h);
 
 void label_placement(const Placement &placement, const char *extra, char lines[CELL_LABEL_LINES][CELL_LABEL_SIZE]);
 // The placement's label: the method's name followed by extra (if not
-// null), then its crossings and area ratio.
+// null), then its crossings and area ratio; while a fill is shown
+// (mesh_fill), then its flipped triangles and mean distortion, with the
+// distortion fill's scale, and otherwise an empty third line.
 
 void mark_position(const Crossing &crossing, const FigureView &view, int *x, int *y);
 // The pixel, through the view, at which a crossing's mark is centred.
 
 void draw_placement_figure(BITMAP *area, const Placement &placement, const FigureView &view);
-// The figure part of draw_placement: the bones by draw_bones while
-// show_bones is set, the ribs and outline by draw_skin, through the view;
-// the drawing state is put back as draw_placement puts it.
+// The figure part of draw_placement: the fill of its mesh (draw_mesh_fill,
+// mesh_fill's), then over it the bones by draw_bones while show_bones is
+// set, the ribs and outline by draw_skin, through the view; the drawing
+// state is put back as draw_placement puts it.
 
 void draw_placement(BITMAP *area, const Placement &placement, const FigureView &view, const char *extra);
 // Draws the placement into area (an 8-bit bitmap, usually a sub-bitmap for

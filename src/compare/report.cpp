@@ -15,7 +15,8 @@
 // ---------------------------------------------------------------------------
 
 static const char CSV_HEAD[] = "set,pose";
-static const char CSV_TAIL[] = ",method,crossings,area_ratio\n";
+static const char CSV_TAIL[] =
+    ",method,crossings,area_ratio,flipped,distortion_mean,distortion_max,conformal_max,area_min\n";
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -29,7 +30,8 @@ std::vector<PoseMeasures> measure_poses(const std::vector<Pose> &poses, const Bi
     for (size_t i = 0; i < poses.size(); i++)
         for (int m = 0; m < METHOD_COUNT; m++) {
             place_and_measure((Method)m, poses[i], bind, &placement);
-            measures[i].methods[m] = {(int)placement.crossings.size(), placement.area_ratio};
+            measures[i].methods[m] = {(int)placement.crossings.size(), placement.area_ratio,
+                                      placement.mesh_measures};
         }
     return measures;
 }
@@ -42,7 +44,7 @@ std::string poses_csv(const std::vector<Pose> &poses, const std::vector<PoseMeas
     for (int j = 0; j < joints; j++)
         text += ",angle" + std::to_string(j);
     text += CSV_TAIL;
-    char field[64];
+    char field[256];  // room for five measures of any size
     for (size_t i = 0; i < poses.size(); i++) {
         const Pose &pose = poses[i];
         std::string angles;
@@ -55,7 +57,11 @@ std::string poses_csv(const std::vector<Pose> &poses, const std::vector<PoseMeas
             snprintf(field, sizeof field, "%s,%d", pose.set, pose.index);
             text += field;
             text += angles;
-            snprintf(field, sizeof field, ",%s,%d,%.6f\n", method_names[m], measure.crossings, measure.area_ratio);
+            snprintf(field, sizeof field, ",%s,%d,%.6f", method_names[m], measure.crossings, measure.area_ratio);
+            text += field;
+            const MeshMeasures &mesh = measure.mesh;
+            snprintf(field, sizeof field, ",%d,%.6f,%.6f,%.6f,%.6f\n", mesh.flipped, mesh.distortion_mean,
+                     mesh.distortion_max, mesh.conformal_max, mesh.area_min);
             text += field;
         }
     }

@@ -7,6 +7,7 @@
 
 #include "compare/poses.h"       // Pose
 #include "compare/skinning.h"    // BindPose, METHOD_COUNT
+#include "mesh/mesh.h"           // MeshMeasures
 
 // ---------------------------------------------------------------------------
 // Records
@@ -16,6 +17,7 @@
 struct Measure {
     int crossings;      // pairs of non-adjacent outline edges that meet
     double area_ratio;  // outline area over the method's area in the bind pose
+    MeshMeasures mesh;  // the triangles inside (see mesh.h)
 };
 
 // Every method's measures of one pose, indexed by Method.
@@ -33,10 +35,12 @@ std::vector<PoseMeasures> measure_poses(const std::vector<Pose> &poses, const Bi
 
 std::string poses_csv(const std::vector<Pose> &poses, const std::vector<PoseMeasures> &measures);
 // The text of poses.csv: the header
-//   set,pose,angle0,angle1,...,method,crossings,area_ratio
+//   set,pose,angle0,angle1,...,method,crossings,area_ratio,
+//   flipped,distortion_mean,distortion_max,conformal_max,area_min
 // with one angleJ per inner joint (angleJ the angle at the end joint of bone
 // J counted from 0, which a reader counts as joint J + 1, between bones J + 1
 // and J + 2), then one row per pose and method, poses in order, methods in
-// Method order; angles in degrees and area ratios with 6 decimals.
+// Method order; angles in degrees, area ratios and the mesh's measures but
+// flipped with 6 decimals.
 
 #endif

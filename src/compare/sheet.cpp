@@ -57,9 +57,10 @@ std::vector<const Pose *> pick_sheet_poses(const std::vector<Pose> &poses, int j
 }
 
 // Bones and ribs on and the sheet joint's inner bone selected.
-SheetFlags begin_sheet_drawing(Figure *figure, int joint)
+SheetFlags begin_sheet_drawing(Figure *figure, int joint, MeshFill fill)
 {
-    SheetFlags saved = {show_bones, show_ribs, selected_bone};
+    SheetFlags saved = {show_bones, show_ribs, selected_bone, mesh_fill};
+    mesh_fill = fill;
     show_bones = 1;
     show_ribs = 1;
     selected_bone = &figure->bones[joint];
@@ -71,6 +72,7 @@ void end_sheet_drawing(const SheetFlags &saved)
 {
     show_bones = saved.show_bones;
     show_ribs = saved.show_ribs;
+    mesh_fill = saved.fill;
     selected_bone = saved.selected;
 }
 
@@ -97,14 +99,14 @@ bool draw_cell_row(BITMAP *target, int y, const Placement placements[METHOD_COUN
 }
 
 // The whole sheet, row by row, with the demo's drawing state kept.
-BITMAP *draw_sheet(const std::vector<const Pose *> &rows, const BindPose &bind, int joint)
+BITMAP *draw_sheet(const std::vector<const Pose *> &rows, const BindPose &bind, int joint, MeshFill fill)
 {
     BITMAP *sheet = create_bitmap_ex(8, METHOD_COUNT * SHEET_CELL_W, (int)rows.size() * SHEET_CELL_H);
     if (!sheet)
         return nullptr;
     clear_to_color(sheet, COLOUR_WHITE);
 
-    SheetFlags saved = begin_sheet_drawing(bind.figure, joint);
+    SheetFlags saved = begin_sheet_drawing(bind.figure, joint, fill);
     bool complete = true;
     for (size_t r = 0; r < rows.size(); r++) {
         Placement placements[METHOD_COUNT];
@@ -124,10 +126,11 @@ BITMAP *draw_sheet(const std::vector<const Pose *> &rows, const BindPose &bind, 
     return sheet;
 }
 
-// The demo's palette plus the crossing marks' colour.
+// The demo's palette plus the crossing marks' colour and the fills'.
 void get_sheet_palette(PALETTE palette)
 {
     i_set_desktop_palette();
     get_palette(palette);
     palette[COLOUR_CROSSING] = CROSSING_RGB;
+    add_fill_colours(palette);
 }

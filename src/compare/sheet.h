@@ -17,6 +17,7 @@
 #include "compare/poses.h"       // Pose
 #include "compare/placement.h"   // Placement, FigureView, COLOUR_CROSSING
 #include "compare/skinning.h"    // BindPose
+#include "mesh/mesh_fill.h"      // MeshFill
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -44,6 +45,7 @@ extern const double sheet_bends[SHEET_ROWS];  // 0, 60, 90, 125, 150 degrees
 struct SheetFlags {
     int show_bones, show_ribs;
     Bone *selected;
+    MeshFill fill;
 };
 
 // ---------------------------------------------------------------------------
@@ -58,10 +60,10 @@ std::vector<const Pose *> pick_sheet_poses(const std::vector<Pose> &poses, int j
 // (joint as Pose counts it) whose bend times SHEET_BEND_SIGN is nearest (the
 // first of equals).
 
-SheetFlags begin_sheet_drawing(Figure *figure, int joint);
-// Shows the bones and ribs and selects the joint's inner bone, as the
-// comparison's cells are drawn; returns the flags and selection as they
-// were, for end_sheet_drawing to put back.
+SheetFlags begin_sheet_drawing(Figure *figure, int joint, MeshFill fill);
+// Shows the bones and ribs and the fill, and selects the joint's inner
+// bone, as the comparison's cells are drawn; returns the flags, fill and
+// selection as they were, for end_sheet_drawing to put back.
 
 void end_sheet_drawing(const SheetFlags &saved);
 // Puts back what begin_sheet_drawing changed.
@@ -79,18 +81,19 @@ bool draw_cell_row(BITMAP *target, int y, const Placement placements[METHOD_COUN
 // through the view with the extra label text, framed in grey. False when
 // the library cannot make a cell's sub-bitmap.
 
-BITMAP *draw_sheet(const std::vector<const Pose *> &rows, const BindPose &bind, int joint);
+BITMAP *draw_sheet(const std::vector<const Pose *> &rows, const BindPose &bind, int joint, MeshFill fill);
 // A new 8-bit memory bitmap, METHOD_COUNT cells wide and one row of cells per
 // pose: each row by draw_cell_row inside begin_sheet_drawing and
 // end_sheet_drawing, labelled by sheet_label, through one view per row that
-// fits every method (fit_view).
+// fits every method (fit_view), the mesh filled by fill under every figure.
 // The demo's drawing state (back_buffer, view, flags, selection) and the
 // figure are put back as they were. Null when the library cannot make
 // the bitmap.
 
 void get_sheet_palette(PALETTE palette);
 // The demo's palette (the 16 desktop colours over 256 entries) with
-// COLOUR_CROSSING made orange: the palette of every picture the comparison
-// draws. Sets it as the library's palette on the way.
+// COLOUR_CROSSING made orange and the fills' colours (add_fill_colours): the
+// palette of every picture the comparison draws. Sets the demo's as the
+// library's palette on the way.
 
 #endif

@@ -26,6 +26,11 @@ const char *const method_names[METHOD_COUNT] = {"demo", "lbs", "dqs", "cor"};
 
 static const double NEIGHBOUR_SHARE_AT_JOINT = 0.5;  // the neighbour's weight at r = 0
 
+// Binding a point inside the figure (bind_inside).
+static const int BIND_INSIDE_STEPS = 8;
+static const double BIND_INSIDE_TOLERANCE = 1e-6;  // model units
+static const double BIND_INSIDE_DELTA = 1e-3;      // the step in t and offset of the differences
+
 // ---------------------------------------------------------------------------
 // Functions
 // ---------------------------------------------------------------------------
@@ -180,7 +185,8 @@ static void weight_vector(const Binding &binding, std::vector<double> *weights)
 }
 
 // Every point's centre: the mean of the bind outline's edge midpoints,
-// weighted by length and by likeness of weights.
+// weighted by length and by likeness of weights; the outline's own points
+// first, then the mesh's interior ones.
 static void find_centres(BindPose *pose)
 {
     size_t n = pose->points.size();
@@ -200,18 +206,19 @@ static void find_centres(BindPose *pose)
             edge_weights[e * bones + j] = (wa[j] + wb[j]) / 2;
     }
     std::vector<double> weights(bones);
-    for (Binding &point : pose->points) {
-        weight_vector(point, &weights);
-        double total = 0, x = 0, y = 0;
-        for (size_t e = 0; e < n; e++) {
-            double share = weight_similarity(weights.data(), &edge_weights[e * bones], bones) * lengths[e];
-            total += share;
-            x += share * midpoints[e].x();
-            y += share * midpoints[e].y();
+    for (std::vector<Binding> *list : {&pose->points, &pose->interior_points})
+        for (Binding &point : *list) {
+            weight_vector(point, &weights);
+            double total = 0, x = 0, y = 0;
+            for (size_t e = 0; e < n; e++) {
+                double share = weight_similarity(weights.data(), &edge_weights[e * bones], bones) * lengths[e];
+                total += share;
+                x += share * midpoints[e].x();
+                y += share * midpoints[e].y();
+            }
+            point.has_centre = total > 0;
+            point.centre = point.has_centre ? PlanePoint(x / total, y / total) : point.base;
         }
-        point.has_centre = total > 0;
-        point.centre = point.has_centre ? PlanePoint(x / total, y / total) : point.base;
-    }
 }
 
 // Adds the neighbour across one joint with its share at zone share r.
@@ -222,32 +229,114 @@ static void bind_neighbour(Binding *binding, int neighbour, double r)
     binding->influences[binding->count++] = {neighbour, weight};
 }
 
+// A point at t on bone b, its axis and skin point as the bind pose places
+// them, bound to b and to the neighbours whose zones it lies in.
+static Binding bind_point(const std::vector<Bone> &bones, int b, float t, const PosedPoint &posed)
+{
+    const Bone &bone = bones[b];
+    Binding binding;
+    binding.base = PlanePoint(posed.base_x, posed.base_y);
+    binding.skin = posed_skin_point(posed);
+    binding.count = 1;
+    binding.influences[0] = {b, 1.0};
+    // A zone at a free end has no neighbour to bind to.
+    double r;
+    if (b > 0 && zone_share(t, &bone, 0, &r))
+        bind_neighbour(&binding, b - 1, r);
+    if (b < (int)bones.size() - 1 && zone_share(t, &bone, 1, &r))
+        bind_neighbour(&binding, b + 1, r);
+    return binding;
+}
+
+// Where the demo's rule puts a point of the chain's binding, with the bones
+// as they stand in a pose: place_skin_point on a skin point of that bone.
+static PosedPoint place_chain_point(const ChainBinding &c, const std::vector<Bone> &bones)
+{
+    SkinPoint point = {};
+    point.t = (float)c.t;
+    point.offset = (float)c.offset;
+    point.bone = const_cast<Bone *>(&bones[c.bone]);  // read, never written
+    place_skin_point(&point);
+    return {point.base_x, point.base_y, point.off_x, point.off_y};
+}
+
+// The binding of a point inside the figure: bind_to_chain's nearest bone,
+// with t and offset then corrected by Newton's method until the demo's rule
+// places the point back where it lies in the bind pose. Near a bent joint
+// the rule turns a point of a zone (by up to half the bend); bound straight
+// from where it lies, it would be turned a second time, out of its
+// triangles. The corrections stop once the rule's point lies within
+// BIND_INSIDE_TOLERANCE, or after BIND_INSIDE_STEPS; a step that does not
+// bring it nearer is not taken.
+static ChainBinding bind_inside(const std::vector<ChainJoint> &joints, const std::vector<Bone> &bones,
+                                const PlanePoint &q)
+{
+    ChainBinding c = bind_to_chain(joints, q.x(), q.y());
+    auto miss = [&](const ChainBinding &b, double *ex, double *ey) {
+        PlanePoint p = posed_skin_point(place_chain_point(b, bones));
+        *ex = q.x() - p.x();
+        *ey = q.y() - p.y();
+        return *ex * *ex + *ey * *ey;
+    };
+    double ex, ey, err = miss(c, &ex, &ey);
+    for (int step = 0; step < BIND_INSIDE_STEPS && err > BIND_INSIDE_TOLERANCE * BIND_INSIDE_TOLERANCE; step++) {
+        // The rule's Jacobian in t and offset, by differences.
+        ChainBinding ct = c, co = c;
+        ct.t += BIND_INSIDE_DELTA;
+        co.offset += BIND_INSIDE_DELTA;
+        double tx, ty, ox, oy;
+        miss(ct, &tx, &ty);
+        miss(co, &ox, &oy);
+        double a = (ex - tx) / BIND_INSIDE_DELTA, b = (ex - ox) / BIND_INSIDE_DELTA;
+        double d = (ey - ty) / BIND_INSIDE_DELTA, e = (ey - oy) / BIND_INSIDE_DELTA;
+        double det = a * e - b * d;
+        if (det == 0)
+            break;
+        ChainBinding next = c;
+        next.t += (e * ex - b * ey) / det;
+        next.offset += (a * ey - d * ex) / det;
+        double nx, ny, next_err = miss(next, &nx, &ny);
+        if (!(next_err < err))
+            break;
+        c = next, ex = nx, ey = ny, err = next_err;
+    }
+    return c;
+}
+
+// The bind outline's mesh, every interior vertex bound to the chain
+// (bind_inside) and put where the demo's rule places it in the bind pose.
+static void bind_mesh(const Pose &bind, BindPose *pose)
+{
+    Outline outline;
+    for (const Binding &point : pose->points)
+        outline.push_back(point.skin);
+    pose->mesh = build_mesh(outline);
+    std::vector<ChainJoint> joints;
+    for (const Bone &bone : bind.bones)
+        joints.push_back({bone.x, bone.y});
+    const Bone &last = bind.bones.back();
+    joints.push_back({(double)last.x + last.dx, (double)last.y + last.dy});
+    for (size_t v = pose->mesh.outline_count; v < pose->mesh.vertices.size(); v++) {
+        ChainBinding c = bind_inside(joints, bind.bones, pose->mesh.vertices[v]);
+        PosedPoint posed = place_chain_point(c, bind.bones);
+        pose->interior.push_back(c);
+        pose->interior_points.push_back(bind_point(bind.bones, c.bone, (float)c.t, posed));
+        pose->mesh.vertices[v] = pose->interior_points.back().skin;
+    }
+}
+
 // Bindings from the bind pose, with the demo's own zone test.
 BindPose bind_skin(Figure *figure, const Pose &bind)
 {
     BindPose pose;
     pose.figure = figure;
-    int bones = (int)bind.bones.size();
     for (const Bone &bone : bind.bones)
         pose.frames.push_back(frame_of(bone));
-    pose.points.resize(bind.skin.size());
     for (size_t i = 0; i < bind.skin.size(); i++) {
         const SkinPoint &point = figure->skin[i];
-        const PosedPoint &posed = bind.skin[i];
-        int b = bone_index(*figure, point.bone);
-        const Bone &bone = bind.bones[b];
-        Binding &binding = pose.points[i];
-        binding.base = PlanePoint(posed.base_x, posed.base_y);
-        binding.skin = posed_skin_point(posed);
-        binding.count = 1;
-        binding.influences[0] = {b, 1.0};
-        // A zone at a free end has no neighbour to bind to.
-        double r;
-        if (b > 0 && zone_share(point.t, &bone, 0, &r))
-            bind_neighbour(&binding, b - 1, r);
-        if (b < bones - 1 && zone_share(point.t, &bone, 1, &r))
-            bind_neighbour(&binding, b + 1, r);
+        pose.points.push_back(bind_point(bind.bones, bone_index(*figure, point.bone), point.t, bind.skin[i]));
     }
+    bind_mesh(bind, &pose);
     find_centres(&pose);
     std::vector<PlacedPoint> placed;
     for (int m = 0; m < METHOD_COUNT; m++) {
@@ -275,28 +364,53 @@ void place_pose(Method method, const Pose &pose, const BindPose &bind, std::vect
     place_by_moves(method, moves, bind, placed);
 }
 
+// One bound point by one of the blends.
+static PlacedPoint place_binding(Method method, const Binding &b, const RigidMove *moves)
+{
+    PlacedPoint p;
+    if (method == METHOD_LBS) {
+        p.base = blend_linear(b.base, b.influences, b.count, moves);
+        p.skin = blend_linear(b.skin, b.influences, b.count, moves);
+    } else if (method == METHOD_DQS) {
+        p.base = blend_dual_quaternion(b.base, b.influences, b.count, moves);
+        p.skin = blend_dual_quaternion(b.skin, b.influences, b.count, moves);
+    } else if (b.has_centre) {
+        p.base = blend_about_centre(b.base, b.centre, b.influences, b.count, moves);
+        p.skin = blend_about_centre(b.skin, b.centre, b.influences, b.count, moves);
+    } else {
+        p.base = apply_move(moves[b.influences[0].bone], b.base);
+        p.skin = apply_move(moves[b.influences[0].bone], b.skin);
+    }
+    return p;
+}
+
 // Each bound point by one of the blends.
 void place_by_moves(Method method, const std::vector<RigidMove> &move_list, const BindPose &bind,
                     std::vector<PlacedPoint> *placed)
 {
-    const RigidMove *moves = move_list.data();
     placed->resize(bind.points.size());
-    for (size_t i = 0; i < bind.points.size(); i++) {
-        const Binding &b = bind.points[i];
-        PlacedPoint &p = (*placed)[i];
-        if (method == METHOD_LBS) {
-            p.base = blend_linear(b.base, b.influences, b.count, moves);
-            p.skin = blend_linear(b.skin, b.influences, b.count, moves);
-        } else if (method == METHOD_DQS) {
-            p.base = blend_dual_quaternion(b.base, b.influences, b.count, moves);
-            p.skin = blend_dual_quaternion(b.skin, b.influences, b.count, moves);
-        } else if (b.has_centre) {
-            p.base = blend_about_centre(b.base, b.centre, b.influences, b.count, moves);
-            p.skin = blend_about_centre(b.skin, b.centre, b.influences, b.count, moves);
-        } else {
-            p.base = apply_move(moves[b.influences[0].bone], b.base);
-            p.skin = apply_move(moves[b.influences[0].bone], b.skin);
-        }
+    for (size_t i = 0; i < bind.points.size(); i++)
+        (*placed)[i] = place_binding(method, bind.points[i], move_list.data());
+}
+
+// The outline's vertices from the skin, the interior ones by the method.
+void place_mesh(Method method, const Pose &pose, const BindPose &bind, const std::vector<PlacedPoint> &placed,
+                std::vector<PlanePoint> *vertices)
+{
+    const Mesh &mesh = bind.mesh;
+    vertices->resize(mesh.vertices.size());
+    for (size_t i = 0; i < mesh.outline_count; i++)
+        (*vertices)[i] = placed[i].skin;
+    std::vector<RigidMove> moves;
+    if (method != METHOD_DEMO)
+        for (size_t b = 0; b < pose.bones.size(); b++)
+            moves.push_back(move_between(bind.frames[b], frame_of(pose.bones[b])));
+    for (size_t k = 0; k < bind.interior.size(); k++) {
+        PlanePoint &v = (*vertices)[mesh.outline_count + k];
+        if (method == METHOD_DEMO)
+            v = posed_skin_point(place_chain_point(bind.interior[k], pose.bones));
+        else
+            v = place_binding(method, bind.interior_points[k], moves.data()).skin;
     }
 }
 

@@ -21,6 +21,15 @@
 // the point's (weight_similarity); the edge's weights are the mean of its
 // two ends'. A point of one bone alone is alike to nothing and has no centre:
 // it moves rigidly with its bone.
+//
+// The figure's inside is meshed once, at bind (build_mesh of the bind
+// outline). Every vertex the mesher adds is bound to the chain as an [x, y]
+// point of a figure file is (bind_to_chain: the nearest bone, its t and
+// offset), and every method places it as it places a skin point: the demo by
+// its rule from that binding, the others from the binding the demo's zones
+// give it, with its own centre. Its place in the bind pose is where the
+// demo's rule puts it there, a little turned near a bent joint, so that all
+// four agree in the bind pose inside as well as on the outline.
 #ifndef SKINNING_H
 #define SKINNING_H
 
@@ -28,7 +37,8 @@
 
 #include "compare/measures.h"    // PlanePoint, Outline
 #include "compare/poses.h"       // Pose
-#include "figure/figure.h"       // Figure
+#include "figure/figure.h"       // Figure, ChainBinding
+#include "mesh/mesh.h"           // Mesh
 #include "model/bones.h"         // Bone
 #include "model/skin.h"          // zone_share
 
@@ -93,6 +103,9 @@ struct BindPose {
     std::vector<Frame> frames;
     std::vector<Binding> points;
     double start_area[METHOD_COUNT];  // each method's outline area in the bind pose, by Method
+    Mesh mesh;                        // the inside, its vertices where the bind pose places them
+    std::vector<ChainBinding> interior;   // mesh vertex outline_count + k bound to the chain
+    std::vector<Binding> interior_points; // the same as lbs, dqs and cor bind it
 };
 
 // A skin point as one method places it: its axis point and its skin point.
@@ -139,7 +152,9 @@ double weight_similarity(const double *a, const double *b, int count);
 BindPose bind_skin(Figure *figure, const Pose &bind);
 // Frames and bindings of the figure from the bind pose, one of its poses,
 // with the demo's zones and r, every point's centre of rotation from the bind
-// outline, then each method's outline area in that pose.
+// outline, then each method's outline area in that pose; and the mesh of the
+// bind outline with its interior vertices bound and placed as the header
+// describes.
 
 void place_pose(Method method, const Pose &pose, const BindPose &bind, std::vector<PlacedPoint> *placed);
 // Every skin point of the pose as the method places it, in the figure's
@@ -150,6 +165,13 @@ void place_by_moves(Method method, const std::vector<RigidMove> &moves, const Bi
                     std::vector<PlacedPoint> *placed);
 // Every bound point's axis and skin point as lbs, dqs or cor places them
 // when bone b makes moves[b] from the bind pose. Not for demo.
+
+void place_mesh(Method method, const Pose &pose, const BindPose &bind, const std::vector<PlacedPoint> &placed,
+                std::vector<PlanePoint> *vertices);
+// Every vertex of bind.mesh as the method places it in the pose, in mesh
+// order: the outline's are the skin points of placed (place_pose's), the
+// interior ones placed as the method places a skin point, the demo's by
+// place_skin_point from the pose's bones.
 
 Outline outline_of(const std::vector<PlacedPoint> &placed);
 // The placed skin points in ring order, which is the figure's order.

@@ -16,6 +16,7 @@
 #include "draw/frame_state.h"     // frame_state_changed
 #include "draw/skin_draw.h"       // show_ribs
 #include "draw/view.h"            // view_*, show_bones
+#include "mesh/mesh_fill.h"       // mesh_fill, fill_names
 #include "model/bones.h"          // selection, bone_at
 #include "model/rotate.h"         // rotate_bone, joint_limit_on
 #include "platform/i_system.h"    // i_key_down, SCAN_*
@@ -29,6 +30,7 @@ struct LiveStart {
     Pose pose;
     int selected_index, joint_side;
     int show_bones, show_ribs, auto_control;
+    MeshFill fill;
     FigureView view;
 };
 
@@ -117,6 +119,7 @@ void init_live_state(const FigureData &data, int width, int height)
     start.show_bones = show_bones;
     start.show_ribs = show_ribs;
     start.auto_control = auto_control;
+    start.fill = mesh_fill;
 
     // One pose at a time, so that a long chain's many poses are never all
     // placed at once.
@@ -142,6 +145,7 @@ void reset_viewer(void)
     show_bones = start.show_bones;
     show_ribs = start.show_ribs;
     auto_control = start.auto_control;
+    mesh_fill = start.fill;
     auto_speeds.assign(live_figure.bones.size(), 0.0f);
     joint_limit_on = 1;
     view_scale = start.view.scale;
@@ -193,6 +197,8 @@ int live_update(void)
         reset_viewer();
     if (key_pressed_once(SCAN_P))
         snapshot_due = 1;
+    if (key_pressed_once(SCAN_M))
+        mesh_fill = (MeshFill)((mesh_fill + 1) % FILL_COUNT);
     if (auto_control)
         auto_step_chain(auto_speeds.data(), (int)auto_speeds.size());
     return !i_key_down(SCAN_ESC);
@@ -267,10 +273,11 @@ void live_status_text(char line[LIVE_STATUS_SIZE])
 {
     float angle = selected_bone->joint_angle[joint_side];
     double turned = wrap_degrees((double)angle - start.pose.bones[selected_index].joint_angle[joint_side]);
-    snprintf(line, LIVE_STATUS_SIZE, "bone %d of %d  joint %d  angle %.1f  bend from start %+.1f  auto %s%s",
+    snprintf(line, LIVE_STATUS_SIZE, "bone %d of %d  joint %d  angle %.1f  bend from start %+.1f  auto %s%s%s%s",
              selected_index + 1, (int)live_figure.bones.size(), joint_side, angle, turned,
              auto_control ? "on" : "off",
-             joint_limit_on ? "" : "  limit off");
+             joint_limit_on ? "" : "  limit off", mesh_fill == FILL_NONE ? "" : "  fill ",
+             mesh_fill == FILL_NONE ? "" : fill_names[mesh_fill]);
 }
 
 // The demo's state and the status line, each compared with what the last

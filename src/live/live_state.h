@@ -68,9 +68,9 @@ std::vector<Pose> limit_poses(void);
 // pose with the start selection.
 
 void reset_viewer(void);
-// The R key: the figure, the selection, the view, the display flags,
-// automatic control and its speeds, and the joint limit as init_live_state
-// left them.
+// The R key: the figure, the selection, the view, the display flags and
+// fill, automatic control and its speeds, and the joint limit as
+// init_live_state left them.
 
 int live_update(void);
 // One update: the demo's handle_input, which selects bones 1 to 4 with its
@@ -78,9 +78,10 @@ int live_update(void);
 // then keys 5 to 9 select bones 5 to 9 (while none of 1 to 4 is held, and
 // only bones the figure has), Tab the next bone and Shift+Tab the previous
 // one, wrapping, L (joint_limit_on flips), R (reset_viewer) and P (a
-// snapshot is due after this pass's frame), each of Tab, L, R and P once per
-// press, then the automatic step over the whole chain while auto_control is
-// set. Returns 0 when ESC is held after it, 1 otherwise.
+// snapshot is due after this pass's frame) and M (mesh_fill goes on to the
+// next fill, after checker back to none), each of Tab, L, R, P and M once
+// per press, then the automatic step over the whole chain while
+// auto_control is set. Returns 0 when ESC is held after it, 1 otherwise.
 
 int live_bone_at(int px, int py, int width, int height);
 // The bone drawn nearest to pixel (px, py) of a width x height frame, within
@@ -99,8 +100,9 @@ void place_live_frame(void);
 
 void live_status_text(char line[LIVE_STATUS_SIZE]);
 // The status line: the selection ("bone N of M"), the angle at its joint,
-// how far that joint has turned since the start, automatic control, and
-// "limit off" while the joint limit is off.
+// how far that joint has turned since the start, automatic control,
+// "limit off" while the joint limit is off, and "fill distortion" or "fill
+// checker" while one is shown.
 
 int live_frame_changed(char shown[LIVE_STATUS_SIZE]);
 // Whether a frame drawn now would show anything new: the demo's own state

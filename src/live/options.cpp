@@ -52,6 +52,8 @@ static const char HELP_BODY[] =
     "  L                     joint limit off and on\n"
     "  R                     the start pose, view and switches again\n"
     "  P                     save the window as velloran-live-NNN.png here\n"
+    "  M                     the figures' fill: none, distortion (white rigid to\n"
+    "                        red, black turned over), checker (carried inside)\n"
     "  ESC                   quit\n";
 
 // ---------------------------------------------------------------------------

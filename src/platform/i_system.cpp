@@ -51,6 +51,7 @@ static const KeyAlias scancode_keys[] = {
     {SCAN_CTRL, {KEY_LCONTROL, KEY_RCONTROL}},
     {SCAN_L, {KEY_L, 0}},
     {SCAN_LSHIFT, {KEY_LSHIFT, 0}},
+    {SCAN_M, {KEY_M, 0}},
     {SCAN_RSHIFT, {KEY_RSHIFT, 0}},
     {SCAN_F1, {KEY_F1, 0}},
     {SCAN_F2, {KEY_F2, 0}},

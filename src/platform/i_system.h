@@ -29,11 +29,12 @@ enum {
     SCAN_8 = 0x09,
     SCAN_9 = 0x0A,
     SCAN_TAB = 0x0F,
-    SCAN_R = 0x13,          // R, P and L: the live viewer's own keys; the demo reads none of them
+    SCAN_R = 0x13,          // R, P, L and M: the live viewer's own keys; the demo reads none of them
     SCAN_P = 0x19,
     SCAN_CTRL = 0x1D,
     SCAN_L = 0x26,
     SCAN_LSHIFT = 0x2A,
+    SCAN_M = 0x32,
     SCAN_RSHIFT = 0x36,
     SCAN_F1 = 0x3B,
     SCAN_F2 = 0x3C,

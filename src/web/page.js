@@ -94,7 +94,7 @@
     const buttonKeys = [["1", "Digit1"], ["2", "Digit2"], ["3", "Digit3"], ["4", "Digit4"], ["Tab", "Tab"],
       ["PgUp", "PageUp"], ["PgDn", "PageDown"], ["Shift", "ShiftLeft"], ["Ctrl", "ControlLeft"],
       ["F1 joint", "F1"], ["F2 bones", "F2"], ["F3 ribs", "F3"], ["F4 auto", "F4"],
-      ["L limit", "KeyL"], ["R restart", "KeyR"], ["P picture", "KeyP"]];
+      ["L limit", "KeyL"], ["R restart", "KeyR"], ["P picture", "KeyP"], ["M fill", "KeyM"]];
     for (const [label, code] of buttonKeys) {
       const button = document.createElement("button");
       button.textContent = label;
@@ -298,8 +298,10 @@
       bones: () => M._web_bone_count(),
       problem: () => figureProblem.textContent,
       status: () => M.UTF8ToString(M._web_status_text()),
+      // Each pane's label lines that hold text: the third only with a fill.
       labels: () => panes.slice(0, methodCount).map((pane, m) =>
-        Array.from({ length: M._web_label_lines() }, (_, line) => M.UTF8ToString(M._web_label_text(m, line)))),
+        Array.from({ length: M._web_label_lines() }, (_, line) => M.UTF8ToString(M._web_label_text(m, line)))
+          .filter((text) => text !== "")),
       marks: () => Array.from({ length: M._web_mark_count() }, (_, i) => [M._web_mark_x(i), M._web_mark_y(i)]),
       // The last frame drawn again over the whole canvas, as the first is.
       showWhole: () => { overlays = null; show(); },

@@ -44,6 +44,7 @@
 #include "draw/frame_state.h"      // frame_state_changed, start_frame, finish_frame, the drawn rows
 #include "draw/view.h"             // back_buffer, view_*, colours
 #include "figure/figure_file.h"    // parse_figure
+#include "mesh/mesh_fill.h"         // draw_mesh_fill, the checker's texture
 #include "live/live_state.h"       // init_live_state, live_update, live_placements, the layout
 #include "live/options.h"          // LIVE_DEFAULT_W, LIVE_DEFAULT_H
 #include "model/bones.h"           // init_bones, selection
@@ -95,7 +96,7 @@ static const BrowserKey browser_keys[] = {
     {"PageUp", SCAN_PGUP}, {"Numpad9", SCAN_PGUP},
     {"PageDown", SCAN_PGDN}, {"Numpad3", SCAN_PGDN},
     {"NumpadAdd", SCAN_PLUS_PAD}, {"NumpadSubtract", SCAN_MINUS_PAD},
-    {"KeyL", SCAN_L}, {"KeyR", SCAN_R}, {"KeyP", SCAN_P},
+    {"KeyL", SCAN_L}, {"KeyR", SCAN_R}, {"KeyP", SCAN_P}, {"KeyM", SCAN_M},
 };
 enum { BROWSER_KEY_COUNT = sizeof browser_keys / sizeof browser_keys[0] };
 static_assert((int)BROWSER_KEY_COUNT <= (int)I_LATCH_SLOTS, "a latch slot for every page key");
@@ -112,6 +113,20 @@ struct Mark {
 // ---------------------------------------------------------------------------
 // Globals
 // ---------------------------------------------------------------------------
+
+// What the library's own start-up and colour code (allegro.c, color.c, not
+// compiled here) define for the parts of it that are: the polygon filler's
+// scratch memory, where its fixed-point arithmetic reports an overflow, and
+// the colour map of its lit and translucent fills, which the page never
+// draws (none set, as at the library's start).
+extern "C" {
+void *_scratch_mem = nullptr;
+int _scratch_mem_size = 0;
+static int library_errno;
+int *allegro_errno = &library_errno;
+COLOR_MAP *color_map = nullptr;
+}
+
 
 static unsigned char frame_pixels[PAGE_W * PAGE_H];   // palette indices
 static unsigned char shown_pixels[PAGE_W * PAGE_H];   // the frame the canvas was last given
@@ -140,6 +155,19 @@ static struct {
 // Functions
 // ---------------------------------------------------------------------------
 
+// The library's routines that its polygon filler links to, from the parts
+// of it not compiled here: realloc for its scratch memory, as the library's
+// own (allegro.c) is; and the colour conversions (color.c) that only its
+// Gouraud fills call, which the page never draws (its fills are flat or
+// affine-textured, 8-bit), so they give 0.
+extern "C" {
+void *_al_realloc(void *mem, size_t size) { return realloc(mem, size); }
+int makecol8(int, int, int) { return 0; }
+int getr_depth(int, int) { return 0; }
+int getg_depth(int, int) { return 0; }
+int getb_depth(int, int) { return 0; }
+}
+
 // The demo's keyboard reads the page's keys through the platform layer:
 // held, or pressed since the update before.
 int i_key_down(int scancode)
@@ -165,11 +193,34 @@ static void put_frame_pixel(BITMAP *bitmap, int x, int y, int colour)
     bitmap->line[y][x] = (unsigned char)colour;
 }
 
+// A memory bitmap's row, for the library's polygon filler, as its own
+// memory bitmaps give it: no banks to switch.
+static uintptr_t frame_row(BITMAP *bitmap, int row)
+{
+    return (uintptr_t)bitmap->line[row];
+}
+
+static void frame_rows_done(BITMAP *)
+{
+}
+
+// A run of a memory bitmap's row, for the polygon filler's flat fills: cut
+// to the clipping rectangle, as the library's own run is.
+static void fill_frame_run(BITMAP *bitmap, int x1, int y, int x2, int colour)
+{
+    if (y < bitmap->ct || y >= bitmap->cb)
+        return;
+    x1 = x1 < bitmap->cl ? bitmap->cl : x1;
+    x2 = x2 >= bitmap->cr ? bitmap->cr - 1 : x2;
+    if (x1 <= x2)
+        memset(bitmap->line[y] + x1, colour, x2 - x1 + 1);
+}
+
 static GFX_VTABLE frame_vtable;
 
-// A bitmap over the rectangle at (x, y), w by h, of a frame's pixels, with
-// its place in the frame as a sub-bitmap's offsets.
-static BITMAP *frame_view(unsigned char *pixels, int x, int y, int w, int h)
+// A bitmap over w by h pixels from first, rows pitch apart, at (x, y) of
+// what it views, as a sub-bitmap's offsets.
+static BITMAP *pixel_view(unsigned char *first, int pitch, int x, int y, int w, int h)
 {
     BITMAP *bitmap = (BITMAP *)malloc(sizeof(BITMAP) + h * sizeof(unsigned char *));
     memset(bitmap, 0, sizeof(BITMAP));
@@ -181,9 +232,31 @@ static BITMAP *frame_view(unsigned char *pixels, int x, int y, int w, int h)
     bitmap->vtable = &frame_vtable;
     bitmap->x_ofs = x;
     bitmap->y_ofs = y;
+    bitmap->write_bank = (void *)frame_row;
+    bitmap->read_bank = (void *)frame_row;
     for (int row = 0; row < h; row++)
-        bitmap->line[row] = pixels + (y + row) * PAGE_W + x;
+        bitmap->line[row] = first + row * pitch;
     return bitmap;
+}
+
+// A bitmap over the rectangle at (x, y), w by h, of a frame's pixels, with
+// its place in the frame as a sub-bitmap's offsets.
+static BITMAP *frame_view(unsigned char *pixels, int x, int y, int w, int h)
+{
+    return pixel_view(pixels + y * PAGE_W + x, PAGE_W, x, y, w, h);
+}
+
+// The checker fill's texture, in place of the memory bitmap the native
+// programs make: its rows one after the other, as the filler reads them.
+BITMAP *get_checker_texture(void)
+{
+    static unsigned char pixels[CHECKER_TEXTURE_SIZE * CHECKER_TEXTURE_SIZE];
+    static BITMAP *texture;
+    if (!texture) {
+        texture = pixel_view(pixels, CHECKER_TEXTURE_SIZE, 0, 0, CHECKER_TEXTURE_SIZE, CHECKER_TEXTURE_SIZE);
+        paint_checker_texture(texture);
+    }
+    return texture;
 }
 
 // Where pane m lies in the frame.
@@ -246,20 +319,28 @@ static void follow_drag(void)
 extern "C" {
 
 // Builds the figure, the frame's panes and the comparison's palette (the
-// desktop colours, COLOUR_CROSSING orange); the start state.
+// desktop colours, COLOUR_CROSSING orange, the fills' colours); the start
+// state.
 EMSCRIPTEN_KEEPALIVE void web_init(void)
 {
     frame_vtable.color_depth = 8;
     frame_vtable.putpixel = put_frame_pixel;
+    frame_vtable.unwrite_bank = (void *)frame_rows_done;
+    frame_vtable.hfill = fill_frame_run;
+    frame_vtable.polygon3d_f = _soft_polygon3d_f;
     for (int m = 0; m < METHOD_COUNT; m++) {
         int x, y, w, h;
         pane_rect(m, &x, &y, &w, &h);
         panes[m] = frame_view(frame_pixels, x, y, w, h);
     }
+    RGB levels[256];
+    for (int i = 0; i < 256; i++)
+        levels[i] = i == COLOUR_CROSSING ? CROSSING_RGB : desktop_palette_levels[i % 16];
+    add_fill_colours(levels);
     back_buffer = frame_view(frame_pixels, 0, 0, PAGE_W, PAGE_H);
     shown_view = frame_view(shown_pixels, 0, 0, PAGE_W, PAGE_H);
     for (int i = 0; i < 256; i++) {
-        const RGB &c = i == COLOUR_CROSSING ? CROSSING_RGB : desktop_palette_levels[i % 16];
+        const RGB &c = levels[i];
         // 6-bit levels to 8 bits as the library's palette conversion does.
         palette_rgb[3 * i] = (unsigned char)(c.r * 255 / 63);
         palette_rgb[3 * i + 1] = (unsigned char)(c.g * 255 / 63);

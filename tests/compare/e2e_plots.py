@@ -57,7 +57,7 @@ def place(folder, files):
 
 # Each bad table: a name, how it is made from the good one's lines, and the
 # line the message must name (from 1; 1 is the header).
-AREA, METHOD, ANGLE = 7, 5, 2  # columns
+AREA, METHOD, ANGLE, FLIPPED, DISTORTION_MAX = 7, 5, 2, 8, 10  # columns
 
 
 def bad_tables(lines):
@@ -89,6 +89,8 @@ def bad_tables(lines):
         ("one_pose_two_first_angles", with_field(lines, 3 + methods, ANGLE, b"150"), 3 + methods),
         ("one_pose_two_last_angles", with_field(lines, stress - 1 + methods, ANGLE + 2, b"-0.5"),
          stress - 1 + methods),
+        ("a_flipped_count_not_whole", with_field(lines, 27, FLIPPED, b"1.5"), 27),
+        ("an_infinite_distortion", with_field(lines, 28, DISTORTION_MAX, b"inf"), 28),
         ("cut_inside_a_row", lines[:mid_sweep] + [lines[mid_sweep][:20]], mid_sweep + 1),
         ("cut_between_sweep_rows", lines[:mid_sweep], mid_sweep),
         ("a_method_missing", without(lines, mid_sweep), mid_sweep),

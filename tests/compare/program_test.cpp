@@ -56,7 +56,7 @@ std::string make_folder()
 }
 
 // Everything a run writes.
-const std::set<std::string> OUTPUTS = {"poses.csv", "sheet.png", "sweep.gif"};
+const std::set<std::string> OUTPUTS = {"poses.csv", "sheet.png", "sheet-mesh.png", "sweep.gif", "mesh.obj"};
 
 TEST(Program, TwoRunsWriteTheSameFiles)
 {
@@ -67,10 +67,14 @@ TEST(Program, TwoRunsWriteTheSameFiles)
     EXPECT_EQ(files_in(second), OUTPUTS);
 
     std::string table = contents(first + "/poses.csv");
-    EXPECT_EQ(table.rfind("set,pose,angle0,angle1,angle2,method,crossings,area_ratio\n", 0), 0u);
-    EXPECT_NE(table.find("\nsweep,0,149.036240,139.398712,143.130096,lbs,0,1.000000\n"), std::string::npos);
+    EXPECT_EQ(table.rfind("set,pose,angle0,angle1,angle2,method,crossings,area_ratio,"
+                          "flipped,distortion_mean,distortion_max,conformal_max,area_min\n", 0), 0u);
+    EXPECT_NE(table.find("\nsweep,0,149.036240,139.398712,143.130096,lbs,0,1.000000,0,0.000000,0.000000,1.000000,1.000000\n"),
+              std::string::npos);
     EXPECT_TRUE(table == contents(second + "/poses.csv")) << "poses.csv differs between runs";
     EXPECT_TRUE(contents(first + "/sheet.png") == contents(second + "/sheet.png"));
+    EXPECT_TRUE(contents(first + "/sheet-mesh.png") == contents(second + "/sheet-mesh.png"));
+    EXPECT_TRUE(contents(first + "/mesh.obj") == contents(second + "/mesh.obj")) << "mesh.obj differs between runs";
     // A PNG, as the library's addon writes it.
     EXPECT_EQ(contents(first + "/sheet.png").substr(1, 3), "PNG");
     std::string gif = contents(first + "/sweep.gif");
@@ -311,7 +315,7 @@ TEST(Program, RunsEveryShippedFigure)
         std::string expected = "set,pose";
         for (int j = 0; j < figure.bones - 1; j++)
             expected += ",angle" + std::to_string(j);
-        EXPECT_EQ(header, expected + ",method,crossings,area_ratio");
+        EXPECT_EQ(header, expected + ",method,crossings,area_ratio,flipped,distortion_mean,distortion_max,conformal_max,area_min");
         remove_folder(folder);
     }
 }

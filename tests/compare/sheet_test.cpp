@@ -45,7 +45,7 @@ TEST(Sheet, EveryCellShowsItsFigureAndMarksItsCrossings)
     BITMAP *buffer = back_buffer;
     float scale = view_scale;
     Outline before = current_outline(*figure);
-    BITMAP *sheet = draw_sheet(rows, bind, SHEET_JOINT);
+    BITMAP *sheet = draw_sheet(rows, bind, SHEET_JOINT, FILL_NONE);
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->w, METHOD_COUNT * SHEET_CELL_W);
     EXPECT_EQ(sheet->h, SHEET_ROWS * SHEET_CELL_H);
@@ -93,7 +93,7 @@ TEST(Sheet, EachRowFitsItsCellsBelowTheLabels)
     Figure *figure = start_demo_figure();
     BindPose bind = bind_skin(figure, start_pose());
     std::vector<Pose> poses = build_pose_sets(figure);
-    BITMAP *sheet = draw_sheet(pick_sheet_poses(poses, SHEET_JOINT), bind, SHEET_JOINT);
+    BITMAP *sheet = draw_sheet(pick_sheet_poses(poses, SHEET_JOINT), bind, SHEET_JOINT, FILL_NONE);
     ASSERT_NE(sheet, nullptr);
     const FoundBox room = cell_room(SHEET_CELL_W, SHEET_CELL_H);
     for (int r = 0; r < SHEET_ROWS; r++) {

@@ -199,7 +199,7 @@ TEST_F(SweepGif, EachFrameShowsItsPoseAndItsBend)
             place_and_measure((Method)m, *(*out)[k], *bind, &placements[k * METHOD_COUNT + m]);
     FigureView view = fit_view(placements.data(), (int)placements.size(), SHEET_CELL_W, SHEET_CELL_H);
     BITMAP *expected = create_bitmap_ex(8, METHOD_COUNT * SHEET_CELL_W, SHEET_CELL_H);
-    SheetFlags saved = begin_sheet_drawing(figure, SHEET_JOINT);
+    SheetFlags saved = begin_sheet_drawing(figure, SHEET_JOINT, FILL_CHECKER);  // the GIF carries the checker
     for (int k = 0; k < file->ImageCount; k++) {
         int shown = k < n ? k : 2 * n - 2 - k;
         const Pose &pose = *(*out)[shown];

@@ -1,5 +1,5 @@
-"""`make screenshots` writes the same bytes on every run, as 4-bit indexed
-PNGs like the committed pictures."""
+"""`make screenshots` writes the same bytes on every run, as indexed PNGs
+like the committed pictures: 4 bits a pixel, 8 for the fill's colours."""
 
 import os
 import struct
@@ -7,7 +7,8 @@ import subprocess
 
 from demo_harness import ROOT
 
-PICTURES = ["help-screen.png", "bent-figure.png", "live.png"]
+# Each picture and its bits a pixel.
+PICTURES = {"help-screen.png": 4, "bent-figure.png": 4, "live.png": 4, "live-mesh.png": 8}
 
 
 def png_form(path):
@@ -32,6 +33,6 @@ def test_two_runs_write_the_same_pictures(xdisplay, pytestconfig, tmp_path):
         runs.append({name: (out / name).read_bytes() for name in PICTURES})
     for name in PICTURES:
         assert runs[0][name] == runs[1][name], "%s differs between two runs" % name
-        # 4 bits a pixel, indexed colour: the form of the committed files.
-        assert png_form(tmp_path / "run0" / name) == (4, 3), name
-        assert png_form(os.path.join(ROOT, "docs", name)) == (4, 3), name
+        # Indexed colour: the form of the committed files.
+        assert png_form(tmp_path / "run0" / name) == (PICTURES[name], 3), name
+        assert png_form(os.path.join(ROOT, "docs", name)) == (PICTURES[name], 3), name

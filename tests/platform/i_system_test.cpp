@@ -34,6 +34,7 @@ const Binding BINDINGS[] = {
     {0x1D, {KEY_LCONTROL, KEY_RCONTROL}},
     {0x26, {KEY_L}},
     {0x2A, {KEY_LSHIFT}},
+    {0x32, {KEY_M}},
     {0x36, {KEY_RSHIFT}},
     {0x3B, {KEY_F1}},
     {0x3C, {KEY_F2}},

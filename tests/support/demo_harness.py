@@ -188,9 +188,13 @@ class Image:
 
     def save_png(self, path):
         """Saves the picture as a PNG. One of the demo's, at most 16 colours,
-        goes in as 4-bit indexed colour, its palette in the order of COLOURS:
-        the same picture always gives the same bytes."""
+        goes in as 4-bit indexed colour, one of at most 256 (the comparison's
+        fills) as 8-bit, its palette in the order of COLOURS, then the rest
+        sorted: the same picture always gives the same bytes."""
         found = self.pil.getcolors(16)
+        bits = 4
+        if found is None:
+            found, bits = self.pil.getcolors(256), 8
         if found is None:
             self.pil.save(path, "PNG")
             return
@@ -201,7 +205,7 @@ class Image:
         indexed = PilImage.frombytes("P", self.pil.size,
                                      bytes(index[rgb] for rgb in self.pil.getdata()))
         indexed.putpalette([level for rgb in order for level in rgb])
-        indexed.save(path, "PNG", bits=4)
+        indexed.save(path, "PNG", bits=bits)
 
 
 def is_help_screen(image):

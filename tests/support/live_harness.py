@@ -24,7 +24,7 @@ LABEL_AT = [(10, 5), (10, 15)]
 LABEL_COLUMNS = 40
 ORANGE = (255, 146, 0)   # the crossing marks: 6-bit (63, 36, 0)
 STATUS_RE = re.compile(r"bone (\d+) of (\d+)  joint (\d)  angle (-?\d+\.\d)  bend from start ([-+]\d+\.\d)"
-                       r"  auto (on|off)(  limit off)?$")
+                       r"  auto (on|off)(  limit off)?(?:  fill (?:distortion|checker))?$")
 MEASURES_RE = re.compile(r"crossings (\d+)   area (\d+\.\d{3})$")
 DEFAULT_SIZE = (1280, 720)
 # Ctrl+Shift: one library unit per update, so a turn held to the limit

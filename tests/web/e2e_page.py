@@ -21,7 +21,9 @@ STATUS_H = 12
 PANE_NAMES = ["demo", "lbs", "dqs", "cor"]
 RED, GREEN, MAGENTA = (255, 0, 0), (0, 255, 0), (255, 0, 255)
 STATUS_RE = re.compile(r"bone (\d+) of (\d+)  joint (\d)  angle (-?\d+\.\d)  bend from start ([-+]\d+\.\d)"
-                       r"  auto (on|off)(  limit off)?$")
+                       r"  auto (on|off)(  limit off)?(  fill (distortion|checker))?$")
+CHECKER = {(255, 234, 178), (170, 202, 242)}  # the checker's two colours, 6-bit levels scaled to 8
+FILL_RE = re.compile(r"flipped (\d+)   distortion (\d+\.\d\d)(, red 2)?$")
 MEASURES_RE = re.compile(r"crossings (\d+)   area (\d+\.\d{3})$")
 START_STATUS = "bone 1 of 4  joint 1  angle 149.0  bend from start +0.0  auto off"
 # The shipped figures and their bones, this test's own copy.
@@ -60,7 +62,7 @@ def choose_figure(page, name):
 def measured(page):
     """{method: (crossings, area ratio)} from the labels."""
     shown = {}
-    for name, second in page.labels():
+    for name, second, *_ in page.labels():
         found = MEASURES_RE.match(second)
         assert found, "label %r %r" % (name, second)
         shown[name] = (int(found[1]), float(found[2]))
@@ -321,6 +323,21 @@ def test_l_r_p_and_the_buttons(page, tmp_path):
 
     page.tap("r")
     assert page.status() == START_STATUS and page.labels() == start_labels
+
+    # M, by its button: the distortion fill, white to red with its scale in
+    # every label, then the checker's two colours, then none again.
+    fill_button = page.driver.find_element("css selector", "#buttons button[data-code='KeyM']")
+    for fill, scale in (("distortion", True), ("checker", False)):
+        fill_button.click()
+        wait_until(lambda: page.status().endswith("  fill " + fill), "the %s fill" % fill)
+        page.next_frame()
+        for label in page.labels():
+            assert len(label) == 3 and FILL_RE.match(label[2]) and bool(FILL_RE.match(label[2])[3]) == scale, \
+                "the %s fill's label %r" % (fill, label)
+    shown_colours = set(page.pixels(pane_box(0)).values())
+    assert CHECKER <= shown_colours, "no checker in the demo's pane: %r" % shown_colours
+    fill_button.click()
+    wait_until(lambda: page.status() == START_STATUS, "no fill again")
 
     button = page.driver.find_element("css selector", "#buttons button[data-code='F3']")
     button.click()

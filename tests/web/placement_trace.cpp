@@ -3,7 +3,8 @@
 // (the demo's, or one read from a figure file),
 // after each of which every method places it once; prints one
 // line per step and method with a hash of every bit of the placed points and
-// the measures. Built natively (tests/web/CMakeLists.txt, against the
+// the measures, after a first line with a hash of the start figure's mesh.
+// Built natively (tests/web/CMakeLists.txt, against the
 // library Debian ships) and as WebAssembly (src/web/CMakeLists.txt, against
 // the library's source); test_bit_identity.py compares the two outputs.
 //
@@ -26,6 +27,7 @@
 #include "figure/figure_file.h"    // load_figure
 #include "live/live_state.h"       // init_live_state, reset_viewer, place_live_frame, live_placements
 #include "live/options.h"          // LIVE_DEFAULT_W, LIVE_DEFAULT_H
+#include "mesh/mesh.h"             // build_mesh
 #include "model/bones.h"           // init_bones, selection, bone_at
 #include "model/rotate.h"          // rotate_bone, joint_limit_on
 #include "model/skin.h"            // init_skin
@@ -67,8 +69,9 @@ static void hash_bytes(uint64_t *h, const void *data, size_t size)
     }
 }
 
-// One line per method: the step, the method, the hash of its placed points
-// and crossings, the crossing count and the area ratio's bits.
+// One line per method: the step, the method, the hash of its placed points,
+// crossings, placed mesh vertices and mesh measures, the crossing count and
+// the area ratio's bits.
 static void print_frames(int step)
 {
     for (int m = 0; m < METHOD_COUNT; m++) {
@@ -82,11 +85,34 @@ static void print_frames(int step)
             double v[2] = {c.at.x(), c.at.y()};
             hash_bytes(&h, v, sizeof v);
         }
+        for (const PlanePoint &p : frame.mesh_points) {
+            double v[2] = {p.x(), p.y()};
+            hash_bytes(&h, v, sizeof v);
+        }
+        const MeshMeasures &mesh = frame.mesh_measures;
+        double measures[4] = {mesh.distortion_mean, mesh.distortion_max, mesh.conformal_max, mesh.area_min};
+        hash_bytes(&h, &mesh.flipped, sizeof mesh.flipped);
+        hash_bytes(&h, measures, sizeof measures);
         uint64_t area;
         memcpy(&area, &frame.area_ratio, sizeof area);
         printf("%d %s %016llx %d %016llx\n", step, method_names[m], (unsigned long long)h,
                (int)frame.crossings.size(), (unsigned long long)area);
     }
+}
+
+// The mesh of an outline: its vertex and triangle counts and a hash of
+// every vertex's bits and every triangle's indices.
+static void print_mesh(const Outline &outline)
+{
+    Mesh mesh = build_mesh(outline);
+    uint64_t h = 14695981039346656037ull;
+    for (const PlanePoint &v : mesh.vertices) {
+        double xy[2] = {v.x(), v.y()};
+        hash_bytes(&h, xy, sizeof xy);
+    }
+    for (const std::array<int, 3> &t : mesh.triangles)
+        hash_bytes(&h, t.data(), sizeof(int) * 3);
+    printf("mesh %d %d %016llx\n", (int)mesh.vertices.size(), (int)mesh.triangles.size(), (unsigned long long)h);
 }
 
 int main(int argc, char **argv)
@@ -108,6 +134,7 @@ int main(int argc, char **argv)
     std::vector<float> speeds(bones, 0.0f);
     srandom(TRACE_SEED);
     place_live_frame();
+    print_mesh(live_placements[METHOD_DEMO].outline);
     print_frames(0);
     // A turn goes on with the same step for a run of updates, as a held key
     // does, so that joints reach the limit and, with it off, fold on past it.

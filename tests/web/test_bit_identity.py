@@ -3,7 +3,7 @@
 source, run under node) must print the same lines, each a hash of every bit
 of one method's placed points and measures after one step of the script:
 on the demo's figure from its tables, and on every shipped figure read from
-its file.
+its file; each trace's first line is the figure's mesh.
 
     test_bit_identity.py NATIVE_TRACE WASM_TRACE_JS FIGURES_DIR
 
@@ -48,13 +48,15 @@ def main():
         got = subprocess.run([node, wasm, *args], check=True, capture_output=True, text=True).stdout.splitlines()
         if len(expected) < int(args[0]):
             sys.exit("%s: the native trace printed only %d lines" % (what, len(expected)))
+        if not expected[0].startswith("mesh "):
+            sys.exit("%s: the native trace's first line is not the mesh's: %s" % (what, expected[0]))
         for native_line, wasm_line in zip(expected, got):
             if native_line != wasm_line:
-                sys.exit("%s: first difference (step method hash crossings area):\n  native %s\n  wasm   %s"
+                sys.exit("%s: first difference (step method hash crossings area; or mesh vertices triangles hash):\n  native %s\n  wasm   %s"
                          % (what, native_line, wasm_line))
         if len(expected) != len(got):
             sys.exit("%s: native printed %d lines, wasm %d" % (what, len(expected), len(got)))
-        print("%s: %d lines alike: every placed point of every method, bit for bit" % (what, len(expected)))
+        print("%s: %d lines alike: the mesh and every placed point of every method, bit for bit" % (what, len(expected)))
 
 
 if __name__ == "__main__":

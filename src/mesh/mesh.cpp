@@ -1,0 +1,251 @@
+// mesh: the outline's triangulation by CGAL, and the Jacobians of a
+// placement.
+
+// ---------------------------------------------------------------------------
+// Includes
+// ---------------------------------------------------------------------------
+
+#include "mesh/mesh.h"
+
+#include <math.h>                                             // sqrt, fabs
+#include <algorithm>                                          // std::sort, std::nth_element, std::max, std::rotate
+#include <exception>                                          // std::exception
+#include <utility>                                            // std::pair
+
+#include <CGAL/Constrained_Delaunay_triangulation_2.h>        // the outline's triangulation
+#include <CGAL/Delaunay_mesh_face_base_2.h>                   // faces that know whether they are inside
+#include <CGAL/Delaunay_mesh_size_criteria_2.h>               // the size and shape bounds
+#include <CGAL/Delaunay_mesh_vertex_base_2.h>                 // vertices the mesher can size
+#include <CGAL/Delaunay_mesher_no_edge_refinement_2.h>        // refinement that keeps the outline's edges whole
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>  // exact orientation and circle tests on doubles
+#include <CGAL/Triangulation_vertex_base_with_info_2.h>       // each vertex's place in the outline
+
+#include "compare/measures.h"                                 // outline_area, outline_is_simple
+
+// ---------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------
+
+namespace {
+
+typedef CGAL::Exact_predicates_inexact_constructions_kernel Kernel;
+
+// Where a vertex of the triangulation stands in the outline; -1 for one the
+// mesher added.
+struct VertexTag {
+    int corner = -1;
+};
+
+typedef CGAL::Triangulation_vertex_base_with_info_2<VertexTag, Kernel> TaggedVertex;
+typedef CGAL::Delaunay_mesh_vertex_base_2<Kernel, TaggedVertex> MeshVertex;
+typedef CGAL::Delaunay_mesh_face_base_2<Kernel> MeshFace;
+typedef CGAL::Triangulation_data_structure_2<MeshVertex, MeshFace> MeshStructure;
+// Crossing constraints would need new points: an outline that crosses itself
+// is refused (an exception) rather than meshed with corners it does not have.
+typedef CGAL::Constrained_Delaunay_triangulation_2<Kernel, MeshStructure,
+                                                   CGAL::No_constraint_intersection_requiring_constructions_tag>
+    Triangulation;
+typedef CGAL::Delaunay_mesh_size_criteria_2<Triangulation> Criteria;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+static const double SHAPE_BOUND = 0.125;  // CGAL's default: sin^2 of the smallest angle, about 20.7 degrees
+
+// ---------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------
+
+// (b - a) x (c - a) / 2.
+double triangle_area(const PlanePoint &a, const PlanePoint &b, const PlanePoint &c)
+{
+    return ((b.x() - a.x()) * (c.y() - a.y()) - (b.y() - a.y()) * (c.x() - a.x())) / 2;
+}
+
+// Where the ray from p along d first meets the segment a-b, as a multiple of
+// d's length; a negative number when it does not.
+static double ray_hit(const PlanePoint &p, double dx, double dy, const PlanePoint &a, const PlanePoint &b)
+{
+    double ex = b.x() - a.x(), ey = b.y() - a.y();
+    double denominator = dx * ey - dy * ex;
+    if (denominator == 0)
+        return -1;  // parallel
+    double wx = a.x() - p.x(), wy = a.y() - p.y();
+    double t = (wx * ey - wy * ex) / denominator;
+    double u = (wx * dy - wy * dx) / denominator;
+    return u >= 0 && u <= 1 ? t : -1;
+}
+
+// Every corner's inward chord, then their median.
+double outline_width(const Outline &outline)
+{
+    size_t n = outline.size();
+    if (n < 3)
+        return 0;
+    // Inward is to the left of the way round for a positive area, as the
+    // turn from +x toward +y goes, and to the right otherwise.
+    double side = outline_area(outline) > 0 ? 1 : -1;
+    std::vector<double> chords;
+    for (size_t i = 0; i < n; i++) {
+        const PlanePoint &before = outline[(i + n - 1) % n], &after = outline[(i + 1) % n];
+        double tx = after.x() - before.x(), ty = after.y() - before.y();
+        double length = sqrt(tx * tx + ty * ty);
+        if (length == 0)
+            continue;
+        double dx = -side * ty / length, dy = side * tx / length;
+        double chord = -1;
+        for (size_t e = 0; e < n; e++) {
+            if (e == i || (e + 1) % n == i)
+                continue;  // the corner's own edges
+            double t = ray_hit(outline[i], dx, dy, outline[e], outline[(e + 1) % n]);
+            if (t > 0 && (chord < 0 || t < chord))
+                chord = t;
+        }
+        if (chord > 0)
+            chords.push_back(chord);
+    }
+    if (chords.empty())
+        return 0;
+    std::nth_element(chords.begin(), chords.begin() + (chords.size() - 1) / 2, chords.end());
+    return chords[(chords.size() - 1) / 2];
+}
+
+// A triangle's corners turned to start at its lowest index, order kept.
+static std::array<int, 3> lowest_first(std::array<int, 3> t)
+{
+    std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
+    return t;
+}
+
+// CGAL's triangulation of the outline, refined, then read out in canonical
+// order.
+Mesh build_mesh(const Outline &outline)
+{
+    Mesh mesh;
+    mesh.vertices = outline;
+    mesh.outline_count = outline.size();
+    size_t n = outline.size();
+    // Crossing edges are caught before CGAL, which would throw, and the web
+    // build catches no exceptions.
+    if (n < 3 || !outline_is_simple(outline))
+        return mesh;
+
+    Triangulation triangulation;
+    std::vector<Triangulation::Vertex_handle> corners(n);
+    try {
+        Triangulation::Face_handle hint;
+        for (size_t i = 0; i < n; i++) {
+            corners[i] = triangulation.insert(Triangulation::Point(outline[i].x(), outline[i].y()), hint);
+            if (corners[i]->info().corner != -1)
+                return mesh;  // a corner given twice
+            corners[i]->info().corner = (int)i;
+            hint = corners[i]->face();
+        }
+        for (size_t i = 0; i < n; i++)
+            triangulation.insert_constraint(corners[i], corners[(i + 1) % n]);
+    } catch (const std::exception &) {
+        return mesh;  // the outline crosses itself (CGAL's Intersection_of_constraints_exception)
+    }
+    // A constraint through a corner is split there and is no longer one
+    // edge: the outline touches itself.
+    for (size_t i = 0; i < n; i++)
+        if (!triangulation.is_edge(corners[i], corners[(i + 1) % n]))
+            return mesh;
+
+    double size = MESH_SIZE_SHARE * outline_width(outline);
+    // No seeds: every face inside the outline is meshed. The mesher is made
+    // here rather than by CGAL's refine_Delaunay_mesh_2_without_edge_refinement,
+    // whose mesher reads its seeds' mark before anything has set it (CGAL
+    // 5.5); clear_seeds sets it.
+    CGAL::Delaunay_mesher_no_edge_refinement_2<Triangulation, Criteria> mesher(triangulation,
+                                                                             Criteria(SHAPE_BOUND, size));
+    mesher.clear_seeds();
+    mesher.refine_mesh();
+
+    // The added vertices, sorted, numbered after the outline's.
+    std::vector<std::pair<PlanePoint, Triangulation::Vertex_handle>> added;
+    for (auto v = triangulation.finite_vertices_begin(); v != triangulation.finite_vertices_end(); ++v)
+        if (v->info().corner < 0)
+            added.push_back({PlanePoint(v->point().x(), v->point().y()), v});
+    std::sort(added.begin(), added.end(), [](const auto &a, const auto &b) {
+        return a.first.x() < b.first.x() || (a.first.x() == b.first.x() && a.first.y() < b.first.y());
+    });
+    for (size_t k = 0; k < added.size(); k++) {
+        added[k].second->info().corner = (int)(n + k);
+        mesh.vertices.push_back(added[k].first);
+    }
+
+    // CGAL's faces are counter-clockwise in its x/y, which is ours.
+    for (auto f = triangulation.finite_faces_begin(); f != triangulation.finite_faces_end(); ++f)
+        if (f->is_in_domain())
+            mesh.triangles.push_back(lowest_first(
+                {f->vertex(0)->info().corner, f->vertex(1)->info().corner, f->vertex(2)->info().corner}));
+    std::sort(mesh.triangles.begin(), mesh.triangles.end());
+    return mesh;
+}
+
+// The Jacobian's determinant, singular values and energy, in closed form.
+TriangleStrain triangle_strain(const PlanePoint bind[3], const PlanePoint placed[3])
+{
+    // Bind edges e1 = b - a, e2 = c - a as the columns of B; placed ones of P.
+    double b11 = bind[1].x() - bind[0].x(), b21 = bind[1].y() - bind[0].y();
+    double b12 = bind[2].x() - bind[0].x(), b22 = bind[2].y() - bind[0].y();
+    double p11 = placed[1].x() - placed[0].x(), p21 = placed[1].y() - placed[0].y();
+    double p12 = placed[2].x() - placed[0].x(), p22 = placed[2].y() - placed[0].y();
+    double bind_det = b11 * b22 - b12 * b21;
+    // J = P B^-1, B^-1 = [[b22, -b12], [-b21, b11]] / bind_det.
+    double p = (p11 * b22 - p12 * b21) / bind_det, q = (p12 * b11 - p11 * b12) / bind_det;
+    double r = (p21 * b22 - p22 * b21) / bind_det, s = (p22 * b11 - p21 * b12) / bind_det;
+
+    TriangleStrain strain;
+    strain.bind_area = bind_det / 2;
+    strain.det = (p11 * p22 - p12 * p21) / bind_det;
+    double e = (p + s) / 2, f = (p - s) / 2, g = (r + q) / 2, h = (r - q) / 2;
+    double turning = sqrt(e * e + h * h), stretching = sqrt(f * f + g * g);
+    strain.s1 = turning + stretching;
+    strain.s2 = fabs(turning - stretching);
+    double frobenius = p * p + q * q + r * r + s * s;
+    // At least 0, as it is exactly: a rigid triangle's rounding may leave a
+    // few units of the last place below it.
+    strain.energy = std::max(0.0, frobenius * (1 + 1 / (strain.det * strain.det)) - 4);
+    return strain;
+}
+
+// Each triangle's bind and placed corners.
+std::vector<TriangleStrain> mesh_strains(const Mesh &mesh, const std::vector<PlanePoint> &placed)
+{
+    std::vector<TriangleStrain> strains;
+    strains.reserve(mesh.triangles.size());
+    for (const std::array<int, 3> &t : mesh.triangles) {
+        const PlanePoint bind[3] = {mesh.vertices[t[0]], mesh.vertices[t[1]], mesh.vertices[t[2]]};
+        const PlanePoint now[3] = {placed[t[0]], placed[t[1]], placed[t[2]]};
+        strains.push_back(triangle_strain(bind, now));
+    }
+    return strains;
+}
+
+// Counts, means and extremes over the triangles.
+MeshMeasures measure_strains(const std::vector<TriangleStrain> &strains)
+{
+    MeshMeasures m = {0, 0, 0, 1, 0};
+    double weighted = 0, weight = 0;
+    bool first = true;
+    for (const TriangleStrain &s : strains) {
+        m.area_min = first ? s.det : std::min(m.area_min, s.det);
+        first = false;
+        if (s.det <= 0) {
+            m.flipped++;
+            continue;
+        }
+        weighted += s.bind_area * s.energy;
+        weight += s.bind_area;
+        m.distortion_max = std::max(m.distortion_max, s.energy);
+        m.conformal_max = std::max(m.conformal_max, s.s1 / s.s2);
+    }
+    if (weight > 0)
+        m.distortion_mean = weighted / weight;
+    return m;
+}

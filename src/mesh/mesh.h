@@ -1,0 +1,130 @@
+// mesh: the figure's inside as triangles, and how far a placement bends
+// each of them from rigid.
+//
+// The mesh of a figure is built once, from its bind outline: its first
+// outline_count vertices are the outline's own points in ring order, exactly,
+// and every further vertex lies inside the outline. Every method places the
+// vertices as it places skin points, and the triangles, carried along, show
+// what the outline alone does not: where the inside is sheared, squeezed or
+// turned over.
+//
+// The triangulation is CGAL's constrained Delaunay triangulation of the
+// outline, refined by its Delaunay mesher without splitting constrained
+// edges (Delaunay_mesher_no_edge_refinement_2; Shewchuk's refinement,
+// "Delaunay refinement algorithms for triangular mesh generation", 2002):
+// every outline edge stays one edge of the mesh. The mesher aims for
+// triangles whose longest edge is at most MESH_SIZE_SHARE of the outline's
+// width (outline_width) and whose smallest angle is at least about 20.7
+// degrees, CGAL's default shape bound; near a long outline edge that it may
+// not split, it leaves larger triangles. The width is the median of the
+// outline's chords, not the narrowest: a pointed tip would set the size for
+// the whole figure (the tail's, 0.08 units across, would give it nearly ten
+// thousand triangles), where the middle of the body sets how finely its
+// bends are seen. CGAL's own order depends only on the points (its bad
+// faces are ordered by their corners' coordinates, its walks by a fixed
+// seed), and the result is put into a canonical order as well: the interior
+// vertices sorted by x, then y, each triangle starting at its lowest index,
+// the triangles sorted.
+//
+// The measures, per triangle (a, b, c) in the bind pose and (a', b', c')
+// placed. The Jacobian of the affine map between them is
+//   J = [b' - a', c' - a'] [b - a, c - a]^-1,
+// a 2x2 matrix with singular values s1 >= s2 >= 0 and det J = +-s1 s2, the
+// placed signed area over the bind one. For J = [[p, q], [r, s]] they come
+// in closed form (Blinn, "Consider the lowly 2x2 matrix", 1996):
+//   E = (p + s) / 2, F = (p - s) / 2, G = (r + q) / 2, H = (r - q) / 2,
+//   s1 = sqrt(E^2 + H^2) + sqrt(F^2 + G^2),
+//   s2 = |sqrt(E^2 + H^2) - sqrt(F^2 + G^2)|.
+// A triangle is flipped when det J <= 0: it has turned over, or collapsed.
+// For one that is not, its distortion is the symmetric Dirichlet energy
+//   D = s1^2 + s2^2 + 1 / s1^2 + 1 / s2^2 - 4
+//     = |J|_F^2 (1 + 1 / det(J)^2) - 4,
+// since |J^-1|_F^2 = |J|_F^2 / det(J)^2 for a 2x2 matrix (Smith and
+// Schaefer, "Bijective parameterization with free boundaries", SIGGRAPH
+// 2015; Rabinovich et al., "Scalable locally injective mappings", 2017):
+// 0 for a rigid move, growing without bound as the triangle is stretched,
+// squeezed or sheared, and infinite as it collapses. Its conformal
+// distortion s1 / s2 is 1 for a rigid move or a uniform scale and grows
+// with the shear.
+#ifndef MESH_H
+#define MESH_H
+
+#include <stddef.h>              // size_t
+#include <array>                 // std::array
+#include <vector>                // std::vector
+
+#include "compare/measures.h"    // PlanePoint, Outline
+
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+// The longest triangle edge the mesher aims for, as a share of the
+// outline's width: five or six triangles' edges across the body, and 1,040
+// triangles for the demo's figure.
+static const double MESH_SIZE_SHARE = 0.18;
+
+// ---------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------
+
+// A triangle mesh in the model's x/y (y down as stored). Each triangle holds
+// three indices into vertices, counter-clockwise in the stored x/y: the turn
+// from +x toward +y, so its signed area (b - a) x (c - a) is positive.
+struct Mesh {
+    std::vector<PlanePoint> vertices;            // the outline's points in ring order, then the interior points
+    std::vector<std::array<int, 3>> triangles;
+    size_t outline_count;                        // vertices[0 .. outline_count - 1] are the outline
+};
+
+// One triangle of a placement against the bind pose.
+struct TriangleStrain {
+    double bind_area;   // its area in the bind pose, > 0
+    double det;         // det J: its placed signed area over bind_area
+    double s1, s2;      // J's singular values, s1 >= s2 >= 0
+    double energy;      // the symmetric Dirichlet energy; meaningful only when det > 0
+};
+
+// The measures of a whole placement of the mesh.
+struct MeshMeasures {
+    int flipped;              // triangles with det J <= 0
+    double distortion_mean;   // of the energy over the triangles not flipped, weighted by bind area
+    double distortion_max;    // of the energy over the triangles not flipped
+    double conformal_max;     // of s1 / s2 over the triangles not flipped: the worst shear
+    double area_min;          // of det J over all triangles: the worst squeeze, negative where flipped
+};
+
+// ---------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------
+
+double outline_width(const Outline &outline);
+// The outline's width: the median of its chords, each from a corner inward
+// along the corner's normal (perpendicular to the line from the corner
+// before it to the one after) to the first edge it meets; of an even count
+// the lower middle one. 0 for fewer than three corners.
+
+Mesh build_mesh(const Outline &outline);
+// The mesh of a simple outline (either way round), as the header describes.
+// The same outline gives the same mesh, vertex for vertex and triangle for
+// triangle. An outline that cannot be meshed with every corner a vertex and
+// every edge whole (fewer than three corners, two corners in one place,
+// edges that cross) gives its corners and no triangles.
+
+double triangle_area(const PlanePoint &a, const PlanePoint &b, const PlanePoint &c);
+// Signed area: positive when a, b, c turn from +x toward +y.
+
+TriangleStrain triangle_strain(const PlanePoint bind[3], const PlanePoint placed[3]);
+// The triangle's Jacobian from bind to placed, as the header defines it.
+// bind must have a positive area.
+
+std::vector<TriangleStrain> mesh_strains(const Mesh &mesh, const std::vector<PlanePoint> &placed);
+// triangle_strain of every triangle, in mesh order, with placed[i] where
+// vertex i has gone (placed holds one point per vertex).
+
+MeshMeasures measure_strains(const std::vector<TriangleStrain> &strains);
+// The five measures of the triangles. Where every triangle is flipped (or
+// there are none), distortion_mean and distortion_max are 0 and
+// conformal_max 1, as for a rigid move; area_min of no triangles is 0.
+
+#endif

@@ -1,0 +1,120 @@
+// mesh_fill: the fills' colours and the triangles drawn by the library's
+// polygon filler.
+
+// ---------------------------------------------------------------------------
+// Includes
+// ---------------------------------------------------------------------------
+
+#include "mesh/mesh_fill.h"
+
+#include <math.h>       // floor, ceil
+#include <algorithm>    // std::min, std::max
+#include <cmath>        // std::isfinite, which the web build's <math.h> leaves out of std
+
+#include "draw/view.h"  // note_drawn_box
+
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+const char *const fill_names[FILL_COUNT] = {"none", "distortion", "checker"};
+
+static const RGB CHECKER_LIGHT_RGB = {63, 58, 44, 0};  // pale sand
+static const RGB CHECKER_DARK_RGB = {42, 50, 60, 0};   // pale steel blue
+
+// Beyond this many pixels from the area a corner is left out: the library's
+// polygon filler turns every corner into 16.16 fixed point, which holds
+// pixels to 2^15, and the areas drawn into are narrower than 2^14.
+static const double FILL_PIXEL_REACH = 16384.0;  // 2^14
+
+// ---------------------------------------------------------------------------
+// Globals
+// ---------------------------------------------------------------------------
+
+MeshFill mesh_fill = FILL_NONE;
+
+// ---------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------
+
+// The ramp's levels run evenly from white to red.
+void add_fill_colours(RGB *palette)
+{
+    for (int k = 0; k < COLOUR_RAMP_COUNT; k++) {
+        unsigned char level = (unsigned char)(63 - k * 63 / (COLOUR_RAMP_COUNT - 1));
+        palette[COLOUR_RAMP_FIRST + k] = {63, level, level, 0};
+    }
+    palette[COLOUR_CHECKER_LIGHT] = CHECKER_LIGHT_RGB;
+    palette[COLOUR_CHECKER_DARK] = CHECKER_DARK_RGB;
+}
+
+// Black when flipped, else the energy's place on the ramp.
+int distortion_colour(const TriangleStrain &strain)
+{
+    if (!(strain.det > 0))
+        return COLOUR_FLIPPED;
+    double share = strain.energy / DISTORTION_SCALE;
+    if (!(share < 1))
+        share = 1;  // and an energy that is not a number
+    if (share < 0)
+        share = 0;  // a rigid triangle's rounding
+    return COLOUR_RAMP_FIRST + (int)floor(share * (COLOUR_RAMP_COUNT - 1) + 0.5);
+}
+
+// A 2x2 board of CHECKER_TEXELS squares.
+void paint_checker_texture(BITMAP *texture)
+{
+    for (int y = 0; y < CHECKER_TEXTURE_SIZE; y++)
+        for (int x = 0; x < CHECKER_TEXTURE_SIZE; x++) {
+            bool light = (x / CHECKER_TEXELS + y / CHECKER_TEXELS) % 2 == 0;
+            texture->line[y][x] = light ? COLOUR_CHECKER_LIGHT : COLOUR_CHECKER_DARK;
+        }
+}
+
+// One corner of a triangle through the view, its texture place from the
+// bind pose; false when its pixel is too far out to draw.
+static bool fill_corner(const PlanePoint &bind, const PlanePoint &placed, const FigureView &view, int w, int h,
+                        V3D_f *corner)
+{
+    double x = view.x + (double)view.scale * placed.x(), y = view.y + (double)view.scale * placed.y();
+    if (!(std::isfinite(x) && std::isfinite(y)) || x < -FILL_PIXEL_REACH || y < -FILL_PIXEL_REACH ||
+        x > w + FILL_PIXEL_REACH || y > h + FILL_PIXEL_REACH)
+        return false;
+    double texels = CHECKER_TEXELS / CHECKER_SQUARE;
+    *corner = {(float)x, (float)y, 0, (float)(bind.x() * texels), (float)(bind.y() * texels), 0};
+    return true;
+}
+
+// Each triangle by the library's polygon filler, flat or textured.
+void draw_mesh_fill(BITMAP *area, MeshFill fill, const Mesh &mesh, const std::vector<PlanePoint> &placed,
+                    const std::vector<TriangleStrain> &strains, const FigureView &view)
+{
+    if (fill == FILL_NONE)
+        return;
+    BITMAP *texture = fill == FILL_CHECKER ? get_checker_texture() : nullptr;
+    if (fill == FILL_CHECKER && !texture)
+        return;
+    int type = fill == FILL_CHECKER ? POLYTYPE_ATEX : POLYTYPE_FLAT;
+    for (size_t k = 0; k < mesh.triangles.size(); k++) {
+        V3D_f corners[3];
+        bool drawable = true;
+        for (int i = 0; i < 3; i++) {
+            int v = mesh.triangles[k][i];
+            drawable &= fill_corner(mesh.vertices[v], placed[v], view, area->w, area->h, &corners[i]);
+        }
+        if (!drawable)
+            continue;
+        if (fill == FILL_DISTORTION)
+            corners[0].c = distortion_colour(strains[k]);
+        V3D_f *ring[3] = {&corners[0], &corners[1], &corners[2]};
+        polygon3d_f(area, type, texture, 3, ring);
+        // The triangle's box, for the next frame to clear and the copy to the
+        // screen to compare: the filler's pixels lie in it.
+        float x0 = std::min({corners[0].x, corners[1].x, corners[2].x});
+        float x1 = std::max({corners[0].x, corners[1].x, corners[2].x});
+        float y0 = std::min({corners[0].y, corners[1].y, corners[2].y});
+        float y1 = std::max({corners[0].y, corners[1].y, corners[2].y});
+        int left = (int)floor(x0), top = (int)floor(y0);
+        note_drawn_box(area, left, top, (int)ceil(x1) - left + 1, (int)ceil(y1) - top + 1);
+    }
+}

@@ -1,0 +1,95 @@
+// mesh_fill: a placed mesh drawn as the figure's fill, under the demo's
+// bones, ribs and outline.
+//
+//   none        nothing: the figure as the demo draws it
+//   distortion  each triangle in a ramp from white (rigid) to red (a
+//               symmetric Dirichlet energy of DISTORTION_SCALE or more);
+//               flipped triangles black
+//   checker     a checkerboard laid on the bind pose, CHECKER_SQUARE model
+//               units a square, carried by the deformation: the library's
+//               affine-textured polygons (polygon3d_f, POLYTYPE_ATEX), the
+//               texture's coordinates each vertex's place in the bind pose
+//
+// The colours live in palette entries that the demo never draws with (it
+// uses the 16 desktop colours, and entry 63 for black), so the demo's own
+// colours stay as they are in every picture.
+#ifndef MESH_FILL_H
+#define MESH_FILL_H
+
+#include <allegro.h>             // BITMAP, RGB
+#include <stddef.h>              // size_t
+#include <vector>                // std::vector
+
+#include "compare/measures.h"    // PlanePoint
+#include "compare/placement.h"   // FigureView
+#include "mesh/mesh.h"           // Mesh, TriangleStrain
+
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+enum MeshFill {
+    FILL_NONE,
+    FILL_DISTORTION,
+    FILL_CHECKER,
+    FILL_COUNT,
+};
+
+extern const char *const fill_names[FILL_COUNT];  // "none", "distortion", "checker"
+
+enum {
+    COLOUR_RAMP_FIRST = 128,   // white: a rigid triangle
+    COLOUR_RAMP_COUNT = 64,    // to COLOUR_RAMP_FIRST + 63, red: DISTORTION_SCALE or more
+    COLOUR_FLIPPED = 63,       // the demo's black (view.h's COLOUR_BLACK)
+    COLOUR_CHECKER_LIGHT = 192,
+    COLOUR_CHECKER_DARK = 193,
+    CHECKER_TEXELS = 8,        // texels along one square's side
+    CHECKER_TEXTURE_SIZE = 2 * CHECKER_TEXELS,  // two squares by two, which the polygon filler tiles
+};
+
+static const double DISTORTION_SCALE = 2.0;  // the energy drawn full red
+static const double CHECKER_SQUARE = 0.25;   // model units along one square's side in the bind pose
+
+// ---------------------------------------------------------------------------
+// Globals
+// ---------------------------------------------------------------------------
+
+extern MeshFill mesh_fill;  // the fill drawn under every placement's figure; FILL_NONE at start
+
+// ---------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------
+
+void add_fill_colours(RGB *palette);
+// Sets the fills' entries of a 256-entry palette (6-bit levels): the ramp
+// from white to red, and the checker's two colours. Leaves every other
+// entry as it is.
+
+int distortion_colour(const TriangleStrain &strain);
+// The distortion fill's palette entry for a triangle: COLOUR_FLIPPED when
+// det J <= 0, otherwise the ramp's entry for its energy over
+// DISTORTION_SCALE (rounded, and held at red beyond it).
+
+void paint_checker_texture(BITMAP *texture);
+// Paints the checker's texture into an 8-bit bitmap of CHECKER_TEXTURE_SIZE
+// by CHECKER_TEXTURE_SIZE: two squares by two of CHECKER_TEXELS each, light
+// in the top left corner.
+
+BITMAP *get_checker_texture(void);
+// The checker fill's texture, painted, made on the first call and kept; null
+// if it cannot be made. Natively a memory bitmap of the library's
+// (mesh_texture.cpp); the web page, which has no bitmaps of the library's,
+// gives its own.
+
+void draw_mesh_fill(BITMAP *area, MeshFill fill, const Mesh &mesh, const std::vector<PlanePoint> &placed,
+                    const std::vector<TriangleStrain> &strains, const FigureView &view);
+// Draws every triangle of the mesh, its vertices at placed (one per
+// vertex), into area (an 8-bit bitmap) through the view, in the fill's
+// colours; strains are mesh_strains(mesh, placed), which the distortion
+// fill reads. A triangle with a corner whose pixel is not a finite number
+// within 2^14 pixels of the area is left out (the library's polygons hold
+// to 2^15); each one drawn is noted in drawn_rows (note_drawn_box); nothing is drawn outside the area's
+// clipping rectangle. FILL_NONE draws nothing, and the checker nothing
+// without its texture (get_checker_texture).
+
+#endif
