@@ -140,6 +140,8 @@ bench:
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@echo "== The real binary beside the bare library loop and the floor: CPU, pacing, latency, then frame cost (bench/pacing.py)"
 	@$(PYTHON) bench/pacing.py --build $(BUILD_DIR) $(if $(BENCH_BEFORE),--before $(BENCH_BEFORE))
+	@echo "== Bone heat and Direct Delta Mush on the figure's mesh: their cost, and the sweep of DDM's smoothing (bench/weights_cost)"
+	@$(BUILD_DIR)/bench/weights_cost figures/*.json
 	@echo "== One comparison run and its plots, timed (bench/compare_run.py)"
 	@$(PYTHON) bench/compare_run.py --build $(BUILD_DIR)
 	@bash tools/install-deps.sh web browser

@@ -27,10 +27,16 @@ import signal
 import sys
 import tempfile
 
-# How each method is drawn. The methods and their order come from the table;
-# one it holds that is not named here is drawn under its own name in grey.
-STYLES = {"demo": ("the demo", "#c000c0"), "lbs": ("linear blend", "#d06000"),
-          "dqs": ("dual quaternion", "#0060d0"), "cor": ("centres of rotation", "#00a040")}
+# How each method is drawn: its label, colour and line. The methods and
+# their order come from the table; one it holds that is not named here is
+# drawn under its own name in grey. The heat-weight methods are dotted in
+# their blend's colour.
+STYLES = {"demo": ("the demo", "#c000c0", "-"), "lbs": ("linear blend", "#d06000", "-"),
+          "dqs": ("dual quaternion", "#0060d0", "-"), "cor": ("centres of rotation", "#00a040", "-"),
+          "ddm": ("direct delta mush", "#202020", "-"),
+          "lbs-heat": ("linear blend, heat", "#d06000", ":"), "dqs-heat": ("dual quaternion, heat", "#0060d0", ":"),
+          "cor-heat": ("centres of rotation, heat", "#00a040", ":"),
+          "ddm-heat": ("direct delta mush, heat", "#202020", ":")}
 OTHER_COLOUR = "#606060"
 MAX_PANELS = 8
 PANELS_PER_ROW = 4
@@ -40,7 +46,7 @@ MESH_COLUMNS = ["flipped", "distortion_mean", "distortion_max", "conformal_max",
 TAIL = ["method", "crossings", "area_ratio"] + MESH_COLUMNS
 MAX_JOINTS = 63            # a figure has at most 64 bones
 
-NAME = re.compile(r"[A-Za-z0-9_]+\Z")               # a set or a method
+NAME = re.compile(r"[A-Za-z0-9_-]+\Z")              # a set or a method (lbs-heat)
 # A pose's index, a crossing count: at most 9 digits, far past any table
 # the program writes and short of what a float holds exactly.
 COUNT = re.compile(r"[0-9]{1,9}\Z")
@@ -280,11 +286,11 @@ def plot(data, methods, stops, joints, measures, title):
             ax.set_visible(False)
         for ax, joint in zip(axes, shown):
             for k, method in enumerate(methods):
-                label, colour = STYLES.get(method, (method, OTHER_COLOUR))
+                label, colour, line = STYLES.get(method, (method, OTHER_COLOUR, "-"))
                 points = data.get((joint, method), [])
                 shift = (k - (len(methods) - 1) / 2) * spread
                 ax.plot([p[0] for p in points], [p[column] + shift for p in points], label=label,
-                        color=colour, linewidth=1.4, drawstyle="steps-mid" if spread else "default")
+                        color=colour, linestyle=line, linewidth=1.4, drawstyle="steps-mid" if spread else "default")
             for x in stops.get(joint, ()):
                 ax.axvline(x, color="#888888", linestyle="--", linewidth=0.8)
             if logarithmic:

@@ -16,8 +16,8 @@
 #             check the pages (make package, make test)
 #   plots     matplotlib, for the comparison's plots (make compare)
 #   bench     Google Benchmark (make bench)
-#   web       emscripten and node, the headers of Boost, GLM, nlohmann-json
-#             and CGAL: the web page
+#   web       emscripten and node, the headers of Boost, GLM, nlohmann-json,
+#             CGAL and Eigen: the web page
 #             (make web; make test where emscripten is there, and under CI)
 #   browser   Chromium, its WebDriver and selenium: the page's browser tests
 #             (make test under CI; skipped elsewhere without them)
@@ -35,12 +35,12 @@ pkgs_demo="cmake make g++ pkg-config liballegro4-dev libx11-dev libxext-dev"
 pkgs_test="libgtest-dev libgmock-dev libxtst-dev python3 python3-pytest python3-pil xvfb xdotool x11-apps x11-utils imagemagick strace"
 # libloadpng4-dev is a static library that needs libpng and zlib at link
 # time, yet its package does not pull in their -dev packages.
-pkgs_compare="libboost-dev libglm-dev nlohmann-json3-dev libloadpng4-dev libpng-dev zlib1g-dev libgif-dev libcgal-dev"
+pkgs_compare="libboost-dev libglm-dev libeigen3-dev nlohmann-json3-dev libloadpng4-dev libpng-dev zlib1g-dev libgif-dev libcgal-dev"
 pkgs_docs="scdoc"
 pkgs_package="dpkg-dev file lintian man-db"
 pkgs_plots="python3-matplotlib"
 pkgs_bench="libbenchmark-dev"
-pkgs_web="emscripten nodejs libboost-dev libglm-dev nlohmann-json3-dev libcgal-dev cmake make"
+pkgs_web="emscripten nodejs libboost-dev libglm-dev nlohmann-json3-dev libcgal-dev libeigen3-dev cmake make"
 pkgs_browser="chromium chromium-driver python3-selenium"
 
 [ "$#" -gt 0 ] || set -- demo

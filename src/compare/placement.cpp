@@ -16,6 +16,7 @@
 #include "draw/skin_draw.h"        // draw_skin
 #include "draw/view.h"             // draw_bones, back_buffer, view_*, show_bones, COLOUR_BLACK
 #include "mesh/mesh_fill.h"        // mesh_fill, draw_mesh_fill, DISTORTION_SCALE
+#include "weights/weight_fill.h"   // weights_shown, draw_weight_fill, weight_scale_text
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -35,6 +36,7 @@ void place_and_measure(Method method, const Pose &pose, const BindPose &bind, Pl
     place_mesh(method, pose, bind, placement->points, &placement->mesh_points);
     placement->strains = mesh_strains(bind.mesh, placement->mesh_points);
     placement->mesh_measures = measure_strains(placement->strains);
+    placement->weights = heat_weighted(method) ? &bind.heat_weights : &bind.zone_weights;
 }
 
 // Grows the box to take in a point.
@@ -111,7 +113,9 @@ void label_placement(const Placement &placement, const char *extra, char lines[C
     snprintf(lines[1], CELL_LABEL_SIZE, "crossings %d   area %.3f", (int)placement.crossings.size(),
              placement.area_ratio);
     const MeshMeasures &m = placement.mesh_measures;
-    if (mesh_fill == FILL_DISTORTION)
+    if (weights_shown)
+        weight_scale_text(selected_index, lines[2]);
+    else if (mesh_fill == FILL_DISTORTION)
         snprintf(lines[2], CELL_LABEL_SIZE, "flipped %d   distortion %.2f, red %g", m.flipped, m.distortion_mean,
                  DISTORTION_SCALE);
     else if (mesh_fill == FILL_CHECKER)
@@ -153,7 +157,9 @@ void draw_placement_figure(BITMAP *area, const Placement &placement, const Figur
     view_scale = view.scale;
     view_x = view.x;
     view_y = view.y;
-    if (placement.mesh)
+    if (placement.mesh && weights_shown && placement.weights)
+        draw_weight_fill(area, *placement.mesh, placement.mesh_points, *placement.weights, selected_index, view);
+    else if (placement.mesh)
         draw_mesh_fill(area, mesh_fill, *placement.mesh, placement.mesh_points, placement.strains, view);
     if (show_bones)
         draw_bones();

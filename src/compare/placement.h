@@ -57,6 +57,7 @@ struct Placement {
     std::vector<PlanePoint> mesh_points;      // every vertex of it, placed (place_mesh)
     std::vector<TriangleStrain> strains;      // each triangle of the mesh against the bind pose
     MeshMeasures mesh_measures;               // measure_strains(strains)
+    const WeightTable *weights = nullptr;     // the method's weight set over the mesh, which the weight fill draws
 };
 
 // Pixels x0..x1 - 1 by y0..y1 - 1 of an area; empty when x0 == x1.

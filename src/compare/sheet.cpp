@@ -16,12 +16,16 @@
 #include "draw/view.h"             // show_bones, colours
 #include "model/skin.h"            // joint_bend
 #include "platform/i_system.h"     // i_set_desktop_palette
+#include "weights/weight_fill.h"   // add_weight_colours
 
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
 
 const double sheet_bends[SHEET_ROWS] = {0, 60, 90, 125, 150};
+const Method sheet_methods[SHEET_COLUMNS] = {METHOD_DEMO, METHOD_LBS, METHOD_DQS, METHOD_COR};
+const Method heat_sheet_methods[HEAT_SHEET_COLUMNS] = {METHOD_LBS_HEAT, METHOD_DQS_HEAT, METHOD_COR_HEAT,
+                                                       METHOD_DDM_HEAT, METHOD_DDM};
 
 static const int COLOUR_GRID = 8;      // grey lines between the cells
 
@@ -84,10 +88,10 @@ void sheet_label(const Pose &pose, int joint, char *text, size_t size)
 }
 
 // One cell per method, side by side.
-bool draw_cell_row(BITMAP *target, int y, const Placement placements[METHOD_COUNT], const FigureView &view,
+bool draw_cell_row(BITMAP *target, int y, const Placement *placements, int count, const FigureView &view,
                    const char *extra)
 {
-    for (int m = 0; m < METHOD_COUNT; m++) {
+    for (int m = 0; m < count; m++) {
         BITMAP *cell = create_sub_bitmap(target, m * SHEET_CELL_W, y, SHEET_CELL_W, SHEET_CELL_H);
         if (!cell)
             return false;
@@ -99,9 +103,10 @@ bool draw_cell_row(BITMAP *target, int y, const Placement placements[METHOD_COUN
 }
 
 // The whole sheet, row by row, with the demo's drawing state kept.
-BITMAP *draw_sheet(const std::vector<const Pose *> &rows, const BindPose &bind, int joint, MeshFill fill)
+BITMAP *draw_sheet(const std::vector<const Pose *> &rows, const BindPose &bind, int joint, MeshFill fill,
+                   const Method *methods, int count)
 {
-    BITMAP *sheet = create_bitmap_ex(8, METHOD_COUNT * SHEET_CELL_W, (int)rows.size() * SHEET_CELL_H);
+    BITMAP *sheet = create_bitmap_ex(8, count * SHEET_CELL_W, (int)rows.size() * SHEET_CELL_H);
     if (!sheet)
         return nullptr;
     clear_to_color(sheet, COLOUR_WHITE);
@@ -109,14 +114,14 @@ BITMAP *draw_sheet(const std::vector<const Pose *> &rows, const BindPose &bind, 
     SheetFlags saved = begin_sheet_drawing(bind.figure, joint, fill);
     bool complete = true;
     for (size_t r = 0; r < rows.size(); r++) {
-        Placement placements[METHOD_COUNT];
-        for (int m = 0; m < METHOD_COUNT; m++)
-            place_and_measure((Method)m, *rows[r], bind, &placements[m]);
+        std::vector<Placement> placements(count);
+        for (int m = 0; m < count; m++)
+            place_and_measure(methods[m], *rows[r], bind, &placements[m]);
         // One view per row, so the methods of a pose line up.
-        FigureView view = fit_view(placements, METHOD_COUNT, SHEET_CELL_W, SHEET_CELL_H);
+        FigureView view = fit_view(placements.data(), count, SHEET_CELL_W, SHEET_CELL_H);
         char label[64];
         sheet_label(*rows[r], joint, label, sizeof label);
-        complete &= draw_cell_row(sheet, (int)r * SHEET_CELL_H, placements, view, label);
+        complete &= draw_cell_row(sheet, (int)r * SHEET_CELL_H, placements.data(), count, view, label);
     }
     end_sheet_drawing(saved);
     if (!complete) {
@@ -133,4 +138,5 @@ void get_sheet_palette(PALETTE palette)
     get_palette(palette);
     palette[COLOUR_CROSSING] = CROSSING_RGB;
     add_fill_colours(palette);
+    add_weight_colours(palette);
 }

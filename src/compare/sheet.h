@@ -26,6 +26,8 @@
 enum {
     SHEET_JOINT = 1,       // the default: the end joint of bone 1 from 0, joint 2 counted from 1
     SHEET_ROWS = 5,
+    SHEET_COLUMNS = 4,       // sheet.png, sheet-mesh.png and sweep.gif: the zone-weight methods
+    HEAT_SHEET_COLUMNS = 5,  // sheet-heat.png: the heat-weight methods and ddm
     SHEET_CELL_W = 320,
     SHEET_CELL_H = 240,
 };
@@ -47,6 +49,9 @@ struct SheetFlags {
     Bone *selected;
     MeshFill fill;
 };
+
+extern const Method sheet_methods[SHEET_COLUMNS];            // demo, lbs, dqs, cor
+extern const Method heat_sheet_methods[HEAT_SHEET_COLUMNS];  // lbs-heat, dqs-heat, cor-heat, ddm-heat, ddm
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -74,26 +79,29 @@ void sheet_label(const Pose &pose, int joint, char *text, size_t size);
 // the plots), followed by ", past the limit" when the bare turn took the
 // pose there (pose_past_limit).
 
-bool draw_cell_row(BITMAP *target, int y, const Placement placements[METHOD_COUNT], const FigureView &view,
+bool draw_cell_row(BITMAP *target, int y, const Placement *placements, int count, const FigureView &view,
                    const char *extra);
-// One row of METHOD_COUNT cells of SHEET_CELL_W x SHEET_CELL_H at height y of
-// target, left to right in Method order: each placement by draw_placement
-// through the view with the extra label text, framed in grey. False when
-// the library cannot make a cell's sub-bitmap.
+// One row of count cells of SHEET_CELL_W x SHEET_CELL_H at height y of
+// target, left to right: each placement by draw_placement through the view
+// with the extra label text, framed in grey. False when the library cannot
+// make a cell's sub-bitmap.
 
-BITMAP *draw_sheet(const std::vector<const Pose *> &rows, const BindPose &bind, int joint, MeshFill fill);
-// A new 8-bit memory bitmap, METHOD_COUNT cells wide and one row of cells per
-// pose: each row by draw_cell_row inside begin_sheet_drawing and
-// end_sheet_drawing, labelled by sheet_label, through one view per row that
-// fits every method (fit_view), the mesh filled by fill under every figure.
+BITMAP *draw_sheet(const std::vector<const Pose *> &rows, const BindPose &bind, int joint, MeshFill fill,
+                   const Method *methods, int count);
+// A new 8-bit memory bitmap, count cells wide, one per method in the order
+// given, and one row of cells per pose: each row by draw_cell_row inside
+// begin_sheet_drawing and end_sheet_drawing, labelled by sheet_label,
+// through one view per row that fits every method (fit_view), the mesh
+// filled by fill under every figure.
 // The demo's drawing state (back_buffer, view, flags, selection) and the
 // figure are put back as they were. Null when the library cannot make
 // the bitmap.
 
 void get_sheet_palette(PALETTE palette);
 // The demo's palette (the 16 desktop colours over 256 entries) with
-// COLOUR_CROSSING made orange and the fills' colours (add_fill_colours): the
-// palette of every picture the comparison draws. Sets the demo's as the
+// COLOUR_CROSSING made orange, the fills' colours (add_fill_colours) and the
+// weight ramp's (add_weight_colours): the palette of every picture the
+// comparison draws. Sets the demo's as the
 // library's palette on the way.
 
 #endif

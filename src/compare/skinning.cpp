@@ -8,7 +8,7 @@
 #include "compare/skinning.h"
 
 #include <math.h>                           // sqrt, floor, ldexp
-#include <algorithm>                        // std::fill
+#include <algorithm>                        // std::fill, std::stable_sort
 
 #define GLM_ENABLE_EXPERIMENTAL             // the dual quaternions live in GLM's extensions
 #include <glm/gtc/quaternion.hpp>           // dquat, dot, normalize, dquat * dvec3
@@ -17,12 +17,15 @@
 #include "compare/measures.h"               // outline_area
 #include "compare/poses.h"                  // posed_skin_point
 #include "figure/figure.h"                  // bone_index
+#include "weights/ddm.h"                    // bind_ddm, ddm_move, homogeneous_of
+#include "weights/heat.h"                   // bone_heat_weights, bone_segments_of
 
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
 
-const char *const method_names[METHOD_COUNT] = {"demo", "lbs", "dqs", "cor"};
+const char *const method_names[METHOD_COUNT] = {"demo",     "lbs",      "dqs",      "cor", "lbs-heat",
+                                                "dqs-heat", "cor-heat", "ddm-heat", "ddm"};
 
 static const double NEIGHBOUR_SHARE_AT_JOINT = 0.5;  // the neighbour's weight at r = 0
 
@@ -34,6 +37,27 @@ static const double BIND_INSIDE_DELTA = 1e-3;      // the step in t and offset o
 // ---------------------------------------------------------------------------
 // Functions
 // ---------------------------------------------------------------------------
+
+bool heat_weighted(Method method)
+{
+    return method >= METHOD_LBS_HEAT && method <= METHOD_DDM_HEAT;
+}
+
+Method blend_of(Method method)
+{
+    switch (method) {
+    case METHOD_LBS_HEAT:
+        return METHOD_LBS;
+    case METHOD_DQS_HEAT:
+        return METHOD_DQS;
+    case METHOD_COR_HEAT:
+        return METHOD_COR;
+    case METHOD_DDM_HEAT:
+        return METHOD_DDM;
+    default:
+        return method;
+    }
+}
 
 // Start joint and unit direction of a bone.
 Frame frame_of(const Bone &bone)
@@ -180,23 +204,22 @@ double weight_similarity(const double *a, const double *b, int count)
 static void weight_vector(const Binding &binding, std::vector<double> *weights)
 {
     std::fill(weights->begin(), weights->end(), 0.0);
-    for (int i = 0; i < binding.count; i++)
-        (*weights)[binding.influences[i].bone] += binding.influences[i].weight;
+    for (const Influence &influence : binding.influences)
+        (*weights)[influence.bone] += influence.weight;
 }
 
 // Every point's centre: the mean of the bind outline's edge midpoints,
 // weighted by length and by likeness of weights; the outline's own points
-// first, then the mesh's interior ones.
-static void find_centres(BindPose *pose)
+// first, then the mesh's interior ones, all bound by one weight set.
+static void find_centres(std::vector<Binding> *outline, std::vector<Binding> *interior, int bones)
 {
-    size_t n = pose->points.size();
-    int bones = (int)pose->frames.size();
+    size_t n = outline->size();
     std::vector<PlanePoint> midpoints(n);
     std::vector<double> lengths(n);
     std::vector<double> edge_weights(n * bones);  // edge e's weights from entry e * bones
     std::vector<double> wa(bones), wb(bones);
     for (size_t e = 0; e < n; e++) {
-        const Binding &a = pose->points[e], &b = pose->points[(e + 1) % n];
+        const Binding &a = (*outline)[e], &b = (*outline)[(e + 1) % n];
         midpoints[e] = PlanePoint((a.skin.x() + b.skin.x()) / 2, (a.skin.y() + b.skin.y()) / 2);
         double dx = b.skin.x() - a.skin.x(), dy = b.skin.y() - a.skin.y();
         lengths[e] = sqrt(dx * dx + dy * dy);  // as in frame_of
@@ -206,7 +229,7 @@ static void find_centres(BindPose *pose)
             edge_weights[e * bones + j] = (wa[j] + wb[j]) / 2;
     }
     std::vector<double> weights(bones);
-    for (std::vector<Binding> *list : {&pose->points, &pose->interior_points})
+    for (std::vector<Binding> *list : {outline, interior})
         for (Binding &point : *list) {
             weight_vector(point, &weights);
             double total = 0, x = 0, y = 0;
@@ -226,7 +249,7 @@ static void bind_neighbour(Binding *binding, int neighbour, double r)
 {
     double weight = NEIGHBOUR_SHARE_AT_JOINT * (1 - r);
     binding->influences[0].weight -= weight;
-    binding->influences[binding->count++] = {neighbour, weight};
+    binding->influences.push_back({neighbour, weight});
 }
 
 // A point at t on bone b, its axis and skin point as the bind pose places
@@ -237,8 +260,7 @@ static Binding bind_point(const std::vector<Bone> &bones, int b, float t, const 
     Binding binding;
     binding.base = PlanePoint(posed.base_x, posed.base_y);
     binding.skin = posed_skin_point(posed);
-    binding.count = 1;
-    binding.influences[0] = {b, 1.0};
+    binding.influences = {{b, 1.0}};
     // A zone at a free end has no neighbour to bind to.
     double r;
     if (b > 0 && zone_share(t, &bone, 0, &r))
@@ -325,6 +347,45 @@ static void bind_mesh(const Pose &bind, BindPose *pose)
     }
 }
 
+// One mesh vertex's row of a weight table, as a binding's influences: every
+// bone above 0, the heaviest first (the lower index of equals).
+static std::vector<Influence> influences_of(const WeightTable &weights, size_t vertex)
+{
+    std::vector<Influence> influences;
+    for (int j = 0; j < weights.cols(); j++)
+        if (weights(vertex, j) > 0)
+            influences.push_back({j, weights(vertex, j)});
+    std::stable_sort(influences.begin(), influences.end(),
+                     [](const Influence &a, const Influence &b) { return a.weight > b.weight; });
+    return influences;
+}
+
+// Both weight sets as tables over the mesh's vertices, the heat set as
+// bindings too, and Direct Delta Mush's Omegas with each.
+static void bind_weight_sets(const Pose &bind, BindPose *pose)
+{
+    const Mesh &mesh = pose->mesh;
+    int bones = (int)pose->frames.size();
+    pose->zone_weights = WeightTable::Zero(mesh.vertices.size(), bones);
+    for (size_t v = 0; v < mesh.vertices.size(); v++) {
+        const Binding &b = v < mesh.outline_count ? pose->points[v] : pose->interior_points[v - mesh.outline_count];
+        for (const Influence &influence : b.influences)
+            pose->zone_weights(v, influence.bone) += influence.weight;
+    }
+    pose->heat_error.clear();
+    if (!bone_heat_weights(mesh, bone_segments_of(bind), &pose->heat_weights, &pose->heat_error))
+        pose->heat_weights = pose->zone_weights;
+    pose->heat_points = pose->points;
+    pose->heat_interior_points = pose->interior_points;
+    for (size_t v = 0; v < mesh.vertices.size(); v++) {
+        Binding &b = v < mesh.outline_count ? pose->heat_points[v] : pose->heat_interior_points[v - mesh.outline_count];
+        b.influences = influences_of(pose->heat_weights, v);
+    }
+    std::string error;  // the defaults and the tables' sizes are right by construction
+    bind_ddm(mesh, pose->zone_weights, DDM_DEFAULTS, &pose->ddm_zone, &error);
+    bind_ddm(mesh, pose->heat_weights, DDM_DEFAULTS, &pose->ddm_heat, &error);
+}
+
 // Bindings from the bind pose, with the demo's own zone test.
 BindPose bind_skin(Figure *figure, const Pose &bind)
 {
@@ -337,7 +398,9 @@ BindPose bind_skin(Figure *figure, const Pose &bind)
         pose.points.push_back(bind_point(bind.bones, bone_index(*figure, point.bone), point.t, bind.skin[i]));
     }
     bind_mesh(bind, &pose);
-    find_centres(&pose);
+    bind_weight_sets(bind, &pose);
+    find_centres(&pose.points, &pose.interior_points, (int)pose.frames.size());
+    find_centres(&pose.heat_points, &pose.heat_interior_points, (int)pose.frames.size());
     std::vector<PlacedPoint> placed;
     for (int m = 0; m < METHOD_COUNT; m++) {
         place_pose((Method)m, bind, pose, &placed);
@@ -364,33 +427,59 @@ void place_pose(Method method, const Pose &pose, const BindPose &bind, std::vect
     place_by_moves(method, moves, bind, placed);
 }
 
-// One bound point by one of the blends.
-static PlacedPoint place_binding(Method method, const Binding &b, const RigidMove *moves)
+// One bound point by lbs, dqs or cor.
+static PlacedPoint place_binding(Method blend, const Binding &b, const RigidMove *moves)
 {
     PlacedPoint p;
-    if (method == METHOD_LBS) {
-        p.base = blend_linear(b.base, b.influences, b.count, moves);
-        p.skin = blend_linear(b.skin, b.influences, b.count, moves);
-    } else if (method == METHOD_DQS) {
-        p.base = blend_dual_quaternion(b.base, b.influences, b.count, moves);
-        p.skin = blend_dual_quaternion(b.skin, b.influences, b.count, moves);
+    const Influence *influences = b.influences.data();
+    int count = (int)b.influences.size();
+    if (blend == METHOD_LBS) {
+        p.base = blend_linear(b.base, influences, count, moves);
+        p.skin = blend_linear(b.skin, influences, count, moves);
+    } else if (blend == METHOD_DQS) {
+        p.base = blend_dual_quaternion(b.base, influences, count, moves);
+        p.skin = blend_dual_quaternion(b.skin, influences, count, moves);
     } else if (b.has_centre) {
-        p.base = blend_about_centre(b.base, b.centre, b.influences, b.count, moves);
-        p.skin = blend_about_centre(b.skin, b.centre, b.influences, b.count, moves);
+        p.base = blend_about_centre(b.base, b.centre, influences, count, moves);
+        p.skin = blend_about_centre(b.skin, b.centre, influences, count, moves);
     } else {
-        p.base = apply_move(moves[b.influences[0].bone], b.base);
-        p.skin = apply_move(moves[b.influences[0].bone], b.skin);
+        p.base = apply_move(moves[influences[0].bone], b.base);
+        p.skin = apply_move(moves[influences[0].bone], b.skin);
     }
     return p;
 }
 
-// Each bound point by one of the blends.
+// The bones' moves as Direct Delta Mush takes them.
+static std::vector<Homogeneous> homogeneous_moves(const std::vector<RigidMove> &moves)
+{
+    std::vector<Homogeneous> matrices;
+    for (const RigidMove &move : moves)
+        matrices.push_back(homogeneous_of(move));
+    return matrices;
+}
+
+// Mesh vertex v, bound as b, by the method: its axis and skin point both
+// by Direct Delta Mush's move for the vertex, or by the blend.
+static PlacedPoint place_vertex(Method method, const BindPose &bind, size_t v, const Binding &b,
+                                const std::vector<RigidMove> &moves, const std::vector<Homogeneous> &matrices)
+{
+    if (blend_of(method) != METHOD_DDM)
+        return place_binding(blend_of(method), b, moves.data());
+    RigidMove move = ddm_move(heat_weighted(method) ? bind.ddm_heat : bind.ddm_zone, v, matrices.data());
+    return {apply_move(move, b.base), apply_move(move, b.skin)};
+}
+
+// Each bound point by the method, with its weight set.
 void place_by_moves(Method method, const std::vector<RigidMove> &move_list, const BindPose &bind,
                     std::vector<PlacedPoint> *placed)
 {
-    placed->resize(bind.points.size());
-    for (size_t i = 0; i < bind.points.size(); i++)
-        (*placed)[i] = place_binding(method, bind.points[i], move_list.data());
+    const std::vector<Binding> &points = heat_weighted(method) ? bind.heat_points : bind.points;
+    std::vector<Homogeneous> matrices;
+    if (blend_of(method) == METHOD_DDM)
+        matrices = homogeneous_moves(move_list);
+    placed->resize(points.size());
+    for (size_t i = 0; i < points.size(); i++)
+        (*placed)[i] = place_vertex(method, bind, i, points[i], move_list, matrices);
 }
 
 // The outline's vertices from the skin, the interior ones by the method.
@@ -405,12 +494,16 @@ void place_mesh(Method method, const Pose &pose, const BindPose &bind, const std
     if (method != METHOD_DEMO)
         for (size_t b = 0; b < pose.bones.size(); b++)
             moves.push_back(move_between(bind.frames[b], frame_of(pose.bones[b])));
+    std::vector<Homogeneous> matrices;
+    if (blend_of(method) == METHOD_DDM)
+        matrices = homogeneous_moves(moves);
+    const std::vector<Binding> &points = heat_weighted(method) ? bind.heat_interior_points : bind.interior_points;
     for (size_t k = 0; k < bind.interior.size(); k++) {
         PlanePoint &v = (*vertices)[mesh.outline_count + k];
         if (method == METHOD_DEMO)
             v = posed_skin_point(place_chain_point(bind.interior[k], pose.bones));
         else
-            v = place_binding(method, bind.interior_points[k], moves.data()).skin;
+            v = place_vertex(method, bind, mesh.outline_count + k, points[k], moves, matrices).skin;
     }
 }
 

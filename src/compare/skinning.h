@@ -1,4 +1,4 @@
-// skinning: the four ways the comparison places the skin of a pose.
+// skinning: the ways the comparison places the skin of a pose.
 //
 //   demo  the demo's own placement, as the model left it in the pose
 //   lbs   linear blend skinning: sum of w_i T_i p over the point's bones
@@ -7,6 +7,18 @@
 //   cor   optimized centres of rotation (Le and Hodgins 2016): the blend of
 //         the bones' turns as unit quaternions, about a centre found once per
 //         point at bind, which goes where lbs takes it
+//   ddm   Direct Delta Mush (Le and Lewis 2019, src/weights/ddm.h): each
+//         point turned rigidly by the polar rotation of its smoothed,
+//         weighted bones' moves, at DDM_DEFAULTS
+//
+// Two weight sets: the demo's zones (below) for lbs, dqs, cor and ddm, and
+// bone heat (src/weights/heat.h) on the bind mesh for lbs-heat, dqs-heat,
+// cor-heat and ddm-heat. A point may follow any number of bones with the
+// heat weights; each skin point takes the weights of its mesh vertex (the
+// outline's vertices are the skin points, in the figure's order), and so
+// does each interior vertex. Where bone heat cannot be solved (a mesh
+// without triangles), the heat methods take the zone weights and heat_error
+// says why.
 //
 // lbs, dqs and cor bind to the start pose with the skin as the demo places it
 // there, so all four agree in that pose. A point in one of its bone's blend
@@ -19,7 +31,7 @@
 // A point's centre of rotation is the mean of the bind outline's edge
 // midpoints, each weighted by its length and by how alike its weights are to
 // the point's (weight_similarity); the edge's weights are the mean of its
-// two ends'. A point of one bone alone is alike to nothing and has no centre:
+// two ends', of the same weight set. A point of one bone alone is alike to nothing and has no centre:
 // it moves rigidly with its bone.
 //
 // The figure's inside is meshed once, at bind (build_mesh of the bind
@@ -33,12 +45,16 @@
 #ifndef SKINNING_H
 #define SKINNING_H
 
+#include <string>                // std::string
 #include <vector>                // std::vector
 
 #include "compare/measures.h"    // PlanePoint, Outline
 #include "compare/poses.h"       // Pose
+#include "compare/rigid_move.h"  // RigidMove
 #include "figure/figure.h"       // Figure, ChainBinding
 #include "mesh/mesh.h"           // Mesh
+#include "weights/ddm.h"         // DdmBind
+#include "weights/heat.h"        // WeightTable
 #include "model/bones.h"         // Bone
 #include "model/skin.h"          // zone_share
 
@@ -46,19 +62,24 @@
 // Constants
 // ---------------------------------------------------------------------------
 
+// The first four with the demo's zone weights, as the comparison has always
+// had them; then the blends with the bone-heat weights, and Direct Delta
+// Mush with each set.
 enum Method {
     METHOD_DEMO,
     METHOD_LBS,
     METHOD_DQS,
     METHOD_COR,
+    METHOD_LBS_HEAT,
+    METHOD_DQS_HEAT,
+    METHOD_COR_HEAT,
+    METHOD_DDM_HEAT,
+    METHOD_DDM,
     METHOD_COUNT,
 };
 
-enum {
-    MAX_INFLUENCES = 3,  // own bone and the neighbours across both its joints
-};
-
-extern const char *const method_names[METHOD_COUNT];  // "demo", "lbs", "dqs", "cor"
+// "demo", "lbs", "dqs", "cor", "lbs-heat", "dqs-heat", "cor-heat", "ddm-heat", "ddm"
+extern const char *const method_names[METHOD_COUNT];
 
 static const double SIMILARITY_SIGMA = 0.1;  // how alike two weight vectors must be to share a centre
 
@@ -72,13 +93,6 @@ struct Frame {
     double ux, uy;
 };
 
-// A turn about the origin followed by a move: p -> R p + (tx, ty), with R
-// the turn whose cosine and sine are c and s (from +x toward +y).
-struct RigidMove {
-    double c, s;
-    double tx, ty;
-};
-
 // One bone's share of a point.
 struct Influence {
     int bone;       // index into the move table
@@ -86,12 +100,13 @@ struct Influence {
 };
 
 // A skin point as it was bound: its axis point and skin point in the bind
-// pose, the bones it follows, own bone first, and its centre of rotation.
+// pose, the bones it follows, and its centre of rotation. With the zone
+// weights its own bone comes first; with the heat weights the heaviest
+// (the lower index of equals), and every bone whose weight is above 0.
 struct Binding {
     PlanePoint base, skin;
-    int count;
-    Influence influences[MAX_INFLUENCES];
-    bool has_centre;     // false: no edge is alike to it, it follows its own bone alone
+    std::vector<Influence> influences;
+    bool has_centre = false;  // false: no edge is alike to it, it follows its own bone alone
     PlanePoint centre;   // in the bind pose; meaningful only with has_centre
 };
 
@@ -106,6 +121,12 @@ struct BindPose {
     Mesh mesh;                        // the inside, its vertices where the bind pose places them
     std::vector<ChainBinding> interior;   // mesh vertex outline_count + k bound to the chain
     std::vector<Binding> interior_points; // the same as lbs, dqs and cor bind it
+    WeightTable zone_weights;         // every mesh vertex's zone weights, one column per bone
+    WeightTable heat_weights;         // the same by bone heat; the zone weights where they could not be solved
+    std::string heat_error;           // why bone heat could not be solved; empty when it was
+    std::vector<Binding> heat_points;           // the skin points bound by the heat weights, with their centres
+    std::vector<Binding> heat_interior_points;  // the interior vertices likewise
+    DdmBind ddm_zone, ddm_heat;       // Direct Delta Mush's Omegas with each weight set, at DDM_DEFAULTS
 };
 
 // A skin point as one method places it: its axis point and its skin point.
@@ -116,6 +137,14 @@ struct PlacedPoint {
 // ---------------------------------------------------------------------------
 // Functions
 // ---------------------------------------------------------------------------
+
+bool heat_weighted(Method method);
+// Whether the method takes the bone-heat weights: lbs-heat, dqs-heat,
+// cor-heat and ddm-heat.
+
+Method blend_of(Method method);
+// How the method blends the bones' moves: demo, lbs, dqs, cor, or ddm
+// (METHOD_DDM) for both Direct Delta Mushes.
 
 Frame frame_of(const Bone &bone);
 // The bone's start joint and direction, from its float fields in double.

@@ -36,7 +36,7 @@ std::vector<const Pose *> pick_sweep_gif_poses(const std::vector<Pose> &poses, i
 bool encode_sweep_gif(const std::vector<const Pose *> &out, const BindPose &bind, int joint, const RGB *palette,
                       std::string *gif, std::string *error);
 // The looping GIF (giflib, in memory) of the poses out and back again, the
-// ends shown once each: every frame METHOD_COUNT cells side by side as
+// ends shown once each: every frame SHEET_COLUMNS cells (sheet_methods) side by side as
 // draw_cell_row draws them, labelled by sheet_label, all through one view
 // that fits every frame, in palette's 256 colours, SWEEP_GIF_DELAY apart.
 // The same poses give the same bytes. The demo's drawing state is put back.

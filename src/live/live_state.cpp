@@ -17,6 +17,7 @@
 #include "draw/skin_draw.h"       // show_ribs
 #include "draw/view.h"            // view_*, show_bones
 #include "mesh/mesh_fill.h"       // mesh_fill, fill_names
+#include "weights/weight_fill.h"  // weights_shown
 #include "model/bones.h"          // selection, bone_at
 #include "model/rotate.h"         // rotate_bone, joint_limit_on
 #include "platform/i_system.h"    // i_key_down, SCAN_*
@@ -31,6 +32,7 @@ struct LiveStart {
     int selected_index, joint_side;
     int show_bones, show_ribs, auto_control;
     MeshFill fill;
+    int heat_weights, ddm_pane, weights_shown;
     FigureView view;
 };
 
@@ -38,8 +40,10 @@ struct LiveStart {
 // Globals
 // ---------------------------------------------------------------------------
 
-Placement live_placements[METHOD_COUNT];
+Placement live_placements[LIVE_PANES];
 Figure live_figure;
+int live_heat_weights = 0;
+int live_ddm_pane = 0;
 
 static LiveStart start;
 static BindPose bind;
@@ -57,6 +61,17 @@ void live_pane_rect(int pane, int width, int height, int *x, int *y, int *w, int
     *h = (height - LIVE_STATUS_H) / LIVE_ROWS;
     *x = (pane % LIVE_COLUMNS) * *w;
     *y = LIVE_STATUS_H + (pane / LIVE_COLUMNS) * *h;
+}
+
+// The zone-weight methods, or the heat-weight ones in their places, and ddm
+// for cor on D.
+Method live_pane_method(int pane)
+{
+    static const Method zone[LIVE_PANES] = {METHOD_DEMO, METHOD_LBS, METHOD_DQS, METHOD_COR};
+    static const Method heat[LIVE_PANES] = {METHOD_DEMO, METHOD_LBS_HEAT, METHOD_DQS_HEAT, METHOD_COR_HEAT};
+    if (pane == LIVE_PANES - 1 && live_ddm_pane)
+        return live_heat_weights ? METHOD_DDM_HEAT : METHOD_DDM;
+    return live_heat_weights ? heat[pane] : zone[pane];
 }
 
 // The start pose with the start selection.
@@ -120,16 +135,22 @@ void init_live_state(const FigureData &data, int width, int height)
     start.show_ribs = show_ribs;
     start.auto_control = auto_control;
     start.fill = mesh_fill;
+    start.heat_weights = live_heat_weights;
+    start.ddm_pane = live_ddm_pane;
+    start.weights_shown = weights_shown;
 
     // One pose at a time, so that a long chain's many poses are never all
     // placed at once.
     std::vector<Pose> poses = limit_poses();
     poses.push_back(start.pose);
     ViewBox box = EMPTY_VIEW_BOX;
+    // The panes' methods as the viewer starts (demo, lbs, dqs and cor): the
+    // heat weights and ddm (W, D) are left to the same view.
+    Placement placement;
     for (const Pose &pose : poses) {
-        for (int m = 0; m < METHOD_COUNT; m++) {
-            place_and_measure((Method)m, pose, bind, &live_placements[m]);
-            take_in_placement(&box, live_placements[m]);
+        for (int p = 0; p < LIVE_PANES; p++) {
+            place_and_measure(live_pane_method(p), pose, bind, &placement);
+            take_in_placement(&box, placement);
         }
     }
     int x, y, w, h;
@@ -146,6 +167,9 @@ void reset_viewer(void)
     show_ribs = start.show_ribs;
     auto_control = start.auto_control;
     mesh_fill = start.fill;
+    live_heat_weights = start.heat_weights;
+    live_ddm_pane = start.ddm_pane;
+    weights_shown = start.weights_shown;
     auto_speeds.assign(live_figure.bones.size(), 0.0f);
     joint_limit_on = 1;
     view_scale = start.view.scale;
@@ -199,6 +223,12 @@ int live_update(void)
         snapshot_due = 1;
     if (key_pressed_once(SCAN_M))
         mesh_fill = (MeshFill)((mesh_fill + 1) % FILL_COUNT);
+    if (key_pressed_once(SCAN_W))
+        live_heat_weights = !live_heat_weights;
+    if (key_pressed_once(SCAN_D))
+        live_ddm_pane = !live_ddm_pane;
+    if (key_pressed_once(SCAN_H))
+        weights_shown = !weights_shown;
     if (auto_control)
         auto_step_chain(auto_speeds.data(), (int)auto_speeds.size());
     return !i_key_down(SCAN_ESC);
@@ -216,8 +246,8 @@ int take_snapshot_request(void)
 void place_live_frame(void)
 {
     Pose pose = capture_pose(live_figure, "live", 0, -1, 0);
-    for (int m = 0; m < METHOD_COUNT; m++)
-        place_and_measure((Method)m, pose, bind, &live_placements[m]);
+    for (int p = 0; p < LIVE_PANES; p++)
+        place_and_measure(live_pane_method(p), pose, bind, &live_placements[p]);
 }
 
 // Pixel distance from (px, py) to the segment a..b.
@@ -234,7 +264,7 @@ static double distance_to_segment(double px, double py, double ax, double ay, do
 // the view draws them.
 int live_bone_at(int px, int py, int width, int height)
 {
-    for (int m = 0; m < METHOD_COUNT; m++) {
+    for (int m = 0; m < LIVE_PANES; m++) {
         int x, y, w, h;
         live_pane_rect(m, width, height, &x, &y, &w, &h);
         if (px < x || px >= x + w || py < y || py >= y + h)
@@ -273,11 +303,12 @@ void live_status_text(char line[LIVE_STATUS_SIZE])
 {
     float angle = selected_bone->joint_angle[joint_side];
     double turned = wrap_degrees((double)angle - start.pose.bones[selected_index].joint_angle[joint_side]);
-    snprintf(line, LIVE_STATUS_SIZE, "bone %d of %d  joint %d  angle %.1f  bend from start %+.1f  auto %s%s%s%s",
+    snprintf(line, LIVE_STATUS_SIZE, "bone %d of %d  joint %d  angle %.1f  bend from start %+.1f  auto %s%s%s%s%s%s%s",
              selected_index + 1, (int)live_figure.bones.size(), joint_side, angle, turned,
-             auto_control ? "on" : "off",
-             joint_limit_on ? "" : "  limit off", mesh_fill == FILL_NONE ? "" : "  fill ",
-             mesh_fill == FILL_NONE ? "" : fill_names[mesh_fill]);
+             auto_control ? "on" : "off", joint_limit_on ? "" : "  limit off",
+             mesh_fill == FILL_NONE || weights_shown ? "" : "  fill ",
+             mesh_fill == FILL_NONE || weights_shown ? "" : fill_names[mesh_fill],
+             live_heat_weights ? "  heat weights" : "", live_ddm_pane ? "  ddm" : "", weights_shown ? "  weights" : "");
 }
 
 // The demo's state and the status line, each compared with what the last

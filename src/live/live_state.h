@@ -33,22 +33,27 @@ enum {
     LIVE_PICK_RADIUS = 8,   // pixels from a bone within which a click selects it
 };
 
-static_assert((int)METHOD_COUNT <= (int)LIVE_PANES, "a pane for every method of the comparison");
-
 // ---------------------------------------------------------------------------
 // Globals
 // ---------------------------------------------------------------------------
 
-extern Placement live_placements[METHOD_COUNT];  // this frame's, by Method
-extern Figure live_figure;                       // the figure shown, made by init_live_state
+extern Placement live_placements[LIVE_PANES];  // this frame's, pane by pane (live_pane_method)
+extern Figure live_figure;                     // the figure shown, made by init_live_state
+extern int live_heat_weights;  // W: the lbs, dqs and cor panes (and ddm's) with the heat weights; 0 at start
+extern int live_ddm_pane;      // D: ddm in the cor pane; 0 at start
 
 // ---------------------------------------------------------------------------
 // Functions
 // ---------------------------------------------------------------------------
 
 void live_pane_rect(int pane, int width, int height, int *x, int *y, int *w, int *h);
-// Where pane (0 .. LIVE_PANES - 1, method order, row by row) lies in a frame
-// of width x height, below the status line.
+// Where pane (0 .. LIVE_PANES - 1, row by row) lies in a frame of width x
+// height, below the status line.
+
+Method live_pane_method(int pane);
+// The method a pane shows: demo, lbs, dqs and cor; with live_heat_weights
+// lbs-heat, dqs-heat and cor-heat in their places; with live_ddm_pane ddm
+// (or ddm-heat) in cor's.
 
 void init_live_state(const FigureData &data, int width, int height);
 // Makes live_figure from the data and the model's figure (select_figure:
@@ -57,8 +62,8 @@ void init_live_state(const FigureData &data, int width, int height);
 // they stand, with every bone's automatic speed 0, as the start for
 // reset_viewer, binds the other methods to that pose, and fits the one view
 // to a pane of a width x height frame so that the start pose and every limit
-// pose (limit_poses) of every method lie in the pane's room, below its
-// label; then reset_viewer.
+// pose (limit_poses) of the panes' starting methods (demo, lbs, dqs, cor)
+// lie in the pane's room, below its label; then reset_viewer.
 
 std::vector<Pose> limit_poses(void);
 // The poses the view makes room for, from live_figure's start pose: each
@@ -68,20 +73,22 @@ std::vector<Pose> limit_poses(void);
 // pose with the start selection.
 
 void reset_viewer(void);
-// The R key: the figure, the selection, the view, the display flags and
-// fill, automatic control and its speeds, and the joint limit as
-// init_live_state left them.
+// The R key: the figure, the selection, the view, the display flags, the
+// fill, the panes' methods and the weights shown, automatic control and its
+// speeds, and the joint limit as init_live_state left them.
 
 int live_update(void);
 // One update: the demo's handle_input, which selects bones 1 to 4 with its
 // keys (a key past the figure's last bone leaves the selection as it was),
 // then keys 5 to 9 select bones 5 to 9 (while none of 1 to 4 is held, and
 // only bones the figure has), Tab the next bone and Shift+Tab the previous
-// one, wrapping, L (joint_limit_on flips), R (reset_viewer) and P (a
-// snapshot is due after this pass's frame) and M (mesh_fill goes on to the
-// next fill, after checker back to none), each of Tab, L, R, P and M once
-// per press, then the automatic step over the whole chain while
-// auto_control is set. Returns 0 when ESC is held after it, 1 otherwise.
+// one, wrapping, L (joint_limit_on flips), R (reset_viewer), P (a snapshot
+// is due after this pass's frame), M (mesh_fill goes on to the next fill,
+// after checker back to none), W (live_heat_weights flips), D
+// (live_ddm_pane flips) and H (weights_shown flips), each of Tab and the
+// letters once per press, then the automatic step over the whole chain
+// while auto_control is set. Returns 0 when ESC is held after it, 1
+// otherwise.
 
 int live_bone_at(int px, int py, int width, int height);
 // The bone drawn nearest to pixel (px, py) of a width x height frame, within
@@ -96,13 +103,15 @@ int take_snapshot_request(void);
 // 1 once after an update in which P was pressed, then 0 again.
 
 void place_live_frame(void);
-// Places the figure as it stands once per method into live_placements.
+// Places the figure as it stands once per pane, by live_pane_method, into
+// live_placements.
 
 void live_status_text(char line[LIVE_STATUS_SIZE]);
 // The status line: the selection ("bone N of M"), the angle at its joint,
 // how far that joint has turned since the start, automatic control,
-// "limit off" while the joint limit is off, and "fill distortion" or "fill
-// checker" while one is shown.
+// "limit off" while the joint limit is off, "fill distortion" or "fill
+// checker" while one is shown, "heat weights" (W) and "ddm" (D) while the
+// panes show them, and "weights" while the weights are (H).
 
 int live_frame_changed(char shown[LIVE_STATUS_SIZE]);
 // Whether a frame drawn now would show anything new: the demo's own state

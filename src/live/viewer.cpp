@@ -129,10 +129,8 @@ void draw_live_frame(void)
     note_drawn_box(back_buffer, LIVE_STATUS_X, LIVE_STATUS_Y, text_length(font, line), text_height(font));
     for (int p = 0; p < LIVE_PANES; p++) {
         BITMAP *pane = panes[p];
-        if (p < METHOD_COUNT) {  // a grid with room to spare leaves the rest empty
-            draw_placement(pane, live_placements[p], view, nullptr);
-            note_placement_texts(pane, live_placements[p], view);
-        }
+        draw_placement(pane, live_placements[p], view, nullptr);
+        note_placement_texts(pane, live_placements[p], view);
         rect(pane, 0, 0, pane->w - 1, pane->h - 1, COLOUR_PANE_FRAME);
     }
 }

@@ -71,17 +71,28 @@ void paint_checker_texture(BITMAP *texture)
         }
 }
 
+// Through the view, held to the reach the filler's edges can take.
+bool fill_pixel(const PlanePoint &placed, const FigureView &view, const BITMAP *area, float *x, float *y)
+{
+    double px = view.x + (double)view.scale * placed.x(), py = view.y + (double)view.scale * placed.y();
+    if (!(std::isfinite(px) && std::isfinite(py)) || px < -FILL_PIXEL_REACH || py < -FILL_PIXEL_REACH ||
+        px > area->w + FILL_PIXEL_REACH || py > area->h + FILL_PIXEL_REACH)
+        return false;
+    *x = (float)px;
+    *y = (float)py;
+    return true;
+}
+
 // One corner of a triangle through the view, its texture place from the
 // bind pose; false when its pixel is too far out to draw.
-static bool fill_corner(const PlanePoint &bind, const PlanePoint &placed, const FigureView &view, int w, int h,
-                        V3D_f *corner)
+static bool fill_corner(const PlanePoint &bind, const PlanePoint &placed, const FigureView &view,
+                        const BITMAP *area, V3D_f *corner)
 {
-    double x = view.x + (double)view.scale * placed.x(), y = view.y + (double)view.scale * placed.y();
-    if (!(std::isfinite(x) && std::isfinite(y)) || x < -FILL_PIXEL_REACH || y < -FILL_PIXEL_REACH ||
-        x > w + FILL_PIXEL_REACH || y > h + FILL_PIXEL_REACH)
+    float x, y;
+    if (!fill_pixel(placed, view, area, &x, &y))
         return false;
     double texels = CHECKER_TEXELS / CHECKER_SQUARE;
-    *corner = {(float)x, (float)y, 0, (float)(bind.x() * texels), (float)(bind.y() * texels), 0};
+    *corner = {x, y, 0, (float)(bind.x() * texels), (float)(bind.y() * texels), 0};
     return true;
 }
 
@@ -100,7 +111,7 @@ void draw_mesh_fill(BITMAP *area, MeshFill fill, const Mesh &mesh, const std::ve
         bool drawable = true;
         for (int i = 0; i < 3; i++) {
             int v = mesh.triangles[k][i];
-            drawable &= fill_corner(mesh.vertices[v], placed[v], view, area->w, area->h, &corners[i]);
+            drawable &= fill_corner(mesh.vertices[v], placed[v], view, area, &corners[i]);
         }
         if (!drawable)
             continue;

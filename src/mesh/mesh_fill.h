@@ -81,6 +81,11 @@ BITMAP *get_checker_texture(void);
 // (mesh_texture.cpp); the web page, which has no bitmaps of the library's,
 // gives its own.
 
+bool fill_pixel(const PlanePoint &placed, const FigureView &view, const BITMAP *area, float *x, float *y);
+// A placed vertex's pixel in area through the view; false when it is not a
+// finite number within 2^14 pixels of the area, beyond which a fill leaves
+// its triangle out (the library's polygons hold to 2^15).
+
 void draw_mesh_fill(BITMAP *area, MeshFill fill, const Mesh &mesh, const std::vector<PlanePoint> &placed,
                     const std::vector<TriangleStrain> &strains, const FigureView &view);
 // Draws every triangle of the mesh, its vertices at placed (one per

@@ -29,9 +29,12 @@ enum {
     SCAN_8 = 0x09,
     SCAN_9 = 0x0A,
     SCAN_TAB = 0x0F,
-    SCAN_R = 0x13,          // R, P, L and M: the live viewer's own keys; the demo reads none of them
+    SCAN_W = 0x11,          // W, R, P, D, H, L and M: the live viewer's own keys; the demo reads none of them
+    SCAN_R = 0x13,
     SCAN_P = 0x19,
     SCAN_CTRL = 0x1D,
+    SCAN_D = 0x20,
+    SCAN_H = 0x23,
     SCAN_L = 0x26,
     SCAN_LSHIFT = 0x2A,
     SCAN_M = 0x32,

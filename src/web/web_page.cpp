@@ -44,7 +44,8 @@
 #include "draw/frame_state.h"      // frame_state_changed, start_frame, finish_frame, the drawn rows
 #include "draw/view.h"             // back_buffer, view_*, colours
 #include "figure/figure_file.h"    // parse_figure
-#include "mesh/mesh_fill.h"         // draw_mesh_fill, the checker's texture
+#include "mesh/mesh_fill.h"        // draw_mesh_fill, the checker's texture
+#include "weights/weight_fill.h"   // add_weight_colours
 #include "live/live_state.h"       // init_live_state, live_update, live_placements, the layout
 #include "live/options.h"          // LIVE_DEFAULT_W, LIVE_DEFAULT_H
 #include "model/bones.h"           // init_bones, selection
@@ -97,6 +98,7 @@ static const BrowserKey browser_keys[] = {
     {"PageDown", SCAN_PGDN}, {"Numpad3", SCAN_PGDN},
     {"NumpadAdd", SCAN_PLUS_PAD}, {"NumpadSubtract", SCAN_MINUS_PAD},
     {"KeyL", SCAN_L}, {"KeyR", SCAN_R}, {"KeyP", SCAN_P}, {"KeyM", SCAN_M},
+    {"KeyW", SCAN_W}, {"KeyD", SCAN_D}, {"KeyH", SCAN_H},
 };
 enum { BROWSER_KEY_COUNT = sizeof browser_keys / sizeof browser_keys[0] };
 static_assert((int)BROWSER_KEY_COUNT <= (int)I_LATCH_SLOTS, "a latch slot for every page key");
@@ -133,14 +135,14 @@ static unsigned char shown_pixels[PAGE_W * PAGE_H];   // the frame the canvas wa
 static unsigned char palette_rgb[256 * 3];            // 8-bit levels of each index
 static uint32_t palette_rgba[256];                    // the same as canvas pixels: R, G, B, A bytes in memory
 static uint32_t frame_rgba[PAGE_W * PAGE_H];          // shown_pixels through the palette, for the canvas
-static BITMAP *panes[METHOD_COUNT];                   // views into frame_pixels
+static BITMAP *panes[LIVE_PANES];                     // views into frame_pixels
 static BITMAP *shown_view;                            // a view of shown_pixels
-static ScreenRect changed[METHOD_COUNT * I_MAX_RECTS]; // where the last frame drawn changed the canvas
+static ScreenRect changed[LIVE_PANES * I_MAX_RECTS];  // where the last frame drawn changed the canvas
 static int changed_count;
 static int held[BROWSER_KEY_COUNT];                   // nonzero: that browser key is down
 static std::vector<Mark> marks;
 static char status_text[LIVE_STATUS_SIZE];
-static char label_texts[METHOD_COUNT][CELL_LABEL_LINES][CELL_LABEL_SIZE];
+static char label_texts[LIVE_PANES][CELL_LABEL_LINES][CELL_LABEL_SIZE];
 static std::string figure_problem;                     // why the last figure text was refused
 
 // The drag in progress: the joint taken, the joint it turns about, and where
@@ -280,7 +282,7 @@ static void joint_at(int k, double *x, double *y)
 // every pane.
 static int model_point(int px, int py, double *mx, double *my)
 {
-    for (int m = 0; m < METHOD_COUNT; m++) {
+    for (int m = 0; m < LIVE_PANES; m++) {
         int x, y, w, h;
         pane_rect(m, &x, &y, &w, &h);
         if (px >= x && px < x + w && py >= y && py < y + h) {
@@ -328,7 +330,7 @@ EMSCRIPTEN_KEEPALIVE void web_init(void)
     frame_vtable.unwrite_bank = (void *)frame_rows_done;
     frame_vtable.hfill = fill_frame_run;
     frame_vtable.polygon3d_f = _soft_polygon3d_f;
-    for (int m = 0; m < METHOD_COUNT; m++) {
+    for (int m = 0; m < LIVE_PANES; m++) {
         int x, y, w, h;
         pane_rect(m, &x, &y, &w, &h);
         panes[m] = frame_view(frame_pixels, x, y, w, h);
@@ -337,6 +339,7 @@ EMSCRIPTEN_KEEPALIVE void web_init(void)
     for (int i = 0; i < 256; i++)
         levels[i] = i == COLOUR_CROSSING ? CROSSING_RGB : desktop_palette_levels[i % 16];
     add_fill_colours(levels);
+    add_weight_colours(levels);
     back_buffer = frame_view(frame_pixels, 0, 0, PAGE_W, PAGE_H);
     shown_view = frame_view(shown_pixels, 0, 0, PAGE_W, PAGE_H);
     for (int i = 0; i < 256; i++) {
@@ -498,7 +501,7 @@ EMSCRIPTEN_KEEPALIVE int web_draw(void)
     start_frame();
     FigureView view = {view_scale, view_x, view_y};
     marks.clear();
-    for (int m = 0; m < METHOD_COUNT; m++) {
+    for (int m = 0; m < LIVE_PANES; m++) {
         const Placement &placement = live_placements[m];
         draw_placement_figure(panes[m], placement, view);
         int x, y, w, h;
@@ -513,7 +516,7 @@ EMSCRIPTEN_KEEPALIVE int web_draw(void)
     finish_frame();
     // Pane by pane, as natively, so that no rectangle spans two panes: the
     // frame draws nowhere else.
-    for (int m = 0; m < METHOD_COUNT; m++) {
+    for (int m = 0; m < LIVE_PANES; m++) {
         ScreenRect area;
         pane_rect(m, &area.x, &area.y, &area.w, &area.h);
         changed_count += i_find_changed_rects_in_rows(back_buffer, shown_view, rows_drawn_before(), rows_drawn_last(),
@@ -535,7 +538,7 @@ EMSCRIPTEN_KEEPALIVE unsigned char *web_palette(void) { return palette_rgb; }
 EMSCRIPTEN_KEEPALIVE int web_frame_width(void) { return PAGE_W; }
 EMSCRIPTEN_KEEPALIVE int web_frame_height(void) { return PAGE_H; }
 EMSCRIPTEN_KEEPALIVE int web_ticks_per_second(void) { return I_TICKS_PER_SECOND; }
-EMSCRIPTEN_KEEPALIVE int web_method_count(void) { return METHOD_COUNT; }
+EMSCRIPTEN_KEEPALIVE int web_method_count(void) { return LIVE_PANES; }  // every pane shows one
 EMSCRIPTEN_KEEPALIVE const char *web_status_text(void) { return status_text; }
 EMSCRIPTEN_KEEPALIVE const char *web_label_text(int m, int line) { return label_texts[m][line]; }
 EMSCRIPTEN_KEEPALIVE int web_label_lines(void) { return CELL_LABEL_LINES; }

@@ -95,7 +95,9 @@ def bad_tables(lines):
         ("cut_between_sweep_rows", lines[:mid_sweep], mid_sweep),
         ("a_method_missing", without(lines, mid_sweep), mid_sweep),
         ("a_row_twice", lines[:mid_sweep] + lines[mid_sweep - 1:], mid_sweep + 1),
-        ("methods_swapped", lines[:5] + [lines[6], lines[5]] + lines[7:], 6),
+        # The first two rows of sweep pose 1, whose order the start pose set.
+        ("methods_swapped", lines[:1 + methods] + [lines[2 + methods], lines[1 + methods]] + lines[3 + methods:],
+         2 + methods),
         ("an_unknown_method", with_field(lines, stress + 1, METHOD, b"xyz"), stress + 1),
         ("a_pose_missing", lines[:pose_2 - 1] + lines[pose_2 - 1 + methods:], pose_2),
         ("the_last_pose_short", lines[:-1], last - 1),

@@ -4,11 +4,14 @@
 // figure run through, and a bad file refused with its one line.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -56,7 +59,8 @@ std::string make_folder()
 }
 
 // Everything a run writes.
-const std::set<std::string> OUTPUTS = {"poses.csv", "sheet.png", "sheet-mesh.png", "sweep.gif", "mesh.obj"};
+const std::set<std::string> OUTPUTS = {"poses.csv", "sheet.png",   "sheet-mesh.png", "sheet-heat.png",
+                                       "sweep.gif", "mesh.obj", "weights.csv"};
 
 TEST(Program, TwoRunsWriteTheSameFiles)
 {
@@ -74,7 +78,16 @@ TEST(Program, TwoRunsWriteTheSameFiles)
     EXPECT_TRUE(table == contents(second + "/poses.csv")) << "poses.csv differs between runs";
     EXPECT_TRUE(contents(first + "/sheet.png") == contents(second + "/sheet.png"));
     EXPECT_TRUE(contents(first + "/sheet-mesh.png") == contents(second + "/sheet-mesh.png"));
+    EXPECT_TRUE(contents(first + "/sheet-heat.png") == contents(second + "/sheet-heat.png"));
     EXPECT_TRUE(contents(first + "/mesh.obj") == contents(second + "/mesh.obj")) << "mesh.obj differs between runs";
+    // The heat weights: a row per vertex of mesh.obj, a column per bone.
+    std::string weights = contents(first + "/weights.csv"), mesh = contents(first + "/mesh.obj");
+    EXPECT_TRUE(weights == contents(second + "/weights.csv")) << "weights.csv differs between runs";
+    EXPECT_EQ(weights.rfind("vertex,bone1,bone2,bone3,bone4\n0,", 0), 0u);
+    size_t vertices = 0;
+    for (size_t at = 0; (at = mesh.find("v ", at)) != std::string::npos; at++)
+        vertices += at == 0 || mesh[at - 1] == '\n';
+    EXPECT_EQ((size_t)std::count(weights.begin(), weights.end(), '\n'), vertices + 1);
     // A PNG, as the library's addon writes it.
     EXPECT_EQ(contents(first + "/sheet.png").substr(1, 3), "PNG");
     std::string gif = contents(first + "/sweep.gif");

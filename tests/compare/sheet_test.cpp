@@ -45,9 +45,9 @@ TEST(Sheet, EveryCellShowsItsFigureAndMarksItsCrossings)
     BITMAP *buffer = back_buffer;
     float scale = view_scale;
     Outline before = current_outline(*figure);
-    BITMAP *sheet = draw_sheet(rows, bind, SHEET_JOINT, FILL_NONE);
+    BITMAP *sheet = draw_sheet(rows, bind, SHEET_JOINT, FILL_NONE, sheet_methods, SHEET_COLUMNS);
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->w, METHOD_COUNT * SHEET_CELL_W);
+    EXPECT_EQ(sheet->w, SHEET_COLUMNS * SHEET_CELL_W);
     EXPECT_EQ(sheet->h, SHEET_ROWS * SHEET_CELL_H);
     EXPECT_EQ(back_buffer, buffer);
     EXPECT_EQ(view_scale, scale);
@@ -57,14 +57,14 @@ TEST(Sheet, EveryCellShowsItsFigureAndMarksItsCrossings)
 
     int marked = 0;
     for (int r = 0; r < SHEET_ROWS; r++)
-        for (int m = 0; m < METHOD_COUNT; m++) {
-            SCOPED_TRACE("row " + std::to_string(r) + " " + method_names[m]);
+        for (int m = 0; m < SHEET_COLUMNS; m++) {
+            SCOPED_TRACE("row " + std::to_string(r) + " " + method_names[sheet_methods[m]]);
             EXPECT_GT(count_in_cell(sheet, r, m, COLOUR_MAGENTA), 200);  // the outline
             EXPECT_GT(count_in_cell(sheet, r, m, COLOUR_BLUE), 200);     // the ribs
             EXPECT_GT(count_in_cell(sheet, r, m, COLOUR_GREEN), 0);      // the selected bone
             EXPECT_GT(count_in_cell(sheet, r, m, COLOUR_BLACK), 0);      // the label
             Placement placement;
-            place_and_measure((Method)m, *rows[r], bind, &placement);
+            place_and_measure(sheet_methods[m], *rows[r], bind, &placement);
             int crossings = (int)placement.crossings.size();
             EXPECT_EQ(count_in_cell(sheet, r, m, COLOUR_CROSSING) > 0, crossings > 0) << crossings;
             marked += crossings > 0;
@@ -93,13 +93,14 @@ TEST(Sheet, EachRowFitsItsCellsBelowTheLabels)
     Figure *figure = start_demo_figure();
     BindPose bind = bind_skin(figure, start_pose());
     std::vector<Pose> poses = build_pose_sets(figure);
-    BITMAP *sheet = draw_sheet(pick_sheet_poses(poses, SHEET_JOINT), bind, SHEET_JOINT, FILL_NONE);
+    BITMAP *sheet = draw_sheet(pick_sheet_poses(poses, SHEET_JOINT), bind, SHEET_JOINT, FILL_NONE, sheet_methods,
+                               SHEET_COLUMNS);
     ASSERT_NE(sheet, nullptr);
     const FoundBox room = cell_room(SHEET_CELL_W, SHEET_CELL_H);
     for (int r = 0; r < SHEET_ROWS; r++) {
         FoundBox row;
-        for (int m = 0; m < METHOD_COUNT; m++) {
-            SCOPED_TRACE("row " + std::to_string(r) + " " + method_names[m]);
+        for (int m = 0; m < SHEET_COLUMNS; m++) {
+            SCOPED_TRACE("row " + std::to_string(r) + " " + method_names[sheet_methods[m]]);
             CellContents cell = cell_contents(sheet, m * SHEET_CELL_W, r * SHEET_CELL_H, SHEET_CELL_W, SHEET_CELL_H);
             ASSERT_FALSE(cell.figure.empty());
             ASSERT_FALSE(cell.label.empty());

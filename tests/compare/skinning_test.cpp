@@ -170,7 +170,7 @@ TEST(Skinning, CentresLieInsideTheStartOutline)
     for (int i = 0; i < SKIN_COUNT; i++) {
         const Binding &b = bind.points[i];
         if (!b.has_centre) {
-            EXPECT_EQ(b.count, 1) << "point " << i;
+            EXPECT_EQ(b.influences.size(), 1u) << "point " << i;
             alone++;
             continue;
         }
@@ -290,7 +290,7 @@ TEST(Skinning, BindsToTheNeighboursAcrossTheZones)
         const char *name;
         int bone, index;
         int count;
-        Influence influences[MAX_INFLUENCES];
+        Influence influences[3];  // own bone and the neighbours across both its joints
     };
     const BindCase cases[] = {
         // t 0, right at the joint of bones 1 and 2: half and half.
@@ -319,7 +319,7 @@ TEST(Skinning, BindsToTheNeighboursAcrossTheZones)
             k++;
         ASSERT_LT(k, figure->skin.size());
         const Binding &b = bind.points[k];
-        ASSERT_EQ(b.count, c.count);
+        ASSERT_EQ((int)b.influences.size(), c.count);
         for (int i = 0; i < c.count; i++) {
             EXPECT_EQ(b.influences[i].bone, c.influences[i].bone);
             EXPECT_NEAR(b.influences[i].weight, c.influences[i].weight, 1e-7);

@@ -130,7 +130,7 @@ TEST_F(SweepGif, DecodesToTheFramesOutAndBackLooping)
     GifFileType *file = DGifOpen(&reader, read_bytes, &status);
     ASSERT_NE(file, nullptr) << GifErrorString(status);
     ASSERT_EQ(DGifSlurp(file), GIF_OK) << GifErrorString(file->Error);
-    EXPECT_EQ(file->SWidth, METHOD_COUNT * SHEET_CELL_W);
+    EXPECT_EQ(file->SWidth, SHEET_COLUMNS * SHEET_CELL_W);
     EXPECT_EQ(file->SHeight, SHEET_CELL_H);
     ASSERT_NE(file->SColorMap, nullptr);
     ASSERT_EQ(file->SColorMap->ColorCount, 256);
@@ -193,12 +193,12 @@ TEST_F(SweepGif, EachFrameShowsItsPoseAndItsBend)
     int n = (int)out->size();
     ASSERT_EQ(file->ImageCount, 2 * n - 2);
 
-    std::vector<Placement> placements(n * METHOD_COUNT);
+    std::vector<Placement> placements(n * SHEET_COLUMNS);
     for (int k = 0; k < n; k++)
-        for (int m = 0; m < METHOD_COUNT; m++)
-            place_and_measure((Method)m, *(*out)[k], *bind, &placements[k * METHOD_COUNT + m]);
+        for (int m = 0; m < SHEET_COLUMNS; m++)
+            place_and_measure(sheet_methods[m], *(*out)[k], *bind, &placements[k * SHEET_COLUMNS + m]);
     FigureView view = fit_view(placements.data(), (int)placements.size(), SHEET_CELL_W, SHEET_CELL_H);
-    BITMAP *expected = create_bitmap_ex(8, METHOD_COUNT * SHEET_CELL_W, SHEET_CELL_H);
+    BITMAP *expected = create_bitmap_ex(8, SHEET_COLUMNS * SHEET_CELL_W, SHEET_CELL_H);
     SheetFlags saved = begin_sheet_drawing(figure, SHEET_JOINT, FILL_CHECKER);  // the GIF carries the checker
     for (int k = 0; k < file->ImageCount; k++) {
         int shown = k < n ? k : 2 * n - 2 - k;
@@ -207,7 +207,7 @@ TEST_F(SweepGif, EachFrameShowsItsPoseAndItsBend)
         snprintf(label, sizeof label, "bend %.1f deg%s", joint_bend(pose_angle(pose, SHEET_JOINT)),
                  pose_past_limit(pose) ? ", past the limit" : "");
         clear_to_color(expected, COLOUR_WHITE);
-        ASSERT_TRUE(draw_cell_row(expected, 0, &placements[shown * METHOD_COUNT], view, label));
+        ASSERT_TRUE(draw_cell_row(expected, 0, &placements[shown * SHEET_COLUMNS], SHEET_COLUMNS, view, label));
         std::string drawn;
         for (int y = 0; y < expected->h; y++)
             drawn.append(reinterpret_cast<const char *>(expected->line[y]), (size_t)expected->w);

@@ -114,7 +114,10 @@ std::vector<int> crossings_of(const std::string &text)
 // float, so the copy's poses differ in their last bits; where the automatic
 // control curls a long chain through itself, as the tail's does in a few
 // poses, edges lie within those bits of each other and may count
-// differently. The arm and the finger keep clear of that.)
+// differently. The arm and the finger keep clear of that. The heat weights
+// and Direct Delta Mush are left out: they come from the figure's mesh,
+// which the mesher refines in an order of the points' coordinates, so the
+// turned copy has other triangles inside.)
 TEST(FigureFile, CrossingsHoldUnderARigidMove)
 {
     for (const char *name : {"arm", "finger"}) {
@@ -131,6 +134,8 @@ TEST(FigureFile, CrossingsHoldUnderARigidMove)
         ASSERT_EQ(counts.size(), turned.size());
         int crossed = 0;
         for (size_t i = 0; i < counts.size(); i++) {
+            if (i % METHOD_COUNT > METHOD_COR)
+                continue;
             ASSERT_EQ(counts[i], turned[i]) << "row " << i / METHOD_COUNT << " method "
                                             << method_names[i % METHOD_COUNT];
             crossed += counts[i] > 0;

@@ -91,7 +91,8 @@ def test_limit_pose_then_l_r_and_p(start_live, tool_path, tmp_path):
         fail("the turn stopped at %.1f, the comparison's limit pose has %.3f"
              % (live.status(image)[2], limit_angle), ("limit", image))
     shown = live.measured(image)
-    for method, (crossings, ratio) in expected.items():
+    for method in PANE_NAMES:
+        crossings, ratio = expected[method]
         got = shown.get(method)
         if got is None or got[0] != crossings or abs(got[1] - ratio) > 0.0005 + 1e-9:
             fail("%s pane shows %r, velloran-compare measures %d crossings, area %.6f"

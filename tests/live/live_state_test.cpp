@@ -75,8 +75,9 @@ void expect_in_room(const Pane &pane)
     EXPECT_GT(figure.y0, pane.contents.label.y1);
 }
 
-// The start and every limit pose in every pane's room, and the view as
-// large as that allows: some pose reaches the room's edge one way.
+// The start and every limit pose in every pane's room, with the methods the
+// panes start with, and the view as large as that allows: some pose reaches
+// the room's edge one way.
 void expect_every_pose_in_room(const std::string &what)
 {
     std::vector<Pose> poses = limit_poses();
@@ -86,8 +87,8 @@ void expect_every_pose_in_room(const std::string &what)
             restore_pose(&live_figure, poses[p]);
         else
             reset_viewer();
-        for (int m = 0; m < METHOD_COUNT; m++) {
-            SCOPED_TRACE(what + " pose " + std::to_string(p) + " " + method_names[m]);
+        for (int m = 0; m < LIVE_PANES; m++) {
+            SCOPED_TRACE(what + " pose " + std::to_string(p) + " " + method_names[live_pane_method(m)]);
             Pane pane = drawn_pane(m);
             expect_in_room(pane);
             if (m == 0)
@@ -190,11 +191,11 @@ TEST(LiveClick, APixelOnABoneInAnyPaneNamesThatBone)
     init_viewer(shipped("eel"));
     draw_live_frame();
     int bones = (int)live_figure.bones.size();
-    for (int m = 0; m < METHOD_COUNT; m++)
+    for (int m = 0; m < LIVE_PANES; m++)
         for (int b = 0; b < bones; b++) {
             int px, py;
             bone_middle(m, b, &px, &py);
-            EXPECT_EQ(live_bone_at(px, py, back_buffer->w, back_buffer->h), b) << method_names[m];
+            EXPECT_EQ(live_bone_at(px, py, back_buffer->w, back_buffer->h), b) << method_names[live_pane_method(m)];
         }
     // Far from the chain, and on the status line: none.
     int px, py;

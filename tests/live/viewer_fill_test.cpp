@@ -40,7 +40,7 @@ struct Box {
 std::vector<Box> moved_boxes(const std::vector<std::vector<PlanePoint>> &before)
 {
     std::vector<Box> boxes;
-    for (int m = 0; m < METHOD_COUNT; m++) {
+    for (int m = 0; m < LIVE_PANES; m++) {
         int px, py, pw, ph;
         live_pane_rect(m, W, H, &px, &py, &pw, &ph);
         const Placement &now = live_placements[m];
@@ -94,7 +94,7 @@ TEST(ViewerFill, CheckerChangesWhereTheSkinMovesAndOnlyThere)
     select_pivot(1, 1);  // the selected bone is drawn green: selected before the first frame
     std::vector<int> before = draw_frame_pixels();
     std::vector<std::vector<PlanePoint>> placed_before;
-    for (int m = 0; m < METHOD_COUNT; m++)
+    for (int m = 0; m < LIVE_PANES; m++)
         placed_before.push_back(live_placements[m].mesh_points);
 
     for (int i = 0; i < 10; i++)

@@ -15,7 +15,7 @@ within its pane.
 
 import re
 
-from demo_harness import BLACK, GREEN, RED, fail, read_c_string
+from demo_harness import BLACK, DEADLINE, GREEN, RED, fail, read_c_string, wait_until
 
 LIVE_TITLE = read_c_string("live/viewer.h", "LIVE_WINDOW_TITLE")
 STATUS_H, STATUS_AT = 12, (4, 2)
@@ -23,8 +23,10 @@ PANE_NAMES = ["demo", "lbs", "dqs", "cor"]
 LABEL_AT = [(10, 5), (10, 15)]
 LABEL_COLUMNS = 40
 ORANGE = (255, 146, 0)   # the crossing marks: 6-bit (63, 36, 0)
+STATUS_H = 12  # src/live/live_state.h's LIVE_STATUS_H: the status line's band
 STATUS_RE = re.compile(r"bone (\d+) of (\d+)  joint (\d)  angle (-?\d+\.\d)  bend from start ([-+]\d+\.\d)"
-                       r"  auto (on|off)(  limit off)?(?:  fill (?:distortion|checker))?$")
+                       r"  auto (on|off)(  limit off)?(?:  fill (?:distortion|checker))?(?:  heat weights)?(?:  ddm)?"
+                       r"(?:  weights)?$")
 MEASURES_RE = re.compile(r"crossings (\d+)   area (\d+\.\d{3})$")
 DEFAULT_SIZE = (1280, 720)
 # Ctrl+Shift: one library unit per update, so a turn held to the limit
@@ -48,14 +50,24 @@ class Live:
         self.demo = demo
 
     def first_frame(self):
+        # The window stays blank, and still, while a long chain is bound (its
+        # heat weights and Direct Delta Mush): a still frame counts once its
+        # status line is drawn.
         self.demo.find_window()
-        return self.demo.wait_until_still(box=None, what="the viewer's first frame")
+
+        def drawn():
+            image = self.demo.wait_until_still(box=None, what="the viewer's first frame")
+            return image if image.count(BLACK, (0, 0, image.width, STATUS_H)) > 0 else None
+        return wait_until(drawn, "the viewer's first frame with its status line", DEADLINE, interval=0.1)
+
+    def status_line(self, image):
+        return self.text(image, *STATUS_AT, columns=(image.width - STATUS_AT[0]) // 8)
 
     def text(self, image, x, y, columns=LABEL_COLUMNS):
         return self.demo.read_text(image, x, y, BLACK, columns).rstrip()
 
     def status_fields(self, image):
-        line = self.text(image, *STATUS_AT, columns=(image.width - STATUS_AT[0]) // 8)
+        line = self.status_line(image)
         found = STATUS_RE.match(line)
         if not found:
             fail("the status line reads %r" % line, ("frame", image))

@@ -21,7 +21,8 @@ STATUS_H = 12
 PANE_NAMES = ["demo", "lbs", "dqs", "cor"]
 RED, GREEN, MAGENTA = (255, 0, 0), (0, 255, 0), (255, 0, 255)
 STATUS_RE = re.compile(r"bone (\d+) of (\d+)  joint (\d)  angle (-?\d+\.\d)  bend from start ([-+]\d+\.\d)"
-                       r"  auto (on|off)(  limit off)?(  fill (distortion|checker))?$")
+                       r"  auto (on|off)(  limit off)?(  fill (distortion|checker))?(  heat weights)?(  ddm)?"
+                       r"(  weights)?$")
 CHECKER = {(255, 234, 178), (170, 202, 242)}  # the checker's two colours, 6-bit levels scaled to 8
 FILL_RE = re.compile(r"flipped (\d+)   distortion (\d+\.\d\d)(, red 2)?$")
 MEASURES_RE = re.compile(r"crossings (\d+)   area (\d+\.\d{3})$")
@@ -134,7 +135,9 @@ def test_limit_pose_marked_and_measured(page, pytestconfig):
     assert abs(status(page)[2] - limit_angle) <= 0.051
 
     shown = measured(page)
-    for method, (crossings, ratio) in expected.items():
+    assert set(shown) == set(PANE_NAMES)
+    for method in shown:
+        crossings, ratio = expected[method]
         assert shown[method][0] == crossings and abs(shown[method][1] - ratio) <= 0.0005 + 1e-9, \
             "%s shows %r, velloran-compare measures %d crossings, area %.6f" % (method, shown[method], crossings, ratio)
     assert expected["lbs"][0] > 0 and expected["demo"][0] == 0
@@ -176,7 +179,11 @@ def test_changed_rectangles_give_the_whole_frame(page):
         page.next_frame()
         assert page.run(CANVAS_AGAINST_WHOLE) == 0
     page.tap(page.keys.F4)
-    page.tap(page.keys.F1)  # the bone's start joint: the marks come sooner against the other side
+    # Automatic control left some bone selected, which bone depending on how
+    # many updates it ran: bone 2, whatever it was, and its start joint,
+    # where the marks come sooner against the other side (bone 1's start
+    # joint, the chain's free end, would never turn).
+    page.tap("2", page.keys.F1)
     checked = {"frames": 0}
 
     def checked_until_marked():

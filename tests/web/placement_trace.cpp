@@ -1,9 +1,10 @@
 // placement_trace: a fixed script of turns (with the joint limit on and
 // off), automatic steps, selections and resets of the live viewer's figure
-// (the demo's, or one read from a figure file),
-// after each of which every method places it once; prints one
-// line per step and method with a hash of every bit of the placed points and
-// the measures, after a first line with a hash of the start figure's mesh.
+// (the demo's, or one read from a figure file), after each of which every
+// pane's method places it once, the panes' weight set and ddm switched by
+// turns so that every method takes its share; prints one line per step and
+// pane with a hash of every bit of the placed points and the measures,
+// after a first line with a hash of the start figure's mesh.
 // Built natively (tests/web/CMakeLists.txt, against the
 // library Debian ships) and as WebAssembly (src/web/CMakeLists.txt, against
 // the library's source); test_bit_identity.py compares the two outputs.
@@ -69,12 +70,12 @@ static void hash_bytes(uint64_t *h, const void *data, size_t size)
     }
 }
 
-// One line per method: the step, the method, the hash of its placed points,
-// crossings, placed mesh vertices and mesh measures, the crossing count and
-// the area ratio's bits.
+// One line per pane: the step, the pane's method, the hash of its placed
+// points, crossings, placed mesh vertices and mesh measures, the crossing
+// count and the area ratio's bits.
 static void print_frames(int step)
 {
-    for (int m = 0; m < METHOD_COUNT; m++) {
+    for (int m = 0; m < LIVE_PANES; m++) {
         const Placement &frame = live_placements[m];
         uint64_t h = 14695981039346656037ull;
         for (const PlacedPoint &p : frame.points) {
@@ -95,7 +96,7 @@ static void print_frames(int step)
         hash_bytes(&h, measures, sizeof measures);
         uint64_t area;
         memcpy(&area, &frame.area_ratio, sizeof area);
-        printf("%d %s %016llx %d %016llx\n", step, method_names[m], (unsigned long long)h,
+        printf("%d %s %016llx %d %016llx\n", step, method_names[frame.method], (unsigned long long)h,
                (int)frame.crossings.size(), (unsigned long long)area);
     }
 }
@@ -160,6 +161,10 @@ int main(int argc, char **argv)
         } else {
             reset_viewer();
         }
+        // The panes' weight set and ddm by turns (W and D), so that every
+        // method is placed every few steps.
+        live_heat_weights = step & 1;
+        live_ddm_pane = (step >> 1) & 1;
         place_live_frame();
         print_frames(step);
     }

@@ -20,6 +20,8 @@ import sys
 SKIP = 77
 STEPS = "10000"
 FIGURE_STEPS = "3000"  # each shipped figure's: the eel's 16 bones take long
+# Every method of the comparison, which the trace's panes take by turns.
+METHODS = {"demo", "lbs", "dqs", "cor", "lbs-heat", "dqs-heat", "cor-heat", "ddm-heat", "ddm"}
 
 
 def unavailable(why):
@@ -50,13 +52,17 @@ def main():
             sys.exit("%s: the native trace printed only %d lines" % (what, len(expected)))
         if not expected[0].startswith("mesh "):
             sys.exit("%s: the native trace's first line is not the mesh's: %s" % (what, expected[0]))
+        traced = {line.split()[1] for line in expected[1:]}
+        if traced != METHODS:
+            sys.exit("%s: the native trace places %s, not every method" % (what, " ".join(sorted(traced))))
         for native_line, wasm_line in zip(expected, got):
             if native_line != wasm_line:
-                sys.exit("%s: first difference (step method hash crossings area; or mesh vertices triangles hash):\n  native %s\n  wasm   %s"
-                         % (what, native_line, wasm_line))
+                sys.exit("%s: first difference (step method hash crossings area; or mesh vertices triangles "
+                         "hash):\n  native %s\n  wasm   %s" % (what, native_line, wasm_line))
         if len(expected) != len(got):
             sys.exit("%s: native printed %d lines, wasm %d" % (what, len(expected), len(got)))
-        print("%s: %d lines alike: the mesh and every placed point of every method, bit for bit" % (what, len(expected)))
+        print("%s: %d lines alike: the mesh and every placed point of every method, bit for bit"
+              % (what, len(expected)))
 
 
 if __name__ == "__main__":

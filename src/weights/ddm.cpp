@@ -1,0 +1,123 @@
+// ddm: the Omegas at bind, and each vertex's rigid move in a pose.
+
+// ---------------------------------------------------------------------------
+// Includes
+// ---------------------------------------------------------------------------
+
+#include "weights/ddm.h"
+
+#include <math.h>                // sqrt
+
+#include <Eigen/SparseCholesky>  // Eigen::SimplicialLDLT
+
+#include "compare/skinning.h"    // apply_move
+#include "weights/laplacian.h"   // cotangent_laplacian
+
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+const DdmSettings DDM_DEFAULTS = {1.0, 4};
+
+// ---------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------
+
+// [[c, -s, tx], [s, c, ty], [0, 0, 1]].
+Homogeneous homogeneous_of(const RigidMove &move)
+{
+    return {move.c, -move.s, move.tx, move.s, move.c, move.ty, 0, 0, 1};
+}
+
+// By square roots alone, which every C library rounds alike (see frame_of).
+RigidMove polar_turn(double a, double b, double c, double d)
+{
+    double x = a + d, y = c - b;
+    double length = sqrt(x * x + y * y);
+    if (length == 0)
+        return {1, 0, 0, 0};
+    return {x / length, y / length, 0, 0};
+}
+
+// u u^T scaled by the weight, every bone's 6 entries side by side, then B
+// applied by m solves of (I + lambda L) X = Y.
+bool bind_ddm(const Mesh &mesh, const WeightTable &weights, const DdmSettings &settings, DdmBind *bind,
+              std::string *error)
+{
+    size_t n = mesh.vertices.size(), bones = weights.cols();
+    if (!(settings.lambda > 0) || settings.steps < 1) {
+        *error = "Direct Delta Mush needs lambda above 0 and at least one step";
+        return false;
+    }
+    if ((size_t)weights.rows() != n || bones == 0) {
+        *error = "the weights do not match the mesh's vertices";
+        return false;
+    }
+
+    SparseMatrix laplacian = cotangent_laplacian(mesh);
+    double diagonal = laplacian.diagonal().sum() / n;
+    SparseMatrix identity(n, n);
+    identity.setIdentity();
+    SparseMatrix system = identity + (settings.lambda / diagonal) * laplacian;
+    Eigen::SimplicialLDLT<SparseMatrix> solver(system);
+    if (solver.info() != Eigen::Success) {
+        *error = "the smoothing system cannot be factored";
+        return false;
+    }
+
+    Eigen::MatrixXd spread(n, 6 * bones);
+    for (size_t k = 0; k < n; k++) {
+        double x = mesh.vertices[k].x(), y = mesh.vertices[k].y();
+        const double entries[6] = {x * x, x * y, x, y * y, y, 1};
+        for (size_t j = 0; j < bones; j++)
+            for (int e = 0; e < 6; e++)
+                spread(k, 6 * j + e) = weights(k, j) * entries[e];
+    }
+    for (int step = 0; step < settings.steps; step++) {
+        Eigen::MatrixXd smoothed = solver.solve(spread);
+        spread = smoothed;
+    }
+
+    bind->bone_count = bones;
+    bind->rest = mesh.vertices;
+    bind->omegas.resize(n * bones);
+    for (size_t i = 0; i < n; i++)
+        for (size_t j = 0; j < bones; j++)
+            for (int e = 0; e < 6; e++)
+                bind->omegas[i * bones + j][e] = spread(i, 6 * j + e);
+    return true;
+}
+
+// A = sum_j T_j Omega_ij, only its rows that are not (0 0 1) kept: T's last
+// row is (0 0 1), so A's last row is the sum of the Omegas' last rows,
+// (r^T, 1).
+RigidMove ddm_move(const DdmBind &bind, size_t vertex, const Homogeneous *moves)
+{
+    double a[2][3] = {{0, 0, 0}, {0, 0, 0}};
+    double rx = 0, ry = 0;
+    for (size_t j = 0; j < bind.bone_count; j++) {
+        const std::array<double, 6> &o = bind.omegas[vertex * bind.bone_count + j];
+        const double omega[3][3] = {{o[0], o[1], o[2]}, {o[1], o[3], o[4]}, {o[2], o[4], o[5]}};
+        const Homogeneous &t = moves[j];
+        for (int row = 0; row < 2; row++)
+            for (int col = 0; col < 3; col++)
+                a[row][col] += t[3 * row] * omega[0][col] + t[3 * row + 1] * omega[1][col] +
+                               t[3 * row + 2] * omega[2][col];
+        rx += o[2];
+        ry += o[4];
+    }
+    // Q - q r^T, with Q = a[0..1][0..1], q = a[0..1][2].
+    RigidMove move = polar_turn(a[0][0] - a[0][2] * rx, a[0][1] - a[0][2] * ry,
+                                a[1][0] - a[1][2] * rx, a[1][1] - a[1][2] * ry);
+    move.tx = a[0][2] - (move.c * rx - move.s * ry);
+    move.ty = a[1][2] - (move.s * rx + move.c * ry);
+    return move;
+}
+
+// Each vertex by its own move.
+void place_ddm(const DdmBind &bind, const Homogeneous *moves, std::vector<PlanePoint> *placed)
+{
+    placed->resize(bind.rest.size());
+    for (size_t i = 0; i < bind.rest.size(); i++)
+        (*placed)[i] = apply_move(ddm_move(bind, i, moves), bind.rest[i]);
+}

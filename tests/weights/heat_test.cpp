@@ -1,0 +1,150 @@
+// Bone-heat weights: a three-vertex system solved by hand, the weights'
+// sum, range and axes on a strip of two and of three bones, a bone outside
+// the outline, the refusals, and the weights as a table.
+
+#include <gtest/gtest.h>
+
+#include "compare/poses.h"
+#include "support/demo_figure.h"
+#include "support/demo_state.h"
+#include "support/strip_mesh.h"
+#include "weights/heat.h"
+
+namespace {
+
+// One triangle, v0 = (0, 0), v1 = (4, 0), v2 = (0, 4), its own outline;
+// bone 0 from (1, 1) to (2, 1), bone 1 from (1, 1.5) to (1, 2).
+//
+// Nearest bones (all visible: the triangle is convex and holds the bones):
+//   v0: bone 0 at (1, 1), d^2 = 2 (bone 1 at (1, 1.5): 3.25)     H = 1/2
+//   v1: bone 0 at (2, 1), d^2 = 5 (bone 1 at (1, 1.5): 11.25)    H = 1/5
+//   v2: bone 1 at (1, 2), d^2 = 5 (bone 0 at (1, 1): 10)         H = 1/5
+// Mass: the area is 8, a third to each vertex, M = 8/3, so
+//   M H = diag(4/3, 8/15, 8/15).
+// Cotangent Laplacian: the corner at v0 is right (cot 0, edge v1 v2 gets
+// 0), those at v1 and v2 are 45 degrees (cot 1, edges v0 v2 and v0 v1 get
+// 1/2):
+//   L = [[1, -1/2, -1/2], [-1/2, 1/2, 0], [-1/2, 0, 1/2]]
+//   L + M H = [[7/3, -1/2, -1/2], [-1/2, 31/30, 0], [-1/2, 0, 31/30]]
+// Bone 1, right-hand side M H p_1 = (0, 0, 8/15), unknowns (a, b, c):
+//   row 2: b = 15 a / 31
+//   row 3: c = 30/31 (8/15 + a/2) = 16/31 + 15 a / 31
+//   row 1: 7/3 a - 15 a / 62 - 8/31 - 15 a / 62 = 0, a (7/3 - 15/31) = 8/31,
+//          a = 8/31 * 93/172 = 6/43, b = 90/1333, c = 778/1333
+// Bone 0 is the rest, since the rows sum to 1: (37/43, 1243/1333,
+// 555/1333). Every weight is in [0, 1] and above 1e-4, so the clamp, the
+// drop and the renormalising leave them.
+TEST(BoneHeat, HandSolvedTriangle)
+{
+    Mesh mesh;
+    mesh.vertices = {PlanePoint(0, 0), PlanePoint(4, 0), PlanePoint(0, 4)};
+    mesh.triangles = {{0, 1, 2}};
+    mesh.outline_count = 3;
+    std::vector<BoneSegment> bones = {{PlanePoint(1, 1), PlanePoint(2, 1)},
+                                      {PlanePoint(1, 1.5), PlanePoint(1, 2)}};
+    WeightTable weights;
+    std::string error;
+    ASSERT_TRUE(bone_heat_weights(mesh, bones, &weights, &error)) << error;
+    const double expected[3][2] = {
+        {37.0 / 43, 6.0 / 43}, {1243.0 / 1333, 90.0 / 1333}, {555.0 / 1333, 778.0 / 1333}};
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 2; j++)
+            EXPECT_NEAR(weights(i, j), expected[i][j], 1e-9) << "vertex " << i << " bone " << j;
+}
+
+struct StripCase {
+    const char *name;
+    int bones;  // along the strip's axis, each of length 1
+};
+
+const StripCase strip_cases[] = {{"two_bones", 2}, {"three_bones", 3}};
+
+// Every row a partition of 1; on the axis, more than a quarter from every
+// other bone, all of it on the bone under the vertex.
+TEST(BoneHeat, StripWeightsArePartitionsAndHoldTheAxis)
+{
+    for (const StripCase &c : strip_cases) {
+        SCOPED_TRACE(c.name);
+        Mesh mesh = strip_mesh(c.bones, 0.25, 20 * c.bones, 4);
+        std::vector<BoneSegment> bones;
+        for (int b = 0; b < c.bones; b++)
+            bones.push_back({PlanePoint(b, 0), PlanePoint(b + 1, 0)});
+        WeightTable weights;
+        std::string error;
+        ASSERT_TRUE(bone_heat_weights(mesh, bones, &weights, &error)) << error;
+        ASSERT_EQ(weights.rows(), (long)mesh.vertices.size());
+        ASSERT_EQ(weights.cols(), c.bones);
+        int on_axis = 0;
+        for (size_t i = 0; i < mesh.vertices.size(); i++) {
+            EXPECT_NEAR(weights.row(i).sum(), 1, 1e-12) << "vertex " << i;
+            EXPECT_GE(weights.row(i).minCoeff(), 0) << "vertex " << i;
+            EXPECT_LE(weights.row(i).maxCoeff(), 1) << "vertex " << i;
+            const PlanePoint &v = mesh.vertices[i];
+            int own = (int)v.x();
+            if (v.y() != 0 || v.x() - own < 0.25 || own + 1 - v.x() < 0.25)
+                continue;
+            on_axis++;
+            EXPECT_EQ(weights(i, own), 1) << "vertex " << i << " at x = " << v.x();
+        }
+        EXPECT_GT(on_axis, 0);
+    }
+}
+
+// The demo's figure: a graded mesh round a bent chain whose two free ends
+// lie on or outside the outline. Every row is a partition of 1, and every
+// bone holds some vertex wholly.
+TEST(BoneHeat, DemoFigureWeightsArePartitions)
+{
+    reset_demo_state();
+    Mesh mesh = build_mesh(current_outline(*start_demo_figure()));
+    WeightTable weights;
+    std::string error;
+    ASSERT_TRUE(bone_heat_weights(mesh, bone_segments_of(start_pose()), &weights, &error)) << error;
+    ASSERT_EQ(weights.cols(), 4);  // the demo's four bones
+    for (size_t i = 0; i < mesh.vertices.size(); i++) {
+        EXPECT_NEAR(weights.row(i).sum(), 1, 1e-12) << "vertex " << i;
+        EXPECT_GE(weights.row(i).minCoeff(), 0) << "vertex " << i;
+    }
+    for (int j = 0; j < weights.cols(); j++)
+        EXPECT_EQ(weights.col(j).maxCoeff(), 1) << "bone " << j;
+}
+
+// A bone beside the strip, outside it, is nearer to the strip's upper edge
+// than the strip's own bone is, but no segment to it stays inside: it heats
+// nothing and takes no weight.
+TEST(BoneHeat, ABoneOutsideTheOutlineIsNotSeen)
+{
+    Mesh mesh = strip_mesh(2, 0.25, 20, 4);
+    std::vector<BoneSegment> bones = {{PlanePoint(0, 0), PlanePoint(2, 0)},
+                                      {PlanePoint(0, 0.3), PlanePoint(2, 0.3)}};
+    WeightTable weights;
+    std::string error;
+    ASSERT_TRUE(bone_heat_weights(mesh, bones, &weights, &error)) << error;
+    for (size_t i = 0; i < mesh.vertices.size(); i++) {
+        EXPECT_EQ(weights(i, 0), 1) << "vertex " << i;
+        EXPECT_EQ(weights(i, 1), 0) << "vertex " << i;
+    }
+}
+
+TEST(BoneHeat, RefusesWithoutABoneInSight)
+{
+    Mesh mesh = strip_mesh(2, 0.25, 4, 2);
+    WeightTable weights;
+    std::string error;
+    EXPECT_FALSE(bone_heat_weights(mesh, {}, &weights, &error));
+    EXPECT_EQ(error, "bone heat needs at least one bone");
+    EXPECT_FALSE(bone_heat_weights(mesh, {{PlanePoint(0, 1), PlanePoint(2, 1)}}, &weights, &error));
+    EXPECT_EQ(error, "no mesh vertex sees a bone from inside the outline");
+}
+
+// Every double comes back from its 17 digits; a weight of 0 is written 0.
+TEST(BoneHeat, WeightsTableText)
+{
+    WeightTable weights(2, 3);
+    weights << 1, 0, 0, 0.1, 0.7, 0.2;
+    EXPECT_EQ(weights_csv_text(weights), "vertex,bone1,bone2,bone3\n"
+                                         "0,1,0,0\n"
+                                         "1,0.10000000000000001,0.69999999999999996,0.20000000000000001\n");
+}
+
+}  // namespace
