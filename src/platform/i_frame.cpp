@@ -7,7 +7,10 @@
 #include "platform/i_frame.h"
 
 #include <stdint.h>   // uint64_t, for comparing rows eight pixels at a time
-#include <string.h>   // memcmp, memcpy, memset
+#include <string.h>   // memcpy, memset
+#ifdef __SSE2__
+#include <emmintrin.h> // 16 bytes compared at once, where the target has SSE2
+#endif
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -18,6 +21,21 @@
 #endif
 
 // ---------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------
+
+// The rectangles found so far, and those of them that reach down to the
+// row above the one being compared (open) or to this row (reached): only
+// those may grow by this row's changes.
+struct RectFinder {
+    ScreenRect rects[I_MAX_RECTS + 1];  // one spare: a new one is added before the cheapest pair is joined
+    int count;
+    int row;                            // the last row that changed, -1 before the first
+    int open[I_MAX_RECTS + 1], open_count;
+    int reached[I_MAX_RECTS + 1], reached_count;
+};
+
+// ---------------------------------------------------------------------------
 // Functions
 // ---------------------------------------------------------------------------
 
@@ -25,6 +43,28 @@
 static int first_difference(const unsigned char *a, const unsigned char *b, int length)
 {
     int i = 0;
+#ifdef __SSE2__
+    // Most of a drawn span agrees: it is skipped 64 bytes at a time, then
+    // the first differing byte of 16 is read off the comparison's mask.
+    for (; i + 64 <= length; i += 64) {
+        __m128i same = _mm_and_si128(
+            _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(a + i)), _mm_loadu_si128((const __m128i *)(b + i))),
+                          _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(a + i + 16)),
+                                         _mm_loadu_si128((const __m128i *)(b + i + 16)))),
+            _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(a + i + 32)),
+                                         _mm_loadu_si128((const __m128i *)(b + i + 32))),
+                          _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(a + i + 48)),
+                                         _mm_loadu_si128((const __m128i *)(b + i + 48)))));
+        if (_mm_movemask_epi8(same) != 0xffff)
+            break;
+    }
+    for (; i + 16 <= length; i += 16) {
+        int same = _mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(a + i)), _mm_loadu_si128((const __m128i *)(b + i))));
+        if (same != 0xffff)
+            return i + __builtin_ctz(~same & 0xffff);
+    }
+#endif
     for (; i + 8 <= length; i += 8) {
         uint64_t wa, wb;
         memcpy(&wa, a + i, 8);
@@ -38,91 +78,152 @@ static int first_difference(const unsigned char *a, const unsigned char *b, int 
     return length;
 }
 
-// Index of the last byte where two rows differ, or -1 if none does.
-static int last_difference(const unsigned char *a, const unsigned char *b, int length)
+// Index of the first byte from which two rows agree, or length if they
+// differ all along.
+static int first_agreement(const unsigned char *a, const unsigned char *b, int length)
 {
-    int i = length;
-    for (; i >= 8; i -= 8) {
+    const uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    int i = 0;
+    for (; i + 8 <= length; i += 8) {
         uint64_t wa, wb;
-        memcpy(&wa, a + i - 8, 8);
-        memcpy(&wb, b + i - 8, 8);
-        if (wa != wb)
-            return i - 8 + (63 - __builtin_clzll(wa ^ wb)) / 8;
+        memcpy(&wa, a + i, 8);
+        memcpy(&wb, b + i, 8);
+        uint64_t x = wa ^ wb;
+        // The lowest zero byte of x is the lowest byte flagged here (a
+        // borrow only flags bytes above a zero one).
+        uint64_t zero = (x - ones) & ~x & highs;
+        if (zero)
+            return i + __builtin_ctzll(zero) / 8;
     }
-    for (i--; i >= 0; i--)
-        if (a[i] != b[i])
+    for (; i < length; i++)
+        if (a[i] == b[i])
             return i;
-    return -1;
+    return length;
 }
 
-// The one rectangle from the top of upper to the bottom of lower that covers
+// The one rectangle that covers both.
+static ScreenRect covering(const ScreenRect *p, const ScreenRect *q)
+{
+    int left = p->x < q->x ? p->x : q->x, top = p->y < q->y ? p->y : q->y;
+    int p_right = p->x + p->w, q_right = q->x + q->w;
+    int p_bottom = p->y + p->h, q_bottom = q->y + q->h;
+    int right = p_right > q_right ? p_right : q_right, bottom = p_bottom > q_bottom ? p_bottom : q_bottom;
+    return ScreenRect{left, top, right - left, bottom - top};
+}
+
+// Pixels sent for nothing if p and q are sent as the one rectangle covering
 // both.
-static ScreenRect covering(const ScreenRect *upper, const ScreenRect *lower)
+static long joining_cost(const ScreenRect *p, const ScreenRect *q)
 {
-    int left = upper->x < lower->x ? upper->x : lower->x;
-    int upper_right = upper->x + upper->w, lower_right = lower->x + lower->w;
-    int right = upper_right > lower_right ? upper_right : lower_right;
-    return ScreenRect{left, upper->y, right - left, lower->y + lower->h - upper->y};
+    ScreenRect joined = covering(p, q);
+    return (long)joined.w * joined.h - (long)p->w * p->h - (long)q->w * q->h;
 }
 
-// Pixels sent for nothing if rects[i] and rects[i + 1] are joined.
-static long joining_cost(const ScreenRect *rects, int i)
+// The rectangles ending at rows y - 1 (open) and y (reached) listed again,
+// after a join moved them.
+static void list_growing(RectFinder *f, int y)
 {
-    ScreenRect joined = covering(&rects[i], &rects[i + 1]);
-    return (long)joined.w * joined.h - (long)rects[i].w * rects[i].h -
-           (long)rects[i + 1].w * rects[i + 1].h;
-}
-
-// Replaces rects[i] and rects[i + 1] by the one rectangle covering both.
-static void join_rects(ScreenRect *rects, int *count, int i)
-{
-    rects[i] = covering(&rects[i], &rects[i + 1]);
-    for (int k = i + 1; k + 1 < *count; k++)
-        rects[k] = rects[k + 1];
-    (*count)--;
-}
-
-// Adds the changed columns left..right of row y below the rectangles so far:
-// the row widens the last rectangle when it ends on the row above, or starts
-// a new one; one too many, and the cheapest neighbours are joined.
-static void add_changed_row(ScreenRect *rects, int *count, int y, int left, int right)
-{
-    ScreenRect *last = *count ? &rects[*count - 1] : NULL;
-    if (last && last->y + last->h == y) {
-        int last_right = last->x + last->w - 1;
-        if (left > last->x)
-            left = last->x;
-        if (right < last_right)
-            right = last_right;
-        last->x = left;
-        last->w = right - left + 1;
-        last->h++;
-        return;
+    f->open_count = f->reached_count = 0;
+    for (int i = 0; i < f->count; i++) {
+        int bottom = f->rects[i].y + f->rects[i].h;
+        if (bottom == y)
+            f->open[f->open_count++] = i;
+        else if (bottom == y + 1)
+            f->reached[f->reached_count++] = i;
     }
-    rects[*count] = ScreenRect{left, y, right - left + 1, 1};
-    (*count)++;
-    if (*count <= I_MAX_RECTS)
-        return;
+}
+
+// One too many: the two neighbours in the list (made one after the other,
+// so mostly near each other) whose joining sends the fewest pixels for
+// nothing become one.
+static void join_cheapest(RectFinder *f, int y)
+{
     int cheapest = 0;
-    long cheapest_cost = joining_cost(rects, 0);
-    for (int i = 1; i + 1 < *count; i++) {
-        long cost = joining_cost(rects, i);
+    long cheapest_cost = joining_cost(&f->rects[0], &f->rects[1]);
+    for (int i = 1; i + 1 < f->count; i++) {
+        long cost = joining_cost(&f->rects[i], &f->rects[i + 1]);
         if (cost < cheapest_cost) {
             cheapest = i;
             cheapest_cost = cost;
         }
     }
-    join_rects(rects, count, cheapest);
+    f->rects[cheapest] = covering(&f->rects[cheapest], &f->rects[cheapest + 1]);
+    for (int k = cheapest + 1; k + 1 < f->count; k++)
+        f->rects[k] = f->rects[k + 1];
+    f->count--;
+    list_growing(f, y);
 }
 
-// Compares columns left..right of row y and adds what differs there.
-static void compare_row(BITMAP *frame, BITMAP *shown, int y, int left, int right, ScreenRect *found, int *count)
+// Adds the changed columns left..right of row y: they go into the open or
+// reached rectangle that grows least for them, when it grows by no more
+// than I_REQUEST_PIXELS pixels that did not change, or else start a
+// rectangle of their own.
+static void add_changed_span(RectFinder *f, int y, int left, int right)
 {
-    int width = right - left + 1;
-    const unsigned char *a = frame->line[y] + left, *b = shown->line[y] + left;
-    if (width <= 0 || memcmp(a, b, (size_t)width) == 0)
+    ScreenRect span = {left, y, right - left + 1, 1};
+    int best = -1, best_list = 0;
+    long best_cost = I_REQUEST_PIXELS + 1;
+    for (int list = 0; list < 2; list++) {
+        const int *members = list ? f->reached : f->open;
+        int n = list ? f->reached_count : f->open_count;
+        for (int k = 0; k < n; k++) {
+            long cost = joining_cost(&f->rects[members[k]], &span);
+            if (cost < best_cost) {
+                best = k, best_list = list, best_cost = cost;
+            }
+        }
+    }
+    if (best >= 0) {
+        int i = best_list ? f->reached[best] : f->open[best];
+        f->rects[i] = covering(&f->rects[i], &span);
+        if (!best_list) {
+            // It now reaches this row.
+            f->open[best] = f->open[--f->open_count];
+            f->reached[f->reached_count++] = i;
+        }
         return;
-    add_changed_row(found, count, y, left + first_difference(a, b, width), left + last_difference(a, b, width));
+    }
+    f->rects[f->count] = span;
+    f->reached[f->reached_count++] = f->count;
+    f->count++;
+    if (f->count > I_MAX_RECTS)
+        join_cheapest(f, y);
+}
+
+// Compares columns left..right of row y and adds what differs there, as
+// runs of changed columns that lie under I_ROW_GAP unchanged columns apart.
+static void compare_row(BITMAP *frame, BITMAP *shown, int y, int left, int right, RectFinder *f)
+{
+    const unsigned char *a = frame->line[y], *b = shown->line[y];
+    if (right < left)
+        return;
+    int x = left + first_difference(a + left, b + left, right - left + 1);
+    if (x > right)
+        return;
+    // The rectangles that reached the row above may grow into this one.
+    if (f->row == y - 1) {
+        memcpy(f->open, f->reached, sizeof f->reached[0] * (size_t)f->reached_count);
+        f->open_count = f->reached_count;
+    } else
+        f->open_count = 0;
+    f->reached_count = 0;
+    f->row = y;
+    int run_left = -1, run_right = -1;
+    while (x <= right) {
+        int first = x + first_difference(a + x, b + x, right - x + 1);
+        if (first > right)
+            break;
+        int last = first + first_agreement(a + first, b + first, right - first + 1) - 1;
+        if (run_left >= 0 && first - run_right - 1 < I_ROW_GAP)
+            run_right = last;
+        else {
+            if (run_left >= 0)
+                add_changed_span(f, y, run_left, run_right);
+            run_left = first, run_right = last;
+        }
+        x = last + 1;
+    }
+    add_changed_span(f, y, run_left, run_right);
 }
 
 // Row-by-row comparison of the frame with what is shown.
@@ -167,9 +268,10 @@ static void take_in_rows(const DrawnRows *rows, int *top, int *bottom)
 int i_find_changed_rects_in_rows(BITMAP *frame, BITMAP *shown, const DrawnRows *before, const DrawnRows *now,
                                  const ScreenRect *area, ScreenRect *rects)
 {
-    // One spare place: a new run is added before the cheapest pair is joined.
-    ScreenRect found[I_MAX_RECTS + 1];
-    int count = 0;
+    RectFinder finder;
+    finder.count = 0;
+    finder.row = -1;
+    finder.open_count = finder.reached_count = 0;
     int x0 = area->x, x1 = area->x + area->w;
     int top = area->y, bottom = area->y + area->h;
     if (!before->whole && !now->whole) {
@@ -195,10 +297,10 @@ int i_find_changed_rects_in_rows(BITMAP *frame, BITMAP *shown, const DrawnRows *
             if (r2 > r1)
                 r1 = r2;
         }
-        compare_row(frame, shown, y, l1, r1, found, &count);
+        compare_row(frame, shown, y, l1, r1, &finder);
     }
-    memcpy(rects, found, sizeof found[0] * (size_t)count);
-    return count;
+    memcpy(rects, finder.rects, sizeof finder.rects[0] * (size_t)finder.count);
+    return finder.count;
 }
 
 // Nothing drawn.

@@ -5,7 +5,9 @@
 // each row, the span of columns it touched (DrawnRows), and the frame is
 // cleared only where the last one was drawn and compared with the screen only
 // where either was. The comparison itself goes row by row and gathers the
-// changed rows into a few rectangles, the same rectangles whether it looks at
+// changed columns into rectangles that follow them closely (each one sent
+// costs a request, each pixel in it a conversion and four bytes to the X
+// server), the same rectangles whether it looks at
 // the whole frame or only at the spans, as long as the two bitmaps agree
 // outside them. No X here: the web page finds its changed areas with the
 // same code.
@@ -19,7 +21,9 @@
 // ---------------------------------------------------------------------------
 
 enum {
-    I_MAX_RECTS = 16,    // rectangles sent per frame at most, per area looked at
+    I_MAX_RECTS = 64,    // rectangles sent per frame at most, per area looked at
+    I_REQUEST_PIXELS = 256,  // unchanged pixels a rectangle may take in rather than be sent apart
+    I_ROW_GAP = 32,      // unchanged columns that part two runs of changes in a row
     I_MAX_AREAS = 12,    // areas a frame's changes may be looked for in
     I_MAX_ROWS = 4096,   // rows a DrawnRows keeps spans for; a taller frame counts as drawn whole
     I_NO_LEFT = 0x7fffffff,    // an empty row's span
@@ -53,11 +57,15 @@ struct DrawnRows {
 int i_find_changed_rects(BITMAP *frame, BITMAP *shown, ScreenRect *rects);
 // Compares two linear 8-bit bitmaps of the same size row by row and fills
 // rects (room for I_MAX_RECTS) with rectangles that together cover every
-// pixel where they differ, sorted top to bottom and not sharing a row.
-// Returns their number, 0 when the bitmaps are alike. Consecutive changed
-// rows form one rectangle as wide as their changes; when there are more such
-// runs than I_MAX_RECTS, the neighbours whose joining adds the fewest pixels
-// are joined, over the unchanged rows between them.
+// pixel where they differ, in the order they were begun, top to bottom.
+// Returns their number, 0 when the bitmaps are alike. Each row's changes are
+// taken as runs of changed columns, parted where I_ROW_GAP or more columns
+// between them agree; a run joins the rectangle that reaches the row above
+// it or its own row and grows least for it, if that takes in at most
+// I_REQUEST_PIXELS unchanged pixels, and begins a rectangle otherwise (so a
+// slanted line becomes a stair of short bands, not one box). When there are
+// more than I_MAX_RECTS, the two neighbours in that order whose joining adds
+// the fewest pixels are joined; rectangles so joined may overlap others.
 
 int i_find_changed_rects_in_rows(BITMAP *frame, BITMAP *shown, const DrawnRows *before, const DrawnRows *now,
                                  const ScreenRect *area, ScreenRect *rects);

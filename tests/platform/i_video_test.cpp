@@ -15,8 +15,12 @@
 
 namespace {
 
-// A width that is no multiple of 8: the row comparison's tail matters.
-const int FINDER_W = 61, FINDER_H = 40;
+// A width that is no multiple of 8 (the row comparison's tail matters), and
+// wide enough for runs of changes further apart in a row than a rectangle
+// takes in.
+const int FINDER_W = 1021, FINDER_H = 40;
+// Columns apart that keep two runs of a row in rectangles of their own.
+const int APART = I_REQUEST_PIXELS + 64;
 
 // Changed pixels on one row: columns first..last.
 struct RowChange {
@@ -39,30 +43,43 @@ void PrintTo(const FinderCase &c, std::ostream *out)
     *out << c.name;
 }
 
-std::vector<RowChange> every_other_row(int from, int runs, int gap)
+// runs one-pixel runs, gap rows apart, in each of the columns given.
+std::vector<RowChange> every_other_row(int from, int runs, int gap, std::vector<int> columns = {4})
 {
     std::vector<RowChange> changes;
     for (int i = 0; i < runs; i++)
-        changes.push_back({from + i * (gap + 1), 4, 4});
+        for (int x : columns)
+            changes.push_back({from + i * (gap + 1), x, x});
     return changes;
 }
 
-// Seventeen one-row runs one row apart, ten pixels wide but for the first
-// two, one pixel wide: joining those two costs the fewest pixels.
+// One more run than there may be rectangles, one row apart: ten pixels
+// wide, four to a row, APART columns apart, but for the first two, one
+// pixel wide, above each other: joining those two costs the fewest pixels.
 std::vector<RowChange> one_narrow_pair()
 {
     std::vector<RowChange> changes = {{0, 9, 9}, {2, 9, 9}};
-    for (int y = 4; y <= 32; y += 2)
-        changes.push_back({y, 0, 9});
+    for (int n = 0; n + 1 < I_MAX_RECTS; n++)
+        changes.push_back({4 + n / 4 * 2, n % 4 * APART, n % 4 * APART + 9});
     return changes;
 }
 
 std::vector<ScreenRect> one_narrow_pair_joined()
 {
     std::vector<ScreenRect> rects = {{9, 0, 1, 3}};
-    for (int y = 4; y <= 32; y += 2)
-        rects.push_back({0, y, 10, 1});
+    for (int n = 0; n + 1 < I_MAX_RECTS; n++)
+        rects.push_back({n % 4 * APART, 4 + n / 4 * 2, 10, 1});
     return rects;
+}
+
+// A line one pixel wide that moves 20 columns each row: a stair of bands
+// along it, not one box 800 pixels wide.
+std::vector<RowChange> slanted_line()
+{
+    std::vector<RowChange> changes;
+    for (int y = 0; y < FINDER_H; y++)
+        changes.push_back({y, 20 * y, 20 * y});
+    return changes;
 }
 
 const FinderCase FINDER_CASES[] = {
@@ -76,10 +93,18 @@ const FinderCase FINDER_CASES[] = {
     {"ConsecutiveRowsOfDifferentWidths", {{10, 5, 5}, {11, 20, 20}, {12, 8, 9}},
      {{5, 10, 16, 3}}, 1, 48},
     {"EveryRowOneColumn", every_other_row(0, FINDER_H, 0), {{4, 0, 1, FINDER_H}}, 1, FINDER_H},
-    {"SixteenRuns", every_other_row(0, 16, 1), {}, 16, 16},
-    // Twenty runs one row apart: four of the gaps must be covered.
-    {"MoreRunsThanRectangles", every_other_row(0, 20, 1), {}, I_MAX_RECTS, 20 + 4},
-    {"CheapestRunsJoined", one_narrow_pair(), one_narrow_pair_joined(), I_MAX_RECTS, 15 * 10 + 3},
+    // Runs of a row close together are one; far apart, each has its own
+    // rectangle down the rows they change in.
+    {"CloseRunsInARow", {{5, 10, 12}, {5, 20, 22}}, {{10, 5, 13, 1}}, 1, 13},
+    {"FarRunsDownTheRows", every_other_row(3, 5, 0, {0, FINDER_W - 1}),
+     {{0, 3, 1, 5}, {FINDER_W - 1, 3, 1, 5}}, 2, 10},
+    {"SlantedLine", slanted_line(), {}, 6, 6 * 121 * 7},
+    {"AsManyRunsAsRectangles", every_other_row(0, I_MAX_RECTS / 4, 1, {0, APART, 2 * APART, 3 * APART}), {},
+     I_MAX_RECTS, I_MAX_RECTS},
+    // Four more runs than rectangles: four joins, each along a row.
+    {"MoreRunsThanRectangles", every_other_row(0, I_MAX_RECTS / 4 + 1, 1, {0, APART, 2 * APART, 3 * APART}),
+     {}, I_MAX_RECTS, I_MAX_RECTS + 4 + 4 * (APART - 1)},
+    {"CheapestRunsJoined", one_narrow_pair(), one_narrow_pair_joined(), I_MAX_RECTS, 3 + (I_MAX_RECTS - 1) * 10},
 };
 
 class FindChangedRects : public testing::TestWithParam<FinderCase> {
@@ -137,7 +162,7 @@ TEST_P(FindChangedRects, CoverEveryChangeWithFewRectangles)
         EXPECT_LE(r.x + r.w, FINDER_W);
         EXPECT_LE(r.y + r.h, FINDER_H);
         if (i > 0)
-            EXPECT_GE(r.y, rects[i - 1].y + rects[i - 1].h) << "rows shared or out of order";
+            EXPECT_GE(r.y, rects[i - 1].y) << "begun out of order";
         area += (long)r.w * r.h;
     }
     for (int y = 0; y < FINDER_H; y++)
@@ -182,10 +207,12 @@ TEST_F(FindChangedRects, RowsLookOnlyWithinTheirSpans)
     EXPECT_EQ(as_list(found[0]), std::vector<int>({1, 3, 1, 1}));
     // This frame's span on the row below, running past the right edge.
     i_note_drawn(&now, 4, FINDER_W - 5, FINDER_W + 20);
-    ASSERT_EQ(i_find_changed_rects_in_rows(frame, shown, &before, &now, &all, found), 1);
-    EXPECT_EQ(as_list(found[0]), std::vector<int>({1, 3, FINDER_W - 2, 2}));
-    ASSERT_EQ(i_find_changed_rects_in_rows(frame, shown, &whole, &now, &all, found), 1);
-    EXPECT_EQ(as_list(found[0]), std::vector<int>({1, 3, FINDER_W - 2, 2}));
+    ASSERT_EQ(i_find_changed_rects_in_rows(frame, shown, &before, &now, &all, found), 2);
+    EXPECT_EQ(as_list(found[0]), std::vector<int>({1, 3, 1, 1}));
+    EXPECT_EQ(as_list(found[1]), std::vector<int>({FINDER_W - 2, 4, 1, 1}));
+    ASSERT_EQ(i_find_changed_rects_in_rows(frame, shown, &whole, &now, &all, found), 2);
+    EXPECT_EQ(as_list(found[0]), std::vector<int>({1, 3, 1, 2}));
+    EXPECT_EQ(as_list(found[1]), std::vector<int>({FINDER_W - 2, 3, 1, 2}));
     // An area cuts both: the left half sees only the left changes, and a
     // whole record there no more than its columns.
     const ScreenRect left = {0, 0, FINDER_W / 2, FINDER_H};
