@@ -30,9 +30,16 @@ def need_or_skip(why):
     pytest.skip(why)
 
 
+# The figure these runs take: what is tried here is how the files are
+# written, not what they show, and a straight strip of two bones runs
+# through the whole program in a fraction of the demo's figure's time.
+STRIP_FIGURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "strip_figure.json")
+
+
 @pytest.fixture(scope="module")
 def program(tool_path):
-    return tool_path("velloran-compare")
+    """The command line of a run, but for its output folder."""
+    return [tool_path("velloran-compare"), "--figure", STRIP_FIGURE]
 
 
 @pytest.fixture(scope="module")
@@ -40,7 +47,7 @@ def reference(program):
     """{name: bytes} of a run with room to spare: what every complete run
     writes, for the program writes the same bytes every time."""
     with tempfile.TemporaryDirectory() as folder:
-        run = subprocess.run([program, folder], capture_output=True, timeout=120)
+        run = subprocess.run([*program, folder], capture_output=True, timeout=120)
         assert run.returncode == 0, run.stderr
         files = read_folder(folder)
     for name, data in files.items():
@@ -68,7 +75,7 @@ def write_order(program, reference, strace):
         log = os.path.join(folder, "strace.log")
         out = os.path.join(folder, "out")
         os.mkdir(out)
-        run = subprocess.run(["strace", "-o", log, "-e", "trace=" + RENAMES, program, out],
+        run = subprocess.run(["strace", "-o", log, "-e", "trace=" + RENAMES, *program, out],
                              capture_output=True, timeout=120)
         assert run.returncode == 0, run.stderr
         with open(log) as f:
@@ -153,7 +160,7 @@ def test_a_full_disk_leaves_every_file_whole_or_the_old_ones(program, reference,
             if old_set:
                 place(folder, reference)
             before = inodes(folder)
-            run = subprocess.run([program, folder], capture_output=True, timeout=120)
+            run = subprocess.run([*program, folder], capture_output=True, timeout=120)
             after = read_folder(folder)
             where = "tmpfs of %d bytes: status %d, %s" % (size, run.returncode, run.stderr)
             outcomes.add(run.returncode)
@@ -179,7 +186,7 @@ def test_any_failed_write_or_sync_ends_the_run_with_the_old_files(program, refer
     folder = str(tmp_path / "out")
     os.mkdir(folder)
     log = str(tmp_path / "strace.log")
-    counted = subprocess.run(["strace", "-o", log, "-e", "trace=" + call, program, folder],
+    counted = subprocess.run(["strace", "-o", log, "-e", "trace=" + call, *program, folder],
                              capture_output=True, timeout=120)
     assert counted.returncode == 0, counted.stderr
     with open(log) as f:
@@ -190,7 +197,7 @@ def test_any_failed_write_or_sync_ends_the_run_with_the_old_files(program, refer
     for when in range(1, calls + 1):
         place(folder, old)
         run = subprocess.run(strace + ["-e", "trace=" + call, "-e",
-                                       "inject=%s:error=%s:when=%d" % (call, error, when), program, folder],
+                                       "inject=%s:error=%s:when=%d" % (call, error, when), *program, folder],
                              capture_output=True, timeout=120)
         where = "%s %d failed: status %d, %s" % (call, when, run.returncode, run.stderr)
         assert run.returncode == 1, where
@@ -206,7 +213,7 @@ def test_no_file_is_in_place_before_every_file_is_complete(program, reference, s
     folder = str(tmp_path)
     place(folder, USER_FILES)
     killed = subprocess.run(strace + ["-e", "trace=" + RENAMES, "-e",
-                                      "inject=%s:error=EPERM:signal=SIGKILL:when=1" % RENAMES, program, folder],
+                                      "inject=%s:error=EPERM:signal=SIGKILL:when=1" % RENAMES, *program, folder],
                             capture_output=True, timeout=120)
     assert killed.returncode == -signal.SIGKILL, killed.stderr
     left = {name: data for name, data in read_folder(folder).items() if name not in USER_FILES}
@@ -214,7 +221,7 @@ def test_no_file_is_in_place_before_every_file_is_complete(program, reference, s
     assert sorted(left.values()) == sorted(reference.values()), \
         "not every file was complete at the first rename: %s" % sorted(left)
 
-    run = subprocess.run([program, folder], capture_output=True, timeout=120)
+    run = subprocess.run([*program, folder], capture_output=True, timeout=120)
     assert run.returncode == 0, run.stderr
     assert read_folder(folder) == dict(reference, **USER_FILES)
 
@@ -231,13 +238,13 @@ def test_an_ending_signal_removes_the_temporary_files(program, reference, strace
     before = inodes(folder)
     for call, when in (("fsync", 1), ("fsync", 2)):
         run = subprocess.run(strace + ["-e", "trace=" + call, "-e",
-                                       "inject=%s:signal=%s:when=%d" % (call, number.name, when), program, folder],
+                                       "inject=%s:signal=%s:when=%d" % (call, number.name, when), *program, folder],
                              capture_output=True, timeout=120)
         assert run.returncode == 128 + number, "%s %d: %s" % (call, when, run.stderr)
         assert read_folder(folder) == dict(old, **USER_FILES) and inodes(folder) == before
 
     run = subprocess.run(strace + ["-e", "trace=" + RENAMES, "-e",
-                                   "inject=%s:signal=%s:when=1" % (RENAMES, number.name), program, folder],
+                                   "inject=%s:signal=%s:when=1" % (RENAMES, number.name), *program, folder],
                          capture_output=True, timeout=120)
     assert run.returncode == 128 + number, run.stderr
     assert read_folder(folder) == dict(reference, **USER_FILES)
@@ -252,7 +259,7 @@ def test_a_run_beside_a_live_one_leaves_its_files(program, reference, strace, tm
     # strace's own log says when the first run has stopped: its state alone
     # would also show the stops at each traced call.
     first = subprocess.Popen(["strace", "-o", log, "-e", "trace=fsync", "-e", "inject=fsync:signal=SIGSTOP:when=2",
-                              program, folder], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                              *program, folder], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     child = None
     try:
         def stopped():
@@ -262,7 +269,7 @@ def test_a_run_beside_a_live_one_leaves_its_files(program, reference, strace, tm
         with open("/proc/%d/task/%d/children" % (first.pid, first.pid)) as f:
             child = int(f.read().split()[0])
         assert len(os.listdir(folder)) >= 2
-        second = subprocess.run([program, folder], capture_output=True, timeout=120)
+        second = subprocess.run([*program, folder], capture_output=True, timeout=120)
         assert second.returncode == 0, second.stderr
         os.kill(child, signal.SIGCONT)
         assert first.wait(timeout=120) == 0, first.stderr.read()
@@ -281,7 +288,7 @@ def test_the_files_get_the_modes_new_files_get(program, tmp_path, mask):
     mode any new file would have under the run's umask."""
     def with_mask():
         os.umask(mask)
-    run = subprocess.run([program, str(tmp_path)], capture_output=True, timeout=120, preexec_fn=with_mask)
+    run = subprocess.run([*program, str(tmp_path)], capture_output=True, timeout=120, preexec_fn=with_mask)
     assert run.returncode == 0, run.stderr
     modes = {name: os.stat(os.path.join(tmp_path, name)).st_mode & 0o777 for name in os.listdir(tmp_path)}
     assert modes and set(modes.values()) == {0o666 & ~mask}, {n: oct(m) for n, m in modes.items()}
@@ -294,7 +301,7 @@ def test_the_folder_is_synced_after_the_last_rename(program, reference, strace, 
     os.mkdir(folder)
     log = str(tmp_path / "strace.log")
     # -y names the file behind each descriptor.
-    run = subprocess.run(["strace", "-y", "-o", log, "-e", "trace=fsync,fdatasync," + RENAMES, program, folder],
+    run = subprocess.run(["strace", "-y", "-o", log, "-e", "trace=fsync,fdatasync," + RENAMES, *program, folder],
                          capture_output=True, timeout=120)
     assert run.returncode == 0, run.stderr
     with open(log) as f:
@@ -313,16 +320,26 @@ def test_a_file_system_that_keeps_fewer_bytes_fails_the_run(program, reference, 
     folder = str(tmp_path / "out")
     os.mkdir(folder)
     log = str(tmp_path / "strace.log")
-    counted = subprocess.run(["strace", "-o", log, "-e", "trace=write", program, folder],
+    counted = subprocess.run(["strace", "-y", "-o", log, "-e", "trace=write", *program, folder],
                              capture_output=True, timeout=120)
     assert counted.returncode == 0, counted.stderr
     with open(log) as f:
-        calls = sum(1 for line in f if line.startswith("write("))
+        # write(FD<PATH>, "...", SIZE) = SIZE, each write counted as strace
+        # counts them. Only the writes of the files into the folder are cut
+        # short: a library's own scratch file (the PNG writer's) may take up
+        # a short write as stdio does, by writing the rest; and a write of
+        # one byte told it wrote one was not cut short.
+        writes = [(line.split(">", 1)[0], int(line.rsplit(")", 1)[0].rsplit(",", 1)[1]))
+                  for line in f if line.startswith("write(")]
+    into = "<" + os.path.realpath(folder) + "/"
+    assert sum(into in target for target, _ in writes) >= len(reference), writes
     old = {name: b"old " + name.encode() for name in reference}
-    for when in range(1, calls + 1):
+    for when, (target, size) in enumerate(writes, 1):
+        if into not in target or size <= 1:
+            continue
         place(folder, old)
         run = subprocess.run(strace + ["-e", "trace=write", "-e", "inject=write:retval=1:when=%d" % when,
-                                       program, folder], capture_output=True, timeout=120)
+                                       *program, folder], capture_output=True, timeout=120)
         where = "write %d kept one byte: status %d, %s" % (when, run.returncode, run.stderr)
         assert run.returncode == 1, where
         assert_one_line(run)

@@ -52,6 +52,15 @@ ProgramRun run_program(const std::string &arguments)
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, errors, take_file(output_path)};
 }
 
+// The program's arguments for a run whose files only have to be there and
+// whole, not of the demo's figure: a straight strip of two bones and ten
+// outline points, which the whole program runs through in a fraction of the
+// demo's time.
+std::string strip_run(const std::string &folder)
+{
+    return "--figure '" STRIP_FIGURE "' '" + folder + "'";
+}
+
 std::string make_folder()
 {
     char path[] = "/tmp/compare-out-XXXXXX";
@@ -194,7 +203,7 @@ TEST_P(RefusedName, LeavesTheOldSetAndTheBlocker)
                 std::ofstream(path) << "old " << name << "\n";
             before[name] = entry(path);
         }
-        ProgramRun run = run_program("'" + folder + "'");
+        ProgramRun run = run_program(strip_run(folder));
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.errors, "velloran-compare: cannot replace '" + folder + "/" + blocked + "': " + row.reason + "\n");
         EXPECT_EQ(files_in(folder), OUTPUTS);
@@ -226,7 +235,7 @@ TEST(Program, ReplacesALinkToAFile)
     std::string folder = make_folder(), elsewhere = make_folder();
     std::ofstream(elsewhere + "/target") << "elsewhere\n";
     ASSERT_EQ(symlink((elsewhere + "/target").c_str(), (folder + "/sheet.png").c_str()), 0);
-    ASSERT_EQ(run_program("'" + folder + "'").status, 0);
+    ASSERT_EQ(run_program(strip_run(folder)).status, 0);
     EXPECT_EQ(entry(folder + "/sheet.png").first, (mode_t)S_IFREG);
     EXPECT_EQ(contents(folder + "/sheet.png").substr(1, 3), "PNG");
     EXPECT_EQ(contents(elsewhere + "/target"), "elsewhere\n");
