@@ -17,10 +17,7 @@ Prints a Markdown table.
 import csv
 import sys
 
-
-def bend_of(angle):
-    """How far a joint is from straight, signed by the way the chain turns."""
-    return (180.0 if angle >= 0 else -180.0) - angle
+from compare_plots import bend_of  # the plots' reading of a joint angle as a bend
 
 
 def read(path):

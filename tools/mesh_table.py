@@ -17,12 +17,9 @@ table.
 import csv
 import sys
 
+from compare_plots import bend_of  # the plots' reading of a joint angle as a bend
+
 STRESS_BEND = 150
-
-
-def bend_of(angle):
-    """How far a joint is from straight, signed by the way the chain turns."""
-    return (180.0 if angle >= 0 else -180.0) - angle
 
 
 def read(path):

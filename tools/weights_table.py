@@ -15,13 +15,9 @@ import subprocess
 import sys
 import tempfile
 
+from compare_plots import bend_of  # the plots' reading of a joint angle as a bend
+
 SHEET_JOINT = 1   # src/compare/sheet.h: joint 2 counted from 1, or the last inner joint
-
-
-def bend_of(angle):
-    """How far a joint is from straight, signed by the way the chain turns
-    (joint_bend)."""
-    return (180.0 if angle >= 0 else -180.0) - angle
 
 
 def table(poses_csv):
