@@ -20,6 +20,10 @@
 #error "the row comparison reads the lowest address in a word's low byte"
 #endif
 
+// A block of the row comparison (16 columns, or 8 without SSE2) has its
+// changes in one run.
+static_assert(I_ROW_GAP >= 16, "a block's changes must lie under I_ROW_GAP apart");
+
 // ---------------------------------------------------------------------------
 // Records
 // ---------------------------------------------------------------------------
@@ -35,71 +39,17 @@ struct RectFinder {
     int reached[I_MAX_RECTS + 1], reached_count;
 };
 
+// One row's changes as they are found, left to right, and the run being
+// gathered from them; the row's rectangles are set up at its first change.
+struct RowScan {
+    RectFinder *f;
+    int y;
+    int run_left, run_right;  // run_left -1: no run yet
+};
+
 // ---------------------------------------------------------------------------
 // Functions
 // ---------------------------------------------------------------------------
-
-// Index of the first byte where two rows differ, or length if none does.
-static int first_difference(const unsigned char *a, const unsigned char *b, int length)
-{
-    int i = 0;
-#ifdef __SSE2__
-    // Most of a drawn span agrees: it is skipped 64 bytes at a time, then
-    // the first differing byte of 16 is read off the comparison's mask.
-    for (; i + 64 <= length; i += 64) {
-        __m128i same = _mm_and_si128(
-            _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(a + i)), _mm_loadu_si128((const __m128i *)(b + i))),
-                          _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(a + i + 16)),
-                                         _mm_loadu_si128((const __m128i *)(b + i + 16)))),
-            _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(a + i + 32)),
-                                         _mm_loadu_si128((const __m128i *)(b + i + 32))),
-                          _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(a + i + 48)),
-                                         _mm_loadu_si128((const __m128i *)(b + i + 48)))));
-        if (_mm_movemask_epi8(same) != 0xffff)
-            break;
-    }
-    for (; i + 16 <= length; i += 16) {
-        int same = _mm_movemask_epi8(
-            _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(a + i)), _mm_loadu_si128((const __m128i *)(b + i))));
-        if (same != 0xffff)
-            return i + __builtin_ctz(~same & 0xffff);
-    }
-#endif
-    for (; i + 8 <= length; i += 8) {
-        uint64_t wa, wb;
-        memcpy(&wa, a + i, 8);
-        memcpy(&wb, b + i, 8);
-        if (wa != wb)
-            return i + __builtin_ctzll(wa ^ wb) / 8;
-    }
-    for (; i < length; i++)
-        if (a[i] != b[i])
-            return i;
-    return length;
-}
-
-// Index of the first byte from which two rows agree, or length if they
-// differ all along.
-static int first_agreement(const unsigned char *a, const unsigned char *b, int length)
-{
-    const uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-    int i = 0;
-    for (; i + 8 <= length; i += 8) {
-        uint64_t wa, wb;
-        memcpy(&wa, a + i, 8);
-        memcpy(&wb, b + i, 8);
-        uint64_t x = wa ^ wb;
-        // The lowest zero byte of x is the lowest byte flagged here (a
-        // borrow only flags bytes above a zero one).
-        uint64_t zero = (x - ones) & ~x & highs;
-        if (zero)
-            return i + __builtin_ctzll(zero) / 8;
-    }
-    for (; i < length; i++)
-        if (a[i] == b[i])
-            return i;
-    return length;
-}
 
 // The one rectangle that covers both.
 static ScreenRect covering(const ScreenRect *p, const ScreenRect *q)
@@ -190,40 +140,72 @@ static void add_changed_span(RectFinder *f, int y, int left, int right)
         join_cheapest(f, y);
 }
 
+// Takes changed columns first..last (first <= last, none changed between
+// them farther than I_ROW_GAP apart) that lie right of every column taken
+// before: they join the run being gathered when under I_ROW_GAP unchanged
+// columns part them from it; otherwise that run is added and they begin
+// the next. The row's first change sets up its rectangles.
+static inline void take_changed(RowScan *scan, int first, int last)
+{
+    if (scan->run_left >= 0 && first - scan->run_right - 1 < I_ROW_GAP) {
+        scan->run_right = last;
+        return;
+    }
+    RectFinder *f = scan->f;
+    if (scan->run_left >= 0) {
+        add_changed_span(f, scan->y, scan->run_left, scan->run_right);
+    } else {
+        // The rectangles that reached the row above may grow into this one.
+        if (f->row == scan->y - 1) {
+            memcpy(f->open, f->reached, sizeof f->reached[0] * (size_t)f->reached_count);
+            f->open_count = f->reached_count;
+        } else
+            f->open_count = 0;
+        f->reached_count = 0;
+        f->row = scan->y;
+    }
+    scan->run_left = first, scan->run_right = last;
+}
+
 // Compares columns left..right of row y and adds what differs there, as
 // runs of changed columns that lie under I_ROW_GAP unchanged columns apart.
+// The row goes by in blocks narrower than I_ROW_GAP, each compared whole:
+// a block's changed columns all belong to one run, so only its first and
+// its last matter.
 static void compare_row(BITMAP *frame, BITMAP *shown, int y, int left, int right, RectFinder *f)
 {
     const unsigned char *a = frame->line[y], *b = shown->line[y];
-    if (right < left)
-        return;
-    int x = left + first_difference(a + left, b + left, right - left + 1);
-    if (x > right)
-        return;
-    // The rectangles that reached the row above may grow into this one.
-    if (f->row == y - 1) {
-        memcpy(f->open, f->reached, sizeof f->reached[0] * (size_t)f->reached_count);
-        f->open_count = f->reached_count;
-    } else
-        f->open_count = 0;
-    f->reached_count = 0;
-    f->row = y;
-    int run_left = -1, run_right = -1;
-    while (x <= right) {
-        int first = x + first_difference(a + x, b + x, right - x + 1);
-        if (first > right)
-            break;
-        int last = first + first_agreement(a + first, b + first, right - first + 1) - 1;
-        if (run_left >= 0 && first - run_right - 1 < I_ROW_GAP)
-            run_right = last;
-        else {
-            if (run_left >= 0)
-                add_changed_span(f, y, run_left, run_right);
-            run_left = first, run_right = last;
-        }
-        x = last + 1;
+    RowScan scan = {f, y, -1, -1};
+    int x = left, end = right + 1;
+#ifdef __SSE2__
+    // Most of a drawn span agrees: 64 columns at a time, one mask of 16
+    // bits per block of 16.
+    for (; x + 64 <= end; x += 64) {
+        unsigned masks[4];
+        for (int k = 0; k < 4; k++)
+            masks[k] = ~(unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(a + x + 16 * k)),
+                                                                  _mm_loadu_si128((const __m128i *)(b + x + 16 * k)))) &
+                       0xffff;
+        if (!(masks[0] | masks[1] | masks[2] | masks[3]))
+            continue;
+        for (int k = 0; k < 4; k++)
+            if (masks[k])
+                take_changed(&scan, x + 16 * k + __builtin_ctz(masks[k]), x + 16 * k + 31 - __builtin_clz(masks[k]));
     }
-    add_changed_span(f, y, run_left, run_right);
+#endif
+    for (; x + 8 <= end; x += 8) {
+        uint64_t wa, wb;
+        memcpy(&wa, a + x, 8);
+        memcpy(&wb, b + x, 8);
+        uint64_t changed = wa ^ wb;
+        if (changed)
+            take_changed(&scan, x + __builtin_ctzll(changed) / 8, x + (63 - __builtin_clzll(changed)) / 8);
+    }
+    for (; x < end; x++)
+        if (a[x] != b[x])
+            take_changed(&scan, x, x);
+    if (scan.run_left >= 0)
+        add_changed_span(f, y, scan.run_left, scan.run_right);
 }
 
 // Row-by-row comparison of the frame with what is shown.
