@@ -116,17 +116,19 @@ struct Mark {
 // Globals
 // ---------------------------------------------------------------------------
 
-// What the library's own start-up and colour code (allegro.c, color.c, not
-// compiled here) define for the parts of it that are: the polygon filler's
-// scratch memory, where its fixed-point arithmetic reports an overflow, and
-// the colour map of its lit and translucent fills, which the page never
-// draws (none set, as at the library's start).
+// What the library's own start-up, colour and drawing code (allegro.c,
+// color.c, graphics.c, not compiled here) define for the parts of it that
+// are and for the demo's line drawing: the polygon filler's scratch memory,
+// where its fixed-point arithmetic reports an overflow, the colour map of
+// its lit and translucent fills, which the page never draws (none set, as
+// at the library's start), and the drawing mode, solid as at its start.
 extern "C" {
 void *_scratch_mem = nullptr;
 int _scratch_mem_size = 0;
 static int library_errno;
 int *allegro_errno = &library_errno;
 COLOR_MAP *color_map = nullptr;
+int _drawing_mode = DRAW_MODE_SOLID;
 }
 
 

@@ -219,10 +219,34 @@ TEST_F(SmallSurface, LinesArePixelForPixelTheLibrarys)
     }
 }
 
+// Where the noted spans differ from the rows' drawn pixels in the frame
+// around back_buffer (the spans are in its coordinates): each row's span
+// must run from its leftmost drawn pixel to its rightmost, and a row with
+// none must hold nothing. Empty when they agree.
+std::string spans_difference(const DrawnRows &rows, BITMAP *frame)
+{
+    for (int y = 0; y < frame->h; y++) {
+        int left = -1, right = -1;
+        for (int x = 0; x < frame->w; x++)
+            if (getpixel(frame, x, y) != 0) {
+                if (left < 0)
+                    left = x;
+                right = x;
+            }
+        bool noted = y >= rows.top && y < rows.bottom && rows.left[y] <= rows.right[y];
+        if (left < 0 ? noted : !noted || rows.left[y] != left || rows.right[y] != right)
+            return "row " + std::to_string(y) + ": drawn " + std::to_string(left) + ".." + std::to_string(right) +
+                   ", noted " + (noted ? std::to_string(rows.left[y]) + ".." + std::to_string(rows.right[y]) : "none");
+    }
+    return "";
+}
+
 // Random lines through a point on or near the surface, with ends out to a
 // reach that the library can still walk quickly; each also drawn backward.
+// Each notes the span of every row it draws on, exactly.
 TEST_F(SmallSurface, RandomLinesArePixelForPixelTheLibrarys)
 {
+    static DrawnRows noted;
     struct Band {
         double reach;
         int count;
@@ -246,13 +270,17 @@ TEST_F(SmallSurface, RandomLinesArePixelForPixelTheLibrarys)
                     std::swap(x1, x2);
                     std::swap(y1, y2);
                 }
+                i_forget_drawn(&noted);
+                drawn_rows = &noted;
                 draw_model_line(x1, y1, x2, y2, COLOUR_BLUE);
+                drawn_rows = nullptr;
                 line(expected, x1, y1, x2, y2, COLOUR_BLUE);
                 std::string difference = bitmap_difference(back_buffer, expected);
-                if ((!difference.empty() || pixels_outside() != 0) && mismatched++ < 5)
+                std::string spans = spans_difference(noted, frame);
+                if ((!difference.empty() || pixels_outside() != 0 || !spans.empty()) && mismatched++ < 5)
                     ADD_FAILURE() << "reach " << band.reach << ": (" << x1 << "," << y1 << ")-(" << x2
                                   << "," << y2 << ") " << difference << ", " << pixels_outside()
-                                  << " pixels outside";
+                                  << " pixels outside; " << spans;
             }
         }
         EXPECT_EQ(mismatched, 0) << "reach " << band.reach;
