@@ -219,31 +219,28 @@ TEST_F(SmallSurface, LinesArePixelForPixelTheLibrarys)
     }
 }
 
-// Where the noted spans differ from the rows' drawn pixels in the frame
-// around back_buffer (the spans are in its coordinates): each row's span
-// must run from its leftmost drawn pixel to its rightmost, and a row with
-// none must hold nothing. Empty when they agree.
-std::string spans_difference(const DrawnRows &rows, BITMAP *frame)
+// Where the noted blocks differ from the drawn pixels in the frame around
+// back_buffer (the record is in its coordinates): every block of 16
+// columns of a row that holds a drawn pixel must be noted, and none else.
+// Empty when they agree.
+std::string blocks_difference(const DrawnRows &rows, BITMAP *frame)
 {
-    for (int y = 0; y < frame->h; y++) {
-        int left = -1, right = -1;
-        for (int x = 0; x < frame->w; x++)
-            if (getpixel(frame, x, y) != 0) {
-                if (left < 0)
-                    left = x;
-                right = x;
-            }
-        bool noted = y >= rows.top && y < rows.bottom && rows.left[y] <= rows.right[y];
-        if (left < 0 ? noted : !noted || rows.left[y] != left || rows.right[y] != right)
-            return "row " + std::to_string(y) + ": drawn " + std::to_string(left) + ".." + std::to_string(right) +
-                   ", noted " + (noted ? std::to_string(rows.left[y]) + ".." + std::to_string(rows.right[y]) : "none");
-    }
+    const int block = 1 << I_BLOCK_SHIFT;
+    for (int y = 0; y < frame->h; y++)
+        for (int x0 = 0; x0 < frame->w; x0 += block) {
+            bool drawn = false;
+            for (int x = x0; x < x0 + block && x < frame->w; x++)
+                drawn = drawn || getpixel(frame, x, y) != 0;
+            if (drawn != (i_drawn_at(&rows, x0, y) != 0))
+                return "row " + std::to_string(y) + ", columns from " + std::to_string(x0) + ": " +
+                       (drawn ? "drawn, not noted" : "noted, not drawn");
+        }
     return "";
 }
 
 // Random lines through a point on or near the surface, with ends out to a
 // reach that the library can still walk quickly; each also drawn backward.
-// Each notes the span of every row it draws on, exactly.
+// Each notes exactly the blocks of the rows it draws on.
 TEST_F(SmallSurface, RandomLinesArePixelForPixelTheLibrarys)
 {
     static DrawnRows noted;
@@ -276,7 +273,7 @@ TEST_F(SmallSurface, RandomLinesArePixelForPixelTheLibrarys)
                 drawn_rows = nullptr;
                 line(expected, x1, y1, x2, y2, COLOUR_BLUE);
                 std::string difference = bitmap_difference(back_buffer, expected);
-                std::string spans = spans_difference(noted, frame);
+                std::string spans = blocks_difference(noted, frame);
                 if ((!difference.empty() || pixels_outside() != 0 || !spans.empty()) && mismatched++ < 5)
                     ADD_FAILURE() << "reach " << band.reach << ": (" << x1 << "," << y1 << ")-(" << x2
                                   << "," << y2 << ") " << difference << ", " << pixels_outside()
