@@ -399,32 +399,20 @@ int i_drawn_at(const DrawnRows *rows, int x, int y)
     return (int)((rows->blocks[y][block >> 6] >> (block & 63)) & 1);
 }
 
-// The drawn blocks set to one colour, row by row: from a row's first block
-// to its last at once, the blocks between holding the background already.
+// The drawn blocks set to one colour, row by row, in the runs the
+// comparison goes through.
 void i_clear_drawn(BITMAP *frame, const DrawnRows *rows, int colour)
 {
     int top = rows->whole ? 0 : rows->top, bottom = rows->whole ? frame->h : rows->bottom;
     if (bottom > frame->h)
         bottom = frame->h;
     for (int y = top; y < bottom; y++) {
-        int left = 0, right = frame->w - 1;
-        if (!rows->whole) {
-            int first = -1, last = -1;
-            for (int w = 0; w < I_ROW_WORDS; w++) {
-                uint64_t bits = rows->blocks[y][w];
-                if (!bits)
-                    continue;
-                if (first < 0)
-                    first = w * 64 + __builtin_ctzll(bits);
-                last = w * 64 + 63 - __builtin_clzll(bits);
-            }
-            if (first < 0)
-                continue;
-            left = first << I_BLOCK_SHIFT;
-            if (last < I_ROW_BLOCKS - 1 && ((last + 1) << I_BLOCK_SHIFT) - 1 < right)
-                right = ((last + 1) << I_BLOCK_SHIFT) - 1;
-        }
-        if (left <= right)
-            memset(frame->line[y] + left, colour, (size_t)(right - left + 1));
+        unsigned char *row = frame->line[y];
+        int runs[I_ROW_BLOCKS][2];
+        if (rows->whole)
+            memset(row, colour, (size_t)frame->w);
+        else
+            for (int k = 0, count = block_runs(rows->blocks[y], 0, frame->w, runs); k < count; k++)
+                memset(row + runs[k][0], colour, (size_t)(runs[k][1] - runs[k][0] + 1));
     }
 }

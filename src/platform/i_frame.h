@@ -115,7 +115,7 @@ int i_drawn_at(const DrawnRows *rows, int x, int y);
 
 void i_clear_drawn(BITMAP *frame, const DrawnRows *rows, int colour);
 // Sets to colour every pixel of the linear 8-bit frame that rows holds, and
-// in each row the blocks between its first and its last, which hold the
-// background already where the frame was drawn as rows notes it.
+// those between two blocks of a row fewer than I_BLOCK_GAP blocks apart
+// (the background already, where the frame was drawn as rows notes it).
 
 #endif

@@ -252,8 +252,8 @@ TEST(DrawnBlocks, TheLastBlockRunsOnToTheRowsEnd)
 }
 
 // Random spans, random changes within them: always the whole frame's
-// rectangles, and a clear of the spans touches each row from its first
-// noted block to its last alone.
+// rectangles, and a clear of the spans touches their blocks and the short
+// gaps between them alone.
 TEST_F(FindChangedRects, SpansGiveTheWholeFramesRectangles)
 {
     static DrawnRows before, now;
@@ -286,20 +286,19 @@ TEST_F(FindChangedRects, SpansGiveTheWholeFramesRectangles)
             const ScreenRect &w = whole_rects[i], &r = span_rects[i];
             EXPECT_EQ(std::vector<int>({r.x, r.y, r.w, r.h}), std::vector<int>({w.x, w.y, w.w, w.h}));
         }
-        // Cleared from each row's first noted pixel to its last, the frame
-        // differs from a copy so cleared by hand nowhere.
+        // Cleared where noted and between noted blocks under I_BLOCK_GAP
+        // blocks apart, the frame differs from a copy so cleared by hand
+        // nowhere.
         BITMAP *by_hand = create_bitmap(FINDER_W, FINDER_H);
         blit(frame, by_hand, 0, 0, 0, 0, FINDER_W, FINDER_H);
-        for (int y = 0; y < FINDER_H; y++) {
-            int first = -1, last = -1;
-            for (int x = 0; x < FINDER_W; x++)
+        const int gap = I_BLOCK_GAP << I_BLOCK_SHIFT;
+        for (int y = 0; y < FINDER_H; y++)
+            for (int x = 0, last = -1; x < FINDER_W; x++)
                 if (i_drawn_at(&before, x, y)) {
-                    first = first < 0 ? x : first;
+                    for (int between = last >= 0 && x - last - 1 < gap ? last + 1 : x; between <= x; between++)
+                        putpixel(by_hand, between, y, 0);
                     last = x;
                 }
-            for (int x = first; first >= 0 && x <= last; x++)
-                putpixel(by_hand, x, y, 0);
-        }
         i_clear_drawn(frame, &before, 0);
         EXPECT_EQ(bitmap_difference(frame, by_hand), "");
         destroy_bitmap(by_hand);
