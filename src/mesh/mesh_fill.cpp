@@ -96,6 +96,20 @@ static bool fill_corner(const PlanePoint &bind, const PlanePoint &placed, const 
     return true;
 }
 
+// The filler's pixels lie in the box around the corners: it is noted for
+// the next frame to clear and the copy to the screen to compare.
+void draw_fill_triangle(BITMAP *area, int type, BITMAP *texture, V3D_f corners[3])
+{
+    V3D_f *ring[3] = {&corners[0], &corners[1], &corners[2]};
+    polygon3d_f(area, type, texture, 3, ring);
+    float x0 = std::min({corners[0].x, corners[1].x, corners[2].x});
+    float x1 = std::max({corners[0].x, corners[1].x, corners[2].x});
+    float y0 = std::min({corners[0].y, corners[1].y, corners[2].y});
+    float y1 = std::max({corners[0].y, corners[1].y, corners[2].y});
+    int left = (int)floor(x0), top = (int)floor(y0);
+    note_drawn_box(area, left, top, (int)ceil(x1) - left + 1, (int)ceil(y1) - top + 1);
+}
+
 // Each triangle by the library's polygon filler, flat or textured.
 void draw_mesh_fill(BITMAP *area, MeshFill fill, const Mesh &mesh, const std::vector<PlanePoint> &placed,
                     const std::vector<TriangleStrain> &strains, const FigureView &view)
@@ -117,15 +131,6 @@ void draw_mesh_fill(BITMAP *area, MeshFill fill, const Mesh &mesh, const std::ve
             continue;
         if (fill == FILL_DISTORTION)
             corners[0].c = distortion_colour(strains[k]);
-        V3D_f *ring[3] = {&corners[0], &corners[1], &corners[2]};
-        polygon3d_f(area, type, texture, 3, ring);
-        // The triangle's box, for the next frame to clear and the copy to the
-        // screen to compare: the filler's pixels lie in it.
-        float x0 = std::min({corners[0].x, corners[1].x, corners[2].x});
-        float x1 = std::max({corners[0].x, corners[1].x, corners[2].x});
-        float y0 = std::min({corners[0].y, corners[1].y, corners[2].y});
-        float y1 = std::max({corners[0].y, corners[1].y, corners[2].y});
-        int left = (int)floor(x0), top = (int)floor(y0);
-        note_drawn_box(area, left, top, (int)ceil(x1) - left + 1, (int)ceil(y1) - top + 1);
+        draw_fill_triangle(area, type, texture, corners);
     }
 }

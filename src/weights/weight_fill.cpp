@@ -10,7 +10,7 @@
 #include <math.h>                // floor
 #include <stdio.h>               // snprintf
 
-#include "mesh/mesh_fill.h"      // fill_pixel
+#include "mesh/mesh_fill.h"      // fill_pixel, draw_fill_triangle
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -71,7 +71,6 @@ void draw_weight_fill(BITMAP *area, const Mesh &mesh, const std::vector<PlanePoi
         }
         if (!drawable)
             continue;
-        V3D_f *ring[3] = {&corners[0], &corners[1], &corners[2]};
-        polygon3d_f(area, POLYTYPE_GCOL, nullptr, 3, ring);
+        draw_fill_triangle(area, POLYTYPE_GCOL, nullptr, corners);
     }
 }
