@@ -17,8 +17,9 @@
 //
 // "live_pass_checker" and "live_pass_distortion" are the viewer's pass with
 // that fill under every figure; "live_pass_eel_heat_ddm" the eel's with
-// the heat weights, ddm in the cor pane and the selected bone's weights
-// shown (W, D and H); each of the eel's passes is given below the table as
+// the heat weights in the lbs, dqs and cor panes and ddm in the cor pane's
+// place (W and D), and "live_pass_eel_heat_ddm_weights" the same with the
+// selected bone's weights shown over the mesh (H); each of the eel's passes is given below the table as
 // a share of the tick, at most 10%. "live_fills_eel_checker" and
 // "live_fills_eel_weights" are those two fills alone, drawn into the four
 // panes from placements made once: the library's polygon filler on the
@@ -165,17 +166,28 @@ bool run_live_pass_distortion(long i, BITMAP *target)
     return run_live_pass_fill(i, target, FILL_DISTORTION);
 }
 
-// The viewer's pass with the heat weights (W), ddm in the cor pane (D) and
-// the selected bone's weights shown (H).
-bool run_live_pass_heat_ddm(long i, BITMAP *target)
+// The viewer's pass with the heat weights (W) and ddm in the cor pane (D),
+// and with the selected bone's weights shown too (H) when `weights`.
+bool run_live_pass_heat_ddm_with(long i, BITMAP *target, bool weights)
 {
     int saved[3] = {live_heat_weights, live_ddm_pane, weights_shown};
-    live_heat_weights = live_ddm_pane = weights_shown = 1;
+    live_heat_weights = live_ddm_pane = 1;
+    weights_shown = weights;
     bool done = run_live_pass(i, target);
     live_heat_weights = saved[0];
     live_ddm_pane = saved[1];
     weights_shown = saved[2];
     return done;
+}
+
+bool run_live_pass_heat_ddm(long i, BITMAP *target)
+{
+    return run_live_pass_heat_ddm_with(i, target, false);
+}
+
+bool run_live_pass_heat_ddm_weights(long i, BITMAP *target)
+{
+    return run_live_pass_heat_ddm_with(i, target, true);
 }
 
 // The fill alone, drawn into every pane from placements made at the first
@@ -294,7 +306,8 @@ const Case cases[] = {
     {"live_pass_distortion", run_live_pass_distortion, false, true, nullptr},
     {"live_pass_eel", run_live_pass, false, true, "eel"},
     {"live_pass_eel_checker", run_live_pass_checker, false, true, "eel"},
-    {"live_pass_eel_heat_ddm", run_live_pass_heat_ddm, false, true, "eel"},  // W, D and H on
+    {"live_pass_eel_heat_ddm", run_live_pass_heat_ddm, false, true, "eel"},  // W and D on
+    {"live_pass_eel_heat_ddm_weights", run_live_pass_heat_ddm_weights, false, true, "eel"},  // W, D and H
     {"live_fills_eel_checker", run_fills_checker, false, true, "eel"},      // the checker fill alone
     {"live_fills_eel_weights", run_fills_weights, false, true, "eel"},      // the heat weights' fill alone
 };
@@ -338,7 +351,8 @@ struct EelFigure {
 EelFigure eel_figures[] = {
     {"live_pass_eel", "a viewer pass", true, 0},
     {"live_pass_eel_checker", "a viewer pass with the checker fill", true, 0},
-    {"live_pass_eel_heat_ddm", "a viewer pass with heat weights, ddm and the weights shown", true, 0},
+    {"live_pass_eel_heat_ddm", "a viewer pass with the heat weights and ddm", true, 0},
+    {"live_pass_eel_heat_ddm_weights", "the same with the weights shown", true, 0},
     {"live_fills_eel_checker", "the checker fill alone (the library's filler)", false, 0},
     {"live_fills_eel_weights", "the weight fill alone (the library's filler)", false, 0},
 };
