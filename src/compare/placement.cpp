@@ -40,7 +40,7 @@ void place_and_measure(Method method, const Pose &pose, const BindPose &bind, Pl
     if (mesh_work != MESH_SKIPPED)
         place_mesh(method, pose, bind, placement->points, &placement->mesh_points);
     if (mesh_work == MESH_MEASURED) {
-        placement->strains = mesh_strains(bind.mesh, placement->mesh_points);
+        placement->strains = mesh_strains(bind.mesh, bind.mesh_bind, placement->mesh_points);
         placement->mesh_measures = measure_strains(placement->strains);
     }
     placement->weights = heat_weighted(method) ? &bind.heat_weights : &bind.zone_weights;

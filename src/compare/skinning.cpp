@@ -345,6 +345,7 @@ static void bind_mesh(const Pose &bind, BindPose *pose)
         pose->interior_points.push_back(bind_point(bind.bones, c.bone, (float)c.t, posed));
         pose->mesh.vertices[v] = pose->interior_points.back().skin;
     }
+    pose->mesh_bind = bind_triangles(pose->mesh);
 }
 
 // One mesh vertex's row of a weight table, as a binding's influences: every
