@@ -120,15 +120,16 @@ void draw_mesh_fill(BITMAP *area, MeshFill fill, const Mesh &mesh, const std::ve
     if (fill == FILL_CHECKER && !texture)
         return;
     int type = fill == FILL_CHECKER ? POLYTYPE_ATEX : POLYTYPE_FLAT;
+    // Each vertex's corner once, for the six or so triangles around it.
+    std::vector<V3D_f> vertex_corners(mesh.vertices.size());
+    std::vector<char> drawable(mesh.vertices.size());
+    for (size_t v = 0; v < mesh.vertices.size(); v++)
+        drawable[v] = fill_corner(mesh.vertices[v], placed[v], view, area, &vertex_corners[v]);
     for (size_t k = 0; k < mesh.triangles.size(); k++) {
-        V3D_f corners[3];
-        bool drawable = true;
-        for (int i = 0; i < 3; i++) {
-            int v = mesh.triangles[k][i];
-            drawable &= fill_corner(mesh.vertices[v], placed[v], view, area, &corners[i]);
-        }
-        if (!drawable)
+        const std::array<int, 3> &t = mesh.triangles[k];
+        if (!(drawable[t[0]] && drawable[t[1]] && drawable[t[2]]))
             continue;
+        V3D_f corners[3] = {vertex_corners[t[0]], vertex_corners[t[1]], vertex_corners[t[2]]};
         if (fill == FILL_DISTORTION)
             corners[0].c = distortion_colour(strains[k]);
         draw_fill_triangle(area, type, texture, corners);
