@@ -17,8 +17,13 @@
 //
 // "live_pass_checker" and "live_pass_distortion" are the viewer's pass with
 // that fill under every figure; "live_pass_eel_heat_ddm" the eel's with
-// the heat weights, ddm in the cor pane and the selected bone's weights
-// shown (W, D and H). "mesh_build/NAME" is the building of a
+// the heat weights in the lbs, dqs and cor panes and ddm in the cor pane's
+// place (W and D), and "live_pass_eel_heat_ddm_weights" the same with the
+// selected bone's weights shown over the mesh (H); each of the eel's passes is given below the table as
+// a share of the tick, at most 10%. "live_fills_eel_checker" and
+// "live_fills_eel_weights" are those two fills alone, drawn into the four
+// panes from placements made once: the library's polygon filler on the
+// eel's 3,900 triangles a pane, the floor under any pass with that fill. "mesh_build/NAME" is the building of a
 // shipped figure's triangle mesh from its bind outline (CGAL's constrained
 // Delaunay triangulation and its refinement), which the comparison, the
 // viewer and the page do once per figure.
@@ -50,8 +55,8 @@
 #include "live/viewer.h"         // init_viewer, draw_live_frame, place_live_frame
 #include "compare/poses.h"       // current_outline
 #include "mesh/mesh.h"           // build_mesh
-#include "mesh/mesh_fill.h"      // mesh_fill
-#include "weights/weight_fill.h" // weights_shown
+#include "mesh/mesh_fill.h"      // mesh_fill, draw_mesh_fill
+#include "weights/weight_fill.h" // weights_shown, draw_weight_fill
 #include "model/bones.h"         // selected_bone, joint_side
 #include "model/rotate.h"        // rotate_bone
 #include "platform/i_system.h"   // I_TICKS_PER_SECOND
@@ -161,17 +166,75 @@ bool run_live_pass_distortion(long i, BITMAP *target)
     return run_live_pass_fill(i, target, FILL_DISTORTION);
 }
 
-// The viewer's pass with the heat weights (W), ddm in the cor pane (D) and
-// the selected bone's weights shown (H).
-bool run_live_pass_heat_ddm(long i, BITMAP *target)
+// The viewer's pass with the heat weights (W) and ddm in the cor pane (D),
+// and with the selected bone's weights shown too (H) when `weights`.
+bool run_live_pass_heat_ddm_with(long i, BITMAP *target, bool weights)
 {
     int saved[3] = {live_heat_weights, live_ddm_pane, weights_shown};
-    live_heat_weights = live_ddm_pane = weights_shown = 1;
+    live_heat_weights = live_ddm_pane = 1;
+    weights_shown = weights;
     bool done = run_live_pass(i, target);
     live_heat_weights = saved[0];
     live_ddm_pane = saved[1];
     weights_shown = saved[2];
     return done;
+}
+
+bool run_live_pass_heat_ddm(long i, BITMAP *target)
+{
+    return run_live_pass_heat_ddm_with(i, target, false);
+}
+
+bool run_live_pass_heat_ddm_weights(long i, BITMAP *target)
+{
+    return run_live_pass_heat_ddm_with(i, target, true);
+}
+
+// The fill alone, drawn into every pane from placements made at the first
+// iteration: the library's polygon filler on the mesh's triangles, which no
+// pass with that fill can take less than.
+bool run_fills_only(long i, bool weights)
+{
+    static BITMAP *panes[LIVE_PANES];
+    MeshFill saved_fill = mesh_fill;
+    int saved_weights = weights_shown;
+    mesh_fill = weights ? FILL_NONE : FILL_CHECKER;
+    weights_shown = weights;
+    if (i == 0) {
+        if (weights)
+            live_heat_weights = 1;
+        place_live_frame();
+        live_heat_weights = 0;
+        for (int p = 0; p < LIVE_PANES; p++) {
+            int x, y, w, h;
+            live_pane_rect(p, back_buffer->w, back_buffer->h, &x, &y, &w, &h);
+            if (panes[p])
+                destroy_bitmap(panes[p]);
+            panes[p] = create_sub_bitmap(back_buffer, x, y, w, h);
+        }
+    }
+    FigureView view = {view_scale, view_x, view_y};
+    for (int p = 0; p < LIVE_PANES; p++) {
+        const Placement &placement = live_placements[p];
+        if (weights)
+            draw_weight_fill(panes[p], *placement.mesh, placement.mesh_points, *placement.weights, selected_index,
+                             view);
+        else
+            draw_mesh_fill(panes[p], FILL_CHECKER, *placement.mesh, placement.mesh_points, placement.strains, view);
+    }
+    mesh_fill = saved_fill;
+    weights_shown = saved_weights;
+    return true;
+}
+
+bool run_fills_checker(long i, BITMAP *)
+{
+    return run_fills_only(i, false);
+}
+
+bool run_fills_weights(long i, BITMAP *)
+{
+    return run_fills_only(i, true);
 }
 
 // The figure placed and measured once per method, as a live frame starts.
@@ -243,7 +306,10 @@ const Case cases[] = {
     {"live_pass_distortion", run_live_pass_distortion, false, true, nullptr},
     {"live_pass_eel", run_live_pass, false, true, "eel"},
     {"live_pass_eel_checker", run_live_pass_checker, false, true, "eel"},
-    {"live_pass_eel_heat_ddm", run_live_pass_heat_ddm, false, true, "eel"},  // W, D and H on
+    {"live_pass_eel_heat_ddm", run_live_pass_heat_ddm, false, true, "eel"},  // W and D on
+    {"live_pass_eel_heat_ddm_weights", run_live_pass_heat_ddm_weights, false, true, "eel"},  // W, D and H
+    {"live_fills_eel_checker", run_fills_checker, false, true, "eel"},      // the checker fill alone
+    {"live_fills_eel_weights", run_fills_weights, false, true, "eel"},      // the heat weights' fill alone
 };
 
 // Whether a case runs at a size: the viewer opens no window below LIVE_MIN_W,
@@ -274,25 +340,47 @@ Outline shipped_outline(const char *name)
 
 // CPU microseconds of a pass at each size, normal and zoomed; 0 until known.
 double pass_cpu[3][2];
-double eel_pass_cpu;  // the eel's viewer pass at the largest size; 0 until known
+// The eel's cases at the largest size, in the table's order: what each is,
+// whether it is a whole pass (held to EEL_SHARE_LIMIT) or a fill alone, and
+// its CPU time, 0 until known.
+struct EelFigure {
+    const char *case_name, *what;
+    bool pass;
+    double cpu_us;
+};
+EelFigure eel_figures[] = {
+    {"live_pass_eel", "a viewer pass", true, 0},
+    {"live_pass_eel_checker", "a viewer pass with the checker fill", true, 0},
+    {"live_pass_eel_heat_ddm", "a viewer pass with the heat weights and ddm", true, 0},
+    {"live_pass_eel_heat_ddm_weights", "the same with the weights shown", true, 0},
+    {"live_fills_eel_checker", "the checker fill alone (the library's filler)", false, 0},
+    {"live_fills_eel_weights", "the weight fill alone (the library's filler)", false, 0},
+};
 
-// Notes a pass's CPU time for the zoom figure and the eel's share.
+// Notes a pass's CPU time for the zoom figure and the eel's shares.
 void note_pass(const std::string &case_name, int size_index, double cpu_us)
 {
     if (case_name == "pass" || case_name == "pass_zoomed")
         pass_cpu[size_index][case_name == "pass_zoomed"] = cpu_us;
-    if (case_name == "live_pass_eel" && size_index == 2)
-        eel_pass_cpu = cpu_us;
+    for (EelFigure &figure : eel_figures)
+        if (case_name == figure.case_name && size_index == 2)
+            figure.cpu_us = cpu_us;
 }
 
-// The eel's viewer pass as a share of the tick.
+// The eel's passes and fills as shares of the tick.
 void print_eel_figure()
 {
-    if (!(eel_pass_cpu > 0))
-        return;
-    double share = 100.0 * eel_pass_cpu / TICK_US;
-    printf("eel, %dx%d: a viewer pass takes %.1f%% of the %.1f ms tick (at most %g%%): %s\n", sizes[2].w,
-           sizes[2].h, share, TICK_US / 1000, EEL_SHARE_LIMIT, share <= EEL_SHARE_LIMIT ? "ok" : "TOO SLOW");
+    for (const EelFigure &figure : eel_figures) {
+        if (!(figure.cpu_us > 0))
+            continue;
+        double share = 100.0 * figure.cpu_us / TICK_US;
+        if (figure.pass)
+            printf("eel, %dx%d: %s takes %.1f%% of the %.1f ms tick (at most %g%%): %s\n", sizes[2].w, sizes[2].h,
+                   figure.what, share, TICK_US / 1000, EEL_SHARE_LIMIT,
+                   share <= EEL_SHARE_LIMIT ? "ok" : "TOO SLOW");
+        else
+            printf("eel, %dx%d: %s takes %.1f%% of the tick\n", sizes[2].w, sizes[2].h, figure.what, share);
+    }
 }
 
 // The zoomed pass as a multiple of a normal one, for each size measured.

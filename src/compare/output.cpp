@@ -32,6 +32,10 @@ const char TEMPORARY_PREFIX[] = ".velloran-compare-tmp.";
 
 static const char RANDOM_PART[] = "XXXXXX";  // mkstemp's pattern, after a '.'
 
+// zlib's level for the pictures: its own default, for the addon's 9 spends
+// the time of the whole placing of a sweep on the last few per cent.
+static const int PNG_COMPRESSION = 6;
+
 // The signals that end a run: Ctrl+C, kill's default, a closed terminal.
 static const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -323,6 +327,7 @@ bool encode_png(BITMAP *bitmap, const RGB *palette, std::string *png, std::strin
     }
     char path[64];
     snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    _png_compression_level = PNG_COMPRESSION;
     bool saved = save_png(path, bitmap, palette) == 0;
     bool read = saved && read_all(fd, png);
     int reason = errno;

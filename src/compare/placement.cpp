@@ -23,7 +23,8 @@
 // ---------------------------------------------------------------------------
 
 // One placement, and every measure read from it.
-void place_and_measure(Method method, const Pose &pose, const BindPose &bind, Placement *placement)
+void place_and_measure(Method method, const Pose &pose, const BindPose &bind, Placement *placement,
+                       MeshWork mesh_work)
 {
     placement->method = method;
     placement->figure = bind.figure;
@@ -32,10 +33,16 @@ void place_and_measure(Method method, const Pose &pose, const BindPose &bind, Pl
     placement->outline = outline_of(placement->points);
     placement->crossings = find_crossings(placement->outline);
     placement->area_ratio = outline_area(placement->outline) / bind.start_area[method];
-    placement->mesh = &bind.mesh;
-    place_mesh(method, pose, bind, placement->points, &placement->mesh_points);
-    placement->strains = mesh_strains(bind.mesh, placement->mesh_points);
-    placement->mesh_measures = measure_strains(placement->strains);
+    placement->mesh = mesh_work == MESH_SKIPPED ? nullptr : &bind.mesh;
+    placement->mesh_points.clear();
+    placement->strains.clear();
+    placement->mesh_measures = MeshMeasures{};
+    if (mesh_work != MESH_SKIPPED)
+        place_mesh(method, pose, bind, placement->points, &placement->mesh_points);
+    if (mesh_work == MESH_MEASURED) {
+        placement->strains = mesh_strains(bind.mesh, bind.mesh_bind, placement->mesh_points);
+        placement->mesh_measures = measure_strains(placement->strains);
+    }
     placement->weights = heat_weighted(method) ? &bind.heat_weights : &bind.zone_weights;
 }
 

@@ -60,6 +60,14 @@ struct Placement {
     const WeightTable *weights = nullptr;     // the method's weight set over the mesh, which the weight fill draws
 };
 
+// How much of the mesh a placement places and measures: the comparison
+// measures it all; the viewer only what its fill shows.
+enum MeshWork {
+    MESH_SKIPPED,   // no fill: mesh stays null, its vertices and strains empty
+    MESH_PLACED,    // the weight fill: the vertices placed, no strains
+    MESH_MEASURED,  // the mesh fills and the comparison: the vertices, each strain, their measures
+};
+
 // Pixels x0..x1 - 1 by y0..y1 - 1 of an area; empty when x0 == x1.
 struct PixelBox {
     int x0, y0, x1, y1;
@@ -81,11 +89,14 @@ struct FigureView {
 // Functions
 // ---------------------------------------------------------------------------
 
-void place_and_measure(Method method, const Pose &pose, const BindPose &bind, Placement *placement);
+void place_and_measure(Method method, const Pose &pose, const BindPose &bind, Placement *placement,
+                       MeshWork mesh_work = MESH_MEASURED);
 // Places the pose by the method once (place_pose, then place_mesh) and
 // fills the whole record from that placement: the outline in ring order,
-// its crossings and its area over bind.start_area[method]; the mesh's
-// vertices, each triangle's strain against bind.mesh and their measures.
+// its crossings and its area over bind.start_area[method]; as far as
+// mesh_work asks, the mesh's vertices, each triangle's strain against
+// bind.mesh and their measures (those not asked for are left empty, the
+// measures all 0, and with MESH_SKIPPED mesh is null).
 
 FigureView fit_view(const Placement *placements, int count, int w, int h);
 // The view that fits the bones and every axis and skin point of all count

@@ -84,7 +84,7 @@ void end_sheet_drawing(const SheetFlags &saved)
 void sheet_label(const Pose &pose, int joint, char *text, size_t size)
 {
     snprintf(text, size, "bend %.1f deg%s", joint_bend(pose_angle(pose, joint)),
-             pose_past_limit(pose) ? ", past the limit" : "");
+             pose_past_limit(pose) ? ", past limit" : "");
 }
 
 // One cell per method, side by side.

@@ -76,7 +76,7 @@ void end_sheet_drawing(const SheetFlags &saved);
 void sheet_label(const Pose &pose, int joint, char *text, size_t size);
 // The cells' extra label text for the pose: "bend B deg", B the joint's
 // joint_bend with one decimal (positive the way the start pose bends, as in
-// the plots), followed by ", past the limit" when the bare turn took the
+// the plots), followed by ", past limit" when the bare turn took the
 // pose there (pose_past_limit).
 
 bool draw_cell_row(BITMAP *target, int y, const Placement *placements, int count, const FigureView &view,

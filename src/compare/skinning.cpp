@@ -124,9 +124,9 @@ static glm::ddualquat dual_quaternion_of(const RigidMove &move)
     return glm::ddualquat(turn_of(move), glm::dvec3(move.tx, move.ty, 0));
 }
 
-// Blended dual quaternion applied to the point.
-PlanePoint blend_dual_quaternion(const PlanePoint &p, const Influence *influences, int count,
-                                 const RigidMove *moves)
+// The influences' dual quaternions, signs aligned to the first's, summed by
+// weight and normalised.
+static glm::ddualquat blended_dual_quaternion(const Influence *influences, int count, const RigidMove *moves)
 {
     glm::ddualquat first = dual_quaternion_of(moves[influences[0].bone]);
     glm::ddualquat sum = first * influences[0].weight;
@@ -137,13 +137,26 @@ PlanePoint blend_dual_quaternion(const PlanePoint &p, const Influence *influence
         double sign = glm::dot(q.real, first.real) < 0 ? -1 : 1;
         sum = sum + q * (sign * influences[i].weight);
     }
-    glm::dvec3 placed = glm::normalize(sum) * glm::dvec3(p.x(), p.y(), 0);
+    return glm::normalize(sum);
+}
+
+// A unit dual quaternion's move of a point in the plane.
+static PlanePoint apply_dual_quaternion(const glm::ddualquat &move, const PlanePoint &p)
+{
+    glm::dvec3 placed = move * glm::dvec3(p.x(), p.y(), 0);
     return PlanePoint(placed.x, placed.y);
 }
 
-// The blended turn applied about the centre, which goes where lbs takes it.
-PlanePoint blend_about_centre(const PlanePoint &p, const PlanePoint &centre, const Influence *influences,
-                              int count, const RigidMove *moves)
+// Blended dual quaternion applied to the point.
+PlanePoint blend_dual_quaternion(const PlanePoint &p, const Influence *influences, int count,
+                                 const RigidMove *moves)
+{
+    return apply_dual_quaternion(blended_dual_quaternion(influences, count, moves), p);
+}
+
+// The influences' turns, signs aligned to the first's, summed by weight and
+// normalised.
+static glm::dquat blended_turn(const Influence *influences, int count, const RigidMove *moves)
 {
     glm::dquat first = turn_of(moves[influences[0].bone]);
     glm::dquat sum = first * influences[0].weight;
@@ -153,10 +166,23 @@ PlanePoint blend_about_centre(const PlanePoint &p, const PlanePoint &centre, con
         double sign = glm::dot(q, first) < 0 ? -1 : 1;
         sum = sum + q * (sign * influences[i].weight);
     }
-    glm::dquat turn = glm::normalize(sum);
-    PlanePoint moved_centre = blend_linear(centre, influences, count, moves);
+    return glm::normalize(sum);
+}
+
+// The point turned about the centre, which has moved to moved_centre.
+static PlanePoint turn_about(const glm::dquat &turn, const PlanePoint &p, const PlanePoint &centre,
+                             const PlanePoint &moved_centre)
+{
     glm::dvec3 offset = turn * glm::dvec3(p.x() - centre.x(), p.y() - centre.y(), 0);
     return PlanePoint(moved_centre.x() + offset.x, moved_centre.y() + offset.y);
+}
+
+// The blended turn applied about the centre, which goes where lbs takes it.
+PlanePoint blend_about_centre(const PlanePoint &p, const PlanePoint &centre, const Influence *influences,
+                              int count, const RigidMove *moves)
+{
+    return turn_about(blended_turn(influences, count, moves), p, centre,
+                      blend_linear(centre, influences, count, moves));
 }
 
 // e^x for x <= 0 from +, -, *, / and ldexp alone, which IEEE 754 rounds
@@ -345,6 +371,7 @@ static void bind_mesh(const Pose &bind, BindPose *pose)
         pose->interior_points.push_back(bind_point(bind.bones, c.bone, (float)c.t, posed));
         pose->mesh.vertices[v] = pose->interior_points.back().skin;
     }
+    pose->mesh_bind = bind_triangles(pose->mesh);
 }
 
 // One mesh vertex's row of a weight table, as a binding's influences: every
@@ -427,7 +454,8 @@ void place_pose(Method method, const Pose &pose, const BindPose &bind, std::vect
     place_by_moves(method, moves, bind, placed);
 }
 
-// One bound point by lbs, dqs or cor.
+// One bound point by lbs, dqs or cor: the blend made once for its axis and
+// skin points both.
 static PlacedPoint place_binding(Method blend, const Binding &b, const RigidMove *moves)
 {
     PlacedPoint p;
@@ -437,11 +465,14 @@ static PlacedPoint place_binding(Method blend, const Binding &b, const RigidMove
         p.base = blend_linear(b.base, influences, count, moves);
         p.skin = blend_linear(b.skin, influences, count, moves);
     } else if (blend == METHOD_DQS) {
-        p.base = blend_dual_quaternion(b.base, influences, count, moves);
-        p.skin = blend_dual_quaternion(b.skin, influences, count, moves);
+        glm::ddualquat move = blended_dual_quaternion(influences, count, moves);
+        p.base = apply_dual_quaternion(move, b.base);
+        p.skin = apply_dual_quaternion(move, b.skin);
     } else if (b.has_centre) {
-        p.base = blend_about_centre(b.base, b.centre, influences, count, moves);
-        p.skin = blend_about_centre(b.skin, b.centre, influences, count, moves);
+        glm::dquat turn = blended_turn(influences, count, moves);
+        PlanePoint moved_centre = blend_linear(b.centre, influences, count, moves);
+        p.base = turn_about(turn, b.base, b.centre, moved_centre);
+        p.skin = turn_about(turn, b.skin, b.centre, moved_centre);
     } else {
         p.base = apply_move(moves[influences[0].bone], b.base);
         p.skin = apply_move(moves[influences[0].bone], b.skin);

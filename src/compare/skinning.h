@@ -119,6 +119,7 @@ struct BindPose {
     std::vector<Binding> points;
     double start_area[METHOD_COUNT];  // each method's outline area in the bind pose, by Method
     Mesh mesh;                        // the inside, its vertices where the bind pose places them
+    std::vector<BindTriangle> mesh_bind;  // bind_triangles(mesh): each triangle's shape, for its strains
     std::vector<ChainBinding> interior;   // mesh vertex outline_count + k bound to the chain
     std::vector<Binding> interior_points; // the same as lbs, dqs and cor bind it
     WeightTable zone_weights;         // every mesh vertex's zone weights, one column per bone

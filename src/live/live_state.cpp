@@ -243,11 +243,14 @@ int take_snapshot_request(void)
 }
 
 // One placement per method of the pose as it stands.
+// The mesh is placed only while a fill shows it, and measured only while
+// the label shows its measures: the weight fill takes the place of both.
 void place_live_frame(void)
 {
     Pose pose = capture_pose(live_figure, "live", 0, -1, 0);
+    MeshWork work = weights_shown ? MESH_PLACED : mesh_fill != FILL_NONE ? MESH_MEASURED : MESH_SKIPPED;
     for (int p = 0; p < LIVE_PANES; p++)
-        place_and_measure(live_pane_method(p), pose, bind, &live_placements[p]);
+        place_and_measure(live_pane_method(p), pose, bind, &live_placements[p], work);
 }
 
 // Pixel distance from (px, py) to the segment a..b.

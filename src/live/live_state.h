@@ -104,7 +104,9 @@ int take_snapshot_request(void);
 
 void place_live_frame(void);
 // Places the figure as it stands once per pane, by live_pane_method, into
-// live_placements.
+// live_placements, with as much of the mesh as the frame shows: none
+// without a fill, its vertices alone under the weight fill (weights_shown),
+// and its strains and measures too under a mesh fill (mesh_fill).
 
 void live_status_text(char line[LIVE_STATUS_SIZE]);
 // The status line: the selection ("bone N of M"), the angle at its joint,

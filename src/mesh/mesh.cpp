@@ -187,22 +187,47 @@ Mesh build_mesh(const Outline &outline)
     return mesh;
 }
 
-// The Jacobian's determinant, singular values and energy, in closed form.
-TriangleStrain triangle_strain(const PlanePoint bind[3], const PlanePoint placed[3])
+// B^-1 = [[b22, -b12], [-b21, b11]] / det B, with the bind edges
+// e1 = b - a, e2 = c - a as the columns of B.
+BindTriangle bind_triangle(const PlanePoint bind[3])
 {
-    // Bind edges e1 = b - a, e2 = c - a as the columns of B; placed ones of P.
     double b11 = bind[1].x() - bind[0].x(), b21 = bind[1].y() - bind[0].y();
     double b12 = bind[2].x() - bind[0].x(), b22 = bind[2].y() - bind[0].y();
+    double det = b11 * b22 - b12 * b21;
+    double inverse_det = 1 / det;
+    return {{b22 * inverse_det, -b12 * inverse_det, -b21 * inverse_det, b11 * inverse_det}, inverse_det, det / 2};
+}
+
+// Each triangle's corners at bind.
+std::vector<BindTriangle> bind_triangles(const Mesh &mesh)
+{
+    std::vector<BindTriangle> bind;
+    bind.reserve(mesh.triangles.size());
+    for (const std::array<int, 3> &t : mesh.triangles) {
+        const PlanePoint corners[3] = {mesh.vertices[t[0]], mesh.vertices[t[1]], mesh.vertices[t[2]]};
+        bind.push_back(bind_triangle(corners));
+    }
+    return bind;
+}
+
+TriangleStrain triangle_strain(const PlanePoint bind[3], const PlanePoint placed[3])
+{
+    return placed_strain(bind_triangle(bind), placed);
+}
+
+// J = P B^-1, P's columns the placed edges; then its determinant, singular
+// values and energy in closed form.
+TriangleStrain placed_strain(const BindTriangle &bind, const PlanePoint placed[3])
+{
     double p11 = placed[1].x() - placed[0].x(), p21 = placed[1].y() - placed[0].y();
     double p12 = placed[2].x() - placed[0].x(), p22 = placed[2].y() - placed[0].y();
-    double bind_det = b11 * b22 - b12 * b21;
-    // J = P B^-1, B^-1 = [[b22, -b12], [-b21, b11]] / bind_det.
-    double p = (p11 * b22 - p12 * b21) / bind_det, q = (p12 * b11 - p11 * b12) / bind_det;
-    double r = (p21 * b22 - p22 * b21) / bind_det, s = (p22 * b11 - p21 * b12) / bind_det;
+    const double *inv = bind.inverse;
+    double p = p11 * inv[0] + p12 * inv[2], q = p11 * inv[1] + p12 * inv[3];
+    double r = p21 * inv[0] + p22 * inv[2], s = p21 * inv[1] + p22 * inv[3];
 
     TriangleStrain strain;
-    strain.bind_area = bind_det / 2;
-    strain.det = (p11 * p22 - p12 * p21) / bind_det;
+    strain.bind_area = bind.area;
+    strain.det = (p11 * p22 - p12 * p21) * bind.inverse_det;
     double e = (p + s) / 2, f = (p - s) / 2, g = (r + q) / 2, h = (r - q) / 2;
     double turning = sqrt(e * e + h * h), stretching = sqrt(f * f + g * g);
     strain.s1 = turning + stretching;
@@ -214,15 +239,22 @@ TriangleStrain triangle_strain(const PlanePoint bind[3], const PlanePoint placed
     return strain;
 }
 
-// Each triangle's bind and placed corners.
+// Each triangle's bind shape, then its strain.
 std::vector<TriangleStrain> mesh_strains(const Mesh &mesh, const std::vector<PlanePoint> &placed)
+{
+    return mesh_strains(mesh, bind_triangles(mesh), placed);
+}
+
+// Each triangle's placed corners against its bind shape.
+std::vector<TriangleStrain> mesh_strains(const Mesh &mesh, const std::vector<BindTriangle> &bind,
+                                         const std::vector<PlanePoint> &placed)
 {
     std::vector<TriangleStrain> strains;
     strains.reserve(mesh.triangles.size());
-    for (const std::array<int, 3> &t : mesh.triangles) {
-        const PlanePoint bind[3] = {mesh.vertices[t[0]], mesh.vertices[t[1]], mesh.vertices[t[2]]};
+    for (size_t k = 0; k < mesh.triangles.size(); k++) {
+        const std::array<int, 3> &t = mesh.triangles[k];
         const PlanePoint now[3] = {placed[t[0]], placed[t[1]], placed[t[2]]};
-        strains.push_back(triangle_strain(bind, now));
+        strains.push_back(placed_strain(bind[k], now));
     }
     return strains;
 }

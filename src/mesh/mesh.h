@@ -71,6 +71,15 @@ static const double MESH_SIZE_SHARE = 0.18;
 // A triangle mesh in the model's x/y (y down as stored). Each triangle holds
 // three indices into vertices, counter-clockwise in the stored x/y: the turn
 // from +x toward +y, so its signed area (b - a) x (c - a) is positive.
+// One triangle's bind shape as its strains need it: B^-1, the inverse of
+// the matrix whose columns are its bind edges b - a and c - a, row by row,
+// then 1 / det B and its bind area det B / 2.
+struct BindTriangle {
+    double inverse[4];
+    double inverse_det;
+    double area;
+};
+
 struct Mesh {
     std::vector<PlanePoint> vertices;            // the outline's points in ring order, then the interior points
     std::vector<std::array<int, 3>> triangles;
@@ -114,13 +123,28 @@ Mesh build_mesh(const Outline &outline);
 double triangle_area(const PlanePoint &a, const PlanePoint &b, const PlanePoint &c);
 // Signed area: positive when a, b, c turn from +x toward +y.
 
+BindTriangle bind_triangle(const PlanePoint bind[3]);
+// The triangle's bind shape, computed once for all its strains. bind must
+// have a positive area.
+
+std::vector<BindTriangle> bind_triangles(const Mesh &mesh);
+// bind_triangle of every triangle of the mesh, in mesh order.
+
 TriangleStrain triangle_strain(const PlanePoint bind[3], const PlanePoint placed[3]);
-// The triangle's Jacobian from bind to placed, as the header defines it.
-// bind must have a positive area.
+// The triangle's Jacobian from bind to placed, as the header defines it:
+// placed_strain(bind_triangle(bind), placed). bind must have a positive area.
+
+TriangleStrain placed_strain(const BindTriangle &bind, const PlanePoint placed[3]);
+// The Jacobian of the triangle whose bind shape is bind, placed at placed.
 
 std::vector<TriangleStrain> mesh_strains(const Mesh &mesh, const std::vector<PlanePoint> &placed);
 // triangle_strain of every triangle, in mesh order, with placed[i] where
 // vertex i has gone (placed holds one point per vertex).
+
+std::vector<TriangleStrain> mesh_strains(const Mesh &mesh, const std::vector<BindTriangle> &bind,
+                                         const std::vector<PlanePoint> &placed);
+// The same from the triangles' bind shapes, bind_triangles(mesh), made once
+// for every placement of the mesh.
 
 MeshMeasures measure_strains(const std::vector<TriangleStrain> &strains);
 // The five measures of the triangles. Where every triangle is flipped (or

@@ -10,7 +10,7 @@
 #include <math.h>                // floor
 #include <stdio.h>               // snprintf
 
-#include "mesh/mesh_fill.h"      // fill_pixel
+#include "mesh/mesh_fill.h"      // fill_pixel, draw_fill_triangle
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -61,17 +61,17 @@ void weight_scale_text(int bone, char text[WEIGHT_SCALE_SIZE])
 void draw_weight_fill(BITMAP *area, const Mesh &mesh, const std::vector<PlanePoint> &placed,
                       const WeightTable &weights, int bone, const FigureView &view)
 {
-    for (const std::array<int, 3> &triangle : mesh.triangles) {
-        V3D_f corners[3];
-        bool drawable = true;
-        for (int i = 0; i < 3; i++) {
-            int v = triangle[i];
-            corners[i] = {0, 0, 0, 0, 0, weight_colour(weights(v, bone))};
-            drawable &= fill_pixel(placed[v], view, area, &corners[i].x, &corners[i].y);
-        }
-        if (!drawable)
+    // Each vertex's corner once, for the six or so triangles around it.
+    std::vector<V3D_f> vertex_corners(mesh.vertices.size());
+    std::vector<char> drawable(mesh.vertices.size());
+    for (size_t v = 0; v < mesh.vertices.size(); v++) {
+        vertex_corners[v] = {0, 0, 0, 0, 0, weight_colour(weights((Eigen::Index)v, bone))};
+        drawable[v] = fill_pixel(placed[v], view, area, &vertex_corners[v].x, &vertex_corners[v].y);
+    }
+    for (const std::array<int, 3> &t : mesh.triangles) {
+        if (!(drawable[t[0]] && drawable[t[1]] && drawable[t[2]]))
             continue;
-        V3D_f *ring[3] = {&corners[0], &corners[1], &corners[2]};
-        polygon3d_f(area, POLYTYPE_GCOL, nullptr, 3, ring);
+        V3D_f corners[3] = {vertex_corners[t[0]], vertex_corners[t[1]], vertex_corners[t[2]]};
+        draw_fill_triangle(area, POLYTYPE_GCOL, nullptr, corners);
     }
 }

@@ -11,6 +11,7 @@
 #include "compare/skinning.h"
 #include "draw/skin_draw.h"
 #include "draw/view.h"
+#include "mesh/mesh_fill.h"
 #include "support/cell_contents.h"
 #include "support/demo_figure.h"
 #include "support/demo_state.h"
@@ -128,6 +129,32 @@ TEST(Sheet, EachRowFitsItsCellsBelowTheLabels)
             EXPECT_NEAR(row.x0 + row.x1, room.x0 + room.x1, 3);
     }
     destroy_bitmap(sheet);
+}
+
+// Every method's label in every row of the sheets, the poses past the limit
+// among them, with a fill's third line, ends inside the cell's grey frame.
+TEST(Sheet, EveryLabelFitsInsideItsCell)
+{
+    reset_demo_state();
+    Figure *figure = start_demo_figure();
+    BindPose bind = bind_skin(figure, start_pose());
+    std::vector<Pose> poses = build_pose_sets(figure);
+    MeshFill saved = mesh_fill;
+    mesh_fill = FILL_DISTORTION;
+    for (const Pose *row : pick_sheet_poses(poses, SHEET_JOINT)) {
+        char extra[64];
+        sheet_label(*row, SHEET_JOINT, extra, sizeof extra);
+        for (int m = 0; m < METHOD_COUNT; m++) {
+            Placement placement;
+            place_and_measure((Method)m, *row, bind, &placement);
+            PixelBox label, drawn;
+            const FigureView view = fit_view(&placement, 1, SHEET_CELL_W, SHEET_CELL_H);
+            // Drawn into a wider area, which does not cut the label short.
+            placement_extents(placement, view, extra, 4 * SHEET_CELL_W, SHEET_CELL_H, &label, &drawn);
+            EXPECT_LE(label.x1, SHEET_CELL_W - 1) << method_names[m] << "   " << extra;
+        }
+    }
+    mesh_fill = saved;
 }
 
 }  // namespace

@@ -205,7 +205,7 @@ TEST_F(SweepGif, EachFrameShowsItsPoseAndItsBend)
         const Pose &pose = *(*out)[shown];
         char label[64];
         snprintf(label, sizeof label, "bend %.1f deg%s", joint_bend(pose_angle(pose, SHEET_JOINT)),
-                 pose_past_limit(pose) ? ", past the limit" : "");
+                 pose_past_limit(pose) ? ", past limit" : "");
         clear_to_color(expected, COLOUR_WHITE);
         ASSERT_TRUE(draw_cell_row(expected, 0, &placements[shown * SHEET_COLUMNS], SHEET_COLUMNS, view, label));
         std::string drawn;

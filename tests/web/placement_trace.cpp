@@ -1,8 +1,9 @@
 // placement_trace: a fixed script of turns (with the joint limit on and
 // off), automatic steps, selections and resets of the live viewer's figure
 // (the demo's, or one read from a figure file), after each of which every
-// pane's method places it once, the panes' weight set and ddm switched by
-// turns so that every method takes its share; prints one line per step and
+// pane's method places it once, the panes' weight set, ddm and the fills
+// switched by turns so that every method and every way of placing the mesh
+// takes its share; prints one line per step and
 // pane with a hash of every bit of the placed points and the measures,
 // after a first line with a hash of the start figure's mesh.
 // Built natively (tests/web/CMakeLists.txt, against the
@@ -29,6 +30,8 @@
 #include "live/live_state.h"       // init_live_state, reset_viewer, place_live_frame, live_placements
 #include "live/options.h"          // LIVE_DEFAULT_W, LIVE_DEFAULT_H
 #include "mesh/mesh.h"             // build_mesh
+#include "mesh/mesh_fill.h"        // mesh_fill
+#include "weights/weight_fill.h"   // weights_shown
 #include "model/bones.h"           // init_bones, selection, bone_at
 #include "model/rotate.h"          // rotate_bone, joint_limit_on
 #include "model/skin.h"            // init_skin
@@ -134,6 +137,7 @@ int main(int argc, char **argv)
     int bones = (int)live_figure.bones.size();
     std::vector<float> speeds(bones, 0.0f);
     srandom(TRACE_SEED);
+    mesh_fill = FILL_DISTORTION;
     place_live_frame();
     print_mesh(live_placements[METHOD_DEMO].outline);
     print_frames(0);
@@ -165,6 +169,10 @@ int main(int argc, char **argv)
         // method is placed every few steps.
         live_heat_weights = step & 1;
         live_ddm_pane = (step >> 1) & 1;
+        // The mesh measured under a fill, placed alone under the weight
+        // fill and left out without one, by turns: each way of placing it.
+        mesh_fill = (step >> 2) & 1 ? FILL_NONE : FILL_DISTORTION;
+        weights_shown = ((step >> 3) & 3) == 3;
         place_live_frame();
         print_frames(step);
     }
