@@ -75,7 +75,9 @@ int i_find_changed_rects_in_rows(BITMAP *frame, BITMAP *shown, const DrawnRows *
                                  const ScreenRect *area, ScreenRect *rects);
 // i_find_changed_rects within one area of the bitmaps (inside them, w and h
 // at least 0), looking in each row only at the columns of the area that
-// either record holds there (all of the area's row where either is whole).
+// either record holds there, and those between two of its blocks fewer
+// than I_BLOCK_GAP blocks apart (all of the area's row where either is
+// whole).
 // Where the bitmaps agree outside those pixels, the rectangles are exactly
 // i_find_changed_rects's over the area (over the whole frame when the area
 // is the whole frame).
@@ -88,9 +90,9 @@ void i_note_drawn_whole(DrawnRows *rows);
 // content is cleared and compared whole.
 
 void i_note_drawn_rows(DrawnRows *rows, int y, int left, int right);
-// i_note_drawn for a row outside top..bottom - 1, a span left of column 0
-// or one that runs from one word of blocks into the next: takes the row in
-// first.
+// i_note_drawn for a row outside top..bottom - 1, a span left of column 0,
+// one that runs from one word of blocks into the next or one past the
+// row's last block: takes the row in first.
 
 // Adds columns left..right of row y (at least 0; right may lie past the
 // frame, which clips it where the record is used): the blocks they lie in.
