@@ -154,6 +154,33 @@ def test_a_good_table_gets_both_plots_whole(table, tmp_path):
             image.load()
 
 
+@pytest.mark.parametrize("blocker", ["folder", "read_only"])
+def test_a_plot_that_cannot_be_replaced_leaves_both_old_ones(table, tmp_path, blocker):
+    """crossings.png, renamed second, cannot be replaced: area.png is not
+    replaced either, and no temporary file stays."""
+    probe = subprocess.run([sys.executable, "-c", "import matplotlib"], capture_output=True)
+    if probe.returncode != 0:
+        if in_ci():
+            pytest.fail("CI: no matplotlib (python3-matplotlib)")
+        pytest.skip("no matplotlib (python3-matplotlib)")
+    folder = str(tmp_path)
+    place(folder, {"area.png": OLD_PLOTS["area.png"], "poses.csv": b"".join(table)})
+    crossings = os.path.join(folder, "crossings.png")
+    if blocker == "folder":
+        os.mkdir(crossings)
+        why = "it is a folder"
+    else:
+        place(folder, {"crossings.png": OLD_PLOTS["crossings.png"]})
+        os.chmod(crossings, 0o444)
+        why = "it is read-only"
+    run = run_plots(folder)
+    assert run.returncode == 1
+    assert run.stderr == ("compare_plots: cannot replace %s: %s\n" % (crossings, why)).encode()
+    with open(os.path.join(folder, "area.png"), "rb") as f:
+        assert f.read() == OLD_PLOTS["area.png"]
+    assert sorted(os.listdir(folder)) == ["area.png", "crossings.png", "poses.csv"]
+
+
 def test_a_long_chain_gets_its_panels(tool_path, tmp_path):
     """The eel's table, 15 inner joints and an angle column each: read
     whole, and drawn into both plots with 8 panels for joints spread along
