@@ -52,7 +52,7 @@
 #include "live/live_state.h"     // live_heat_weights, live_ddm_pane
 #include "live/options.h"        // LIVE_MIN_W
 #include "figure/figure_file.h"  // load_figure, of the eel and the shipped figures' meshes
-#include "live/viewer.h"         // init_viewer, draw_live_frame, place_live_frame
+#include "live/viewer.h"         // init_viewer, draw_live_frame, live_pane_bitmap
 #include "compare/poses.h"       // current_outline
 #include "mesh/mesh.h"           // build_mesh
 #include "mesh/mesh_fill.h"      // mesh_fill, draw_mesh_fill
@@ -195,7 +195,6 @@ bool run_live_pass_heat_ddm_weights(long i, BITMAP *target)
 // pass with that fill can take less than.
 bool run_fills_only(long i, bool weights)
 {
-    static BITMAP *panes[LIVE_PANES];
     MeshFill saved_fill = mesh_fill;
     int saved_weights = weights_shown;
     mesh_fill = weights ? FILL_NONE : FILL_CHECKER;
@@ -205,22 +204,16 @@ bool run_fills_only(long i, bool weights)
             live_heat_weights = 1;
         place_live_frame();
         live_heat_weights = 0;
-        for (int p = 0; p < LIVE_PANES; p++) {
-            int x, y, w, h;
-            live_pane_rect(p, back_buffer->w, back_buffer->h, &x, &y, &w, &h);
-            if (panes[p])
-                destroy_bitmap(panes[p]);
-            panes[p] = create_sub_bitmap(back_buffer, x, y, w, h);
-        }
     }
     FigureView view = {view_scale, view_x, view_y};
     for (int p = 0; p < LIVE_PANES; p++) {
         const Placement &placement = live_placements[p];
+        BITMAP *pane = live_pane_bitmap(p);
         if (weights)
-            draw_weight_fill(panes[p], *placement.mesh, placement.mesh_points, *placement.weights, selected_index,
+            draw_weight_fill(pane, *placement.mesh, placement.mesh_points, *placement.weights, selected_index,
                              view);
         else
-            draw_mesh_fill(panes[p], FILL_CHECKER, *placement.mesh, placement.mesh_points, placement.strains, view);
+            draw_mesh_fill(pane, FILL_CHECKER, *placement.mesh, placement.mesh_points, placement.strains, view);
     }
     mesh_fill = saved_fill;
     weights_shown = saved_weights;

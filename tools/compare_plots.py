@@ -24,6 +24,7 @@ import math
 import os
 import re
 import signal
+import stat
 import sys
 import tempfile
 
@@ -308,6 +309,32 @@ def plot(data, methods, stops, joints, measures, title):
     return fig
 
 
+def replace_problem(path):
+    """Why the file at path may not be replaced by a rename, or None.
+    os.replace asks only the folder: it would put a picture over a FIFO or
+    a read-only file without a word, and refuse a folder only after the
+    plots before it were replaced."""
+    try:
+        info = os.lstat(path)
+    except FileNotFoundError:
+        return None
+    except OSError as e:
+        return "cannot replace %s: %s" % (path, e.strerror)
+    if stat.S_ISLNK(info.st_mode):
+        try:
+            info = os.stat(path)
+        except OSError:
+            return "cannot replace %s: it is a symbolic link to nothing" % path
+    if stat.S_ISDIR(info.st_mode):
+        return "cannot replace %s: it is a folder" % path
+    if not stat.S_ISREG(info.st_mode):
+        return "cannot replace %s: it is not a regular file" % path
+    # Root may write any file, so the mode's own write bits count too.
+    if info.st_mode & 0o222 == 0 or not os.access(path, os.W_OK, effective_ids=os.access in os.supports_effective_ids):
+        return "cannot replace %s: it is read-only" % path
+    return None
+
+
 def save_all(figures):
     """{path: figure}: each drawn into a synced temporary file beside its
     path, and only when all are there renamed into place; on any failure
@@ -332,6 +359,12 @@ def save_all(figures):
                 os.fchmod(f.fileno(), 0o644)
                 os.fsync(f.fileno())
             pyplot().close(fig)
+        # Every name checked before the first rename, so that no failure
+        # leaves a new plot beside an old one.
+        for target in written:
+            problem = replace_problem(target)
+            if problem:
+                raise PlotError(problem)
         for target in list(written):
             os.replace(written[target], target)
             del written[target]

@@ -14,6 +14,7 @@
 #include <cmath>                    // std::isfinite
 #include <fstream>                  // std::ifstream
 #include <sstream>                  // std::ostringstream
+#include <vector>                   // std::vector
 
 #include <nlohmann/json.hpp>        // json, json_pointer, parse_error
 
@@ -93,8 +94,8 @@ static ChainJoint point_at(const json &value, const Pointer &at)
     return {number_at(value[0], at / 0), number_at(value[1], at / 1)};
 }
 
-// Only the fields named, each at most once (the parser keeps the last of
-// a repeated key, so a repeat cannot be told here).
+// Only the fields named (a field given twice is refused as the text is
+// parsed, note_parse_event).
 static void known_fields(const json &object, const Pointer &at, const char *const *names, size_t count)
 {
     for (auto item = object.begin(); item != object.end(); ++item) {
@@ -253,13 +254,58 @@ static std::string parse_problem(const json::exception &error)
     return place == std::string::npos ? what : what.substr(place + 2);
 }
 
+// Where the parser is, one level per object or array it is inside: the
+// keys met so far and the last, or the index of the last element.
+struct ParseLevel {
+    bool object;
+    std::vector<std::string> keys;
+    long index;
+};
+
+// The parser's callback: its place kept as a pointer, and a key given twice
+// in one object refused there, which the parser would take silently, the
+// last one holding.
+static bool note_parse_event(std::vector<ParseLevel> *levels, json::parse_event_t event, const json &parsed)
+{
+    using event_t = json::parse_event_t;
+    bool starts_value = event == event_t::object_start || event == event_t::array_start || event == event_t::value;
+    if (starts_value && !levels->empty() && !levels->back().object)
+        levels->back().index++;
+    if (event == event_t::key) {
+        ParseLevel &level = levels->back();
+        const std::string &key = parsed.get_ref<const std::string &>();
+        for (const std::string &seen : level.keys)
+            if (seen == key) {
+                // The levels around this object, each at its key or index.
+                Pointer at;
+                for (size_t l = 0; l + 1 < levels->size(); l++) {
+                    const ParseLevel &outer = (*levels)[l];
+                    at = outer.object ? at / outer.keys.back() : at / (size_t)outer.index;
+                }
+                throw Bad{at / key, "given twice"};
+            }
+        level.keys.push_back(key);
+    } else if (event == event_t::object_start || event == event_t::array_start) {
+        levels->push_back({event == event_t::object_start, {}, -1});
+    } else if (event == event_t::object_end || event == event_t::array_end) {
+        levels->pop_back();
+    }
+    return true;
+}
+
 // Parses, reads every field, checks the outline.
 bool parse_figure(const std::string &text, const std::string &file, FigureData *data, std::string *problem)
 {
     json document;
     size_t line, column;
     try {
-        document = json::parse(text);
+        std::vector<ParseLevel> levels;
+        document = json::parse(text, [&levels](int, json::parse_event_t event, json &parsed) {
+            return note_parse_event(&levels, event, parsed);
+        });
+    } catch (const Bad &bad) {
+        *problem = file + ": " + pointer_text(bad.at) + ": " + bad.problem;
+        return false;
     } catch (const json::parse_error &error) {
         // byte counts the characters read, the offending one last.
         line_and_column(text, error.byte > 0 ? error.byte - 1 : 0, &line, &column);

@@ -97,6 +97,11 @@ void init_viewer(const FigureData &figure)
     status_shown[0] = 0;
 }
 
+BITMAP *live_pane_bitmap(int pane)
+{
+    return panes[pane];
+}
+
 // Notes the boxes of what draw_placement draws with the library into a
 // pane: the label's lines and the crossing marks (the lines it draws are
 // noted as they are drawn).

@@ -55,6 +55,10 @@ void init_viewer(const FigureData &figure);
 // figure (init_live_state) for back_buffer's size, and back_buffer cut into
 // the panes' areas. Needs back_buffer.
 
+BITMAP *live_pane_bitmap(int pane);
+// The sub-bitmap of back_buffer that pane (0 .. LIVE_PANES - 1) is drawn
+// into, made by init_viewer.
+
 void draw_live_frame(void);
 // Into back_buffer, which the caller has cleared: places the figure once per
 // method into live_placements (place_live_frame), then draws the status

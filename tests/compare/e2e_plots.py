@@ -45,6 +45,15 @@ def with_field(lines, n, column, value):
     return lines[:n - 1] + [b",".join(fields) + b"\n"] + lines[n:]
 
 
+def need_matplotlib():
+    """Skips the test without matplotlib, and fails it in CI."""
+    probe = subprocess.run([sys.executable, "-c", "import matplotlib"], capture_output=True)
+    if probe.returncode != 0:
+        if in_ci():
+            pytest.fail("CI: no matplotlib (python3-matplotlib)")
+        pytest.skip("no matplotlib (python3-matplotlib)")
+
+
 def run_plots(folder):
     return subprocess.run([sys.executable, PLOTS_TOOL, folder], capture_output=True, timeout=120)
 
@@ -136,11 +145,7 @@ def test_a_bad_table_gets_one_line_and_no_plot(table, tmp_path):
 
 
 def test_a_good_table_gets_both_plots_whole(table, tmp_path):
-    probe = subprocess.run([sys.executable, "-c", "import matplotlib"], capture_output=True)
-    if probe.returncode != 0:
-        if in_ci():
-            pytest.fail("CI: no matplotlib (python3-matplotlib)")
-        pytest.skip("no matplotlib (python3-matplotlib)")
+    need_matplotlib()
     folder = str(tmp_path)
     place(folder, dict(OLD_PLOTS, **{"poses.csv": b"".join(table)}))
     run = run_plots(folder)
@@ -154,15 +159,34 @@ def test_a_good_table_gets_both_plots_whole(table, tmp_path):
             image.load()
 
 
+@pytest.mark.parametrize("blocker", ["folder", "read_only"])
+def test_a_plot_that_cannot_be_replaced_leaves_both_old_ones(table, tmp_path, blocker):
+    """crossings.png, renamed second, cannot be replaced: area.png is not
+    replaced either, and no temporary file stays."""
+    need_matplotlib()
+    folder = str(tmp_path)
+    place(folder, {"area.png": OLD_PLOTS["area.png"], "poses.csv": b"".join(table)})
+    crossings = os.path.join(folder, "crossings.png")
+    if blocker == "folder":
+        os.mkdir(crossings)
+        why = "it is a folder"
+    else:
+        place(folder, {"crossings.png": OLD_PLOTS["crossings.png"]})
+        os.chmod(crossings, 0o444)
+        why = "it is read-only"
+    run = run_plots(folder)
+    assert run.returncode == 1
+    assert run.stderr == ("compare_plots: cannot replace %s: %s\n" % (crossings, why)).encode()
+    with open(os.path.join(folder, "area.png"), "rb") as f:
+        assert f.read() == OLD_PLOTS["area.png"]
+    assert sorted(os.listdir(folder)) == ["area.png", "crossings.png", "poses.csv"]
+
+
 def test_a_long_chain_gets_its_panels(tool_path, tmp_path):
     """The eel's table, 15 inner joints and an angle column each: read
     whole, and drawn into both plots with 8 panels for joints spread along
     the chain."""
-    probe = subprocess.run([sys.executable, "-c", "import matplotlib"], capture_output=True)
-    if probe.returncode != 0:
-        if in_ci():
-            pytest.fail("CI: no matplotlib (python3-matplotlib)")
-        pytest.skip("no matplotlib (python3-matplotlib)")
+    need_matplotlib()
     folder = str(tmp_path)
     eel = os.path.join(os.path.dirname(PLOTS_TOOL), "..", "figures", "eel.json")
     run = subprocess.run([tool_path("velloran-compare"), "--figure", eel, folder], capture_output=True, timeout=300)
