@@ -8,6 +8,7 @@
 
 #include <math.h>         // fabs, hypot, isfinite
 #include <stdlib.h>       // llabs
+#include <allegro/internal/aintern.h>  // _drawing_mode, which putpixel follows
 
 #include "model/bones.h"  // first_bone, selected_bone
 
@@ -108,31 +109,60 @@ static void draw_clipped_line(BITMAP *bitmap, long long x1, long long y1, long l
     long long error = (long long)(2 * b * (k_first + 1) - a - 2 * a * m);  // the library's dd, sign-folded
     long long rise = (long long)(2 * b), fall = (long long)(2 * b - 2 * a);
     long long p = p1 + p_step * (long long)k_first, q = q1 + q_step * (long long)m;
-    // The run of pixels on the row being drawn, noted as the row changes.
-    int run_y = -1, run_left = 0, run_right = -1;
-    for (long long steps = (long long)(k_last - k_first); steps >= 0; steps--) {
-        int x = (int)(along_x ? p : q), y = (int)(along_x ? q : p);
-        putpixel(bitmap, x, y, colour);
-        if (drawn_rows) {
-            if (y != run_y) {
-                i_note_drawn(drawn_rows, run_y + bitmap->y_ofs, run_left + bitmap->x_ofs, run_right + bitmap->x_ofs);
-                run_y = y, run_left = run_right = x;
-            } else if (x < run_left) {
-                run_left = x;
-            } else if (x > run_right) {
-                run_right = x;
+    long long steps = (long long)(k_last - k_first);
+    // A linear 8-bit memory bitmap drawn in the solid mode takes its pixels
+    // straight into its rows, as the library's own putpixel would set them.
+    unsigned char **rows = is_memory_bitmap(bitmap) && bitmap_color_depth(bitmap) == 8 &&
+                                   _drawing_mode == DRAW_MODE_SOLID
+                               ? bitmap->line
+                               : 0;
+    DrawnRows *noted = drawn_rows;
+    int x_ofs = bitmap->x_ofs, y_ofs = bitmap->y_ofs;
+    if (along_x) {
+        // Each row takes a run of pixels, noted once the walk leaves it.
+        long long run_start = p;
+        for (; steps >= 0; steps--) {
+            int x = (int)p, y = (int)q;
+            if (rows)
+                rows[y][x] = (unsigned char)colour;
+            else
+                putpixel(bitmap, x, y, colour);
+            if (error >= 0) {
+                if (noted)
+                    i_note_drawn(noted, y + y_ofs, (int)(p_step > 0 ? run_start : p) + x_ofs,
+                                 (int)(p_step > 0 ? p : run_start) + x_ofs);
+                run_start = p + p_step;
+                q += q_step;
+                error += fall;
+            } else {
+                error += rise;
             }
+            p += p_step;
         }
-        if (error >= 0) {
-            q += q_step;
-            error += fall;
-        } else {
-            error += rise;
+        // The last row's run, unless the last step left it.
+        long long run_end = p - p_step;
+        if (noted && (p_step > 0 ? run_start <= run_end : run_start >= run_end))
+            i_note_drawn(noted, (int)q + y_ofs, (int)(p_step > 0 ? run_start : run_end) + x_ofs,
+                         (int)(p_step > 0 ? run_end : run_start) + x_ofs);
+    } else {
+        // One pixel a row.
+        for (; steps >= 0; steps--) {
+            int x = (int)q, y = (int)p;
+            if (rows)
+                rows[y][x] = (unsigned char)colour;
+            else
+                putpixel(bitmap, x, y, colour);
+            if (noted)
+                i_note_drawn(noted, y + y_ofs, x + x_ofs, x + x_ofs);
+            if (error >= 0) {
+                q += q_step;
+                error += fall;
+            } else {
+                error += rise;
+            }
+            p += p_step;
         }
-        p += p_step;
     }
-    if (drawn_rows)
-        i_note_drawn(drawn_rows, run_y + bitmap->y_ofs, run_left + bitmap->x_ofs, run_right + bitmap->x_ofs);
 }
 
 // Cuts a segment with an end beyond PIXEL_BOUND to at most PIXEL_BOUND on

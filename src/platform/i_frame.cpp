@@ -20,6 +20,10 @@
 #error "the row comparison reads the lowest address in a word's low byte"
 #endif
 
+// A block of the row comparison (16 columns, or 8 without SSE2) has its
+// changes in one run.
+static_assert(I_ROW_GAP >= 16, "a block's changes must lie under I_ROW_GAP apart");
+
 // ---------------------------------------------------------------------------
 // Records
 // ---------------------------------------------------------------------------
@@ -35,71 +39,17 @@ struct RectFinder {
     int reached[I_MAX_RECTS + 1], reached_count;
 };
 
+// One row's changes as they are found, left to right, and the run being
+// gathered from them; the row's rectangles are set up at its first change.
+struct RowScan {
+    RectFinder *f;
+    int y;
+    int run_left, run_right;  // run_left -1: no run yet
+};
+
 // ---------------------------------------------------------------------------
 // Functions
 // ---------------------------------------------------------------------------
-
-// Index of the first byte where two rows differ, or length if none does.
-static int first_difference(const unsigned char *a, const unsigned char *b, int length)
-{
-    int i = 0;
-#ifdef __SSE2__
-    // Most of a drawn span agrees: it is skipped 64 bytes at a time, then
-    // the first differing byte of 16 is read off the comparison's mask.
-    for (; i + 64 <= length; i += 64) {
-        __m128i same = _mm_and_si128(
-            _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(a + i)), _mm_loadu_si128((const __m128i *)(b + i))),
-                          _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(a + i + 16)),
-                                         _mm_loadu_si128((const __m128i *)(b + i + 16)))),
-            _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(a + i + 32)),
-                                         _mm_loadu_si128((const __m128i *)(b + i + 32))),
-                          _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(a + i + 48)),
-                                         _mm_loadu_si128((const __m128i *)(b + i + 48)))));
-        if (_mm_movemask_epi8(same) != 0xffff)
-            break;
-    }
-    for (; i + 16 <= length; i += 16) {
-        int same = _mm_movemask_epi8(
-            _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(a + i)), _mm_loadu_si128((const __m128i *)(b + i))));
-        if (same != 0xffff)
-            return i + __builtin_ctz(~same & 0xffff);
-    }
-#endif
-    for (; i + 8 <= length; i += 8) {
-        uint64_t wa, wb;
-        memcpy(&wa, a + i, 8);
-        memcpy(&wb, b + i, 8);
-        if (wa != wb)
-            return i + __builtin_ctzll(wa ^ wb) / 8;
-    }
-    for (; i < length; i++)
-        if (a[i] != b[i])
-            return i;
-    return length;
-}
-
-// Index of the first byte from which two rows agree, or length if they
-// differ all along.
-static int first_agreement(const unsigned char *a, const unsigned char *b, int length)
-{
-    const uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-    int i = 0;
-    for (; i + 8 <= length; i += 8) {
-        uint64_t wa, wb;
-        memcpy(&wa, a + i, 8);
-        memcpy(&wb, b + i, 8);
-        uint64_t x = wa ^ wb;
-        // The lowest zero byte of x is the lowest byte flagged here (a
-        // borrow only flags bytes above a zero one).
-        uint64_t zero = (x - ones) & ~x & highs;
-        if (zero)
-            return i + __builtin_ctzll(zero) / 8;
-    }
-    for (; i < length; i++)
-        if (a[i] == b[i])
-            return i;
-    return length;
-}
 
 // The one rectangle that covers both.
 static ScreenRect covering(const ScreenRect *p, const ScreenRect *q)
@@ -190,40 +140,126 @@ static void add_changed_span(RectFinder *f, int y, int left, int right)
         join_cheapest(f, y);
 }
 
-// Compares columns left..right of row y and adds what differs there, as
-// runs of changed columns that lie under I_ROW_GAP unchanged columns apart.
-static void compare_row(BITMAP *frame, BITMAP *shown, int y, int left, int right, RectFinder *f)
+// Takes changed columns first..last (first <= last, none changed between
+// them farther than I_ROW_GAP apart) that lie right of every column taken
+// before: they join the run being gathered when under I_ROW_GAP unchanged
+// columns part them from it; otherwise that run is added and they begin
+// the next. The row's first change sets up its rectangles.
+static inline void take_changed(RowScan *scan, int first, int last)
 {
-    const unsigned char *a = frame->line[y], *b = shown->line[y];
-    if (right < left)
+    if (scan->run_left >= 0 && first - scan->run_right - 1 < I_ROW_GAP) {
+        scan->run_right = last;
         return;
-    int x = left + first_difference(a + left, b + left, right - left + 1);
-    if (x > right)
-        return;
-    // The rectangles that reached the row above may grow into this one.
-    if (f->row == y - 1) {
-        memcpy(f->open, f->reached, sizeof f->reached[0] * (size_t)f->reached_count);
-        f->open_count = f->reached_count;
-    } else
-        f->open_count = 0;
-    f->reached_count = 0;
-    f->row = y;
-    int run_left = -1, run_right = -1;
-    while (x <= right) {
-        int first = x + first_difference(a + x, b + x, right - x + 1);
-        if (first > right)
-            break;
-        int last = first + first_agreement(a + first, b + first, right - first + 1) - 1;
-        if (run_left >= 0 && first - run_right - 1 < I_ROW_GAP)
-            run_right = last;
-        else {
-            if (run_left >= 0)
-                add_changed_span(f, y, run_left, run_right);
-            run_left = first, run_right = last;
-        }
-        x = last + 1;
     }
-    add_changed_span(f, y, run_left, run_right);
+    RectFinder *f = scan->f;
+    if (scan->run_left >= 0) {
+        add_changed_span(f, scan->y, scan->run_left, scan->run_right);
+    } else {
+        // The rectangles that reached the row above may grow into this one.
+        if (f->row == scan->y - 1) {
+            memcpy(f->open, f->reached, sizeof f->reached[0] * (size_t)f->reached_count);
+            f->open_count = f->reached_count;
+        } else
+            f->open_count = 0;
+        f->reached_count = 0;
+        f->row = scan->y;
+    }
+    scan->run_left = first, scan->run_right = last;
+}
+
+// Compares columns left..right of the scan's row (right of every column
+// scanned before in it) and takes what differs there. The row goes by in
+// blocks narrower than I_ROW_GAP, each compared whole: a block's changed
+// columns all belong to one run, so only its first and its last matter.
+static void scan_columns(RowScan *scan, const unsigned char *a, const unsigned char *b, int left, int right)
+{
+    int x = left, end = right + 1;
+#ifdef __SSE2__
+    // Most of a drawn block agrees: 64 columns compared at once, the masks
+    // of their four blocks of 16 read only where they do not.
+    for (; x + 64 <= end; x += 64) {
+        __m128i same[4];
+        for (int k = 0; k < 4; k++)
+            same[k] = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(a + x + 16 * k)),
+                                     _mm_loadu_si128((const __m128i *)(b + x + 16 * k)));
+        if (_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(same[0], same[1]), _mm_and_si128(same[2], same[3]))) ==
+            0xffff)
+            continue;
+        for (int k = 0; k < 4; k++) {
+            unsigned changed = ~(unsigned)_mm_movemask_epi8(same[k]) & 0xffff;
+            if (changed)
+                take_changed(scan, x + 16 * k + __builtin_ctz(changed), x + 16 * k + 31 - __builtin_clz(changed));
+        }
+    }
+    for (; x + 16 <= end; x += 16) {
+        unsigned changed = ~(unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(a + x)),
+                                                                        _mm_loadu_si128((const __m128i *)(b + x)))) &
+                           0xffff;
+        if (changed)
+            take_changed(scan, x + __builtin_ctz(changed), x + 31 - __builtin_clz(changed));
+    }
+#endif
+    for (; x + 8 <= end; x += 8) {
+        uint64_t wa, wb;
+        memcpy(&wa, a + x, 8);
+        memcpy(&wb, b + x, 8);
+        uint64_t changed = wa ^ wb;
+        if (changed)
+            take_changed(scan, x + __builtin_ctzll(changed) / 8, x + (63 - __builtin_clzll(changed)) / 8);
+    }
+    for (; x < end; x++)
+        if (a[x] != b[x])
+            take_changed(scan, x, x);
+}
+
+// The row's last run, once every column of it was scanned.
+static void finish_row(RowScan *scan)
+{
+    if (scan->run_left >= 0)
+        add_changed_span(scan->f, scan->y, scan->run_left, scan->run_right);
+}
+
+// The runs of blocks set in a row's words, left to right, as the columns
+// they cover among x0..x1 - 1 (x0 < x1), in runs[k][0]..runs[k][1]; the
+// last block of a row runs on to x1 - 1. Returns how many.
+static int block_runs(const uint64_t words[I_ROW_WORDS], int x0, int x1, int runs[I_ROW_BLOCKS][2])
+{
+    int first = x0 >> I_BLOCK_SHIFT, last = (x1 - 1) >> I_BLOCK_SHIFT, count = 0;
+    if (first > I_ROW_BLOCKS - 1)
+        first = I_ROW_BLOCKS - 1;
+    if (last > I_ROW_BLOCKS - 1)
+        last = I_ROW_BLOCKS - 1;
+    for (int w = first >> 6; w <= last >> 6; w++) {
+        uint64_t bits = words[w];
+        // Only the blocks x0..x1 - 1 lie in.
+        if (w == first >> 6)
+            bits &= ~(uint64_t)0 << (first & 63);
+        if (w == last >> 6)
+            bits &= ~(uint64_t)0 >> (63 - (last & 63));
+        while (bits) {
+            int start = __builtin_ctzll(bits);
+            uint64_t unset = ~(bits >> start);
+            int length = unset ? __builtin_ctzll(unset) : 64 - start;
+            int block = w * 64 + start, end_block = block + length - 1;
+            int left = block << I_BLOCK_SHIFT;
+            int right = end_block == I_ROW_BLOCKS - 1 ? x1 - 1 : ((end_block + 1) << I_BLOCK_SHIFT) - 1;
+            if (left < x0)
+                left = x0;
+            if (right > x1 - 1)
+                right = x1 - 1;
+            // A run a few blocks after the last is compared along with it,
+            // through the blocks between: cheaper than a run of its own.
+            if (count > 0 && left - runs[count - 1][1] - 1 < (I_BLOCK_GAP << I_BLOCK_SHIFT)) {
+                runs[count - 1][1] = right;
+            } else {
+                runs[count][0] = left;
+                runs[count][1] = right;
+                count++;
+            }
+            bits = start + length < 64 ? bits & (~(uint64_t)0 << (start + length)) : 0;
+        }
+    }
+    return count;
 }
 
 // Row-by-row comparison of the frame with what is shown.
@@ -232,21 +268,6 @@ int i_find_changed_rects(BITMAP *frame, BITMAP *shown, ScreenRect *rects)
     static const DrawnRows whole = {1};
     ScreenRect all = {0, 0, frame->w, frame->h};
     return i_find_changed_rects_in_rows(frame, shown, &whole, &whole, &all, rects);
-}
-
-// The rows' span of y, cut to the columns x0..x1 - 1, in *left..*right; 0
-// when the record holds nothing there.
-static int span_of(const DrawnRows *rows, int y, int x0, int x1, int *left, int *right)
-{
-    if (rows->whole) {
-        *left = x0, *right = x1 - 1;
-        return x0 < x1;
-    }
-    if (y < rows->top || y >= rows->bottom || rows->left[y] > rows->right[y])
-        return 0;
-    *left = rows->left[y] > x0 ? rows->left[y] : x0;
-    *right = rows->right[y] < x1 - 1 ? rows->right[y] : x1 - 1;
-    return *left <= *right;
 }
 
 // Widens top..bottom - 1 to take in the rows the record holds.
@@ -264,7 +285,23 @@ static void take_in_rows(const DrawnRows *rows, int *top, int *bottom)
         *bottom = rows->bottom;
 }
 
-// The same comparison over the spans of two frames' drawing.
+// The blocks of row y that either record holds, into words; 0 when neither
+// holds any.
+static int blocks_of_row(const DrawnRows *before, const DrawnRows *now, int y, uint64_t words[I_ROW_WORDS])
+{
+    uint64_t any = 0;
+    for (int w = 0; w < I_ROW_WORDS; w++) {
+        words[w] = 0;
+        if (y >= before->top && y < before->bottom)
+            words[w] |= before->blocks[y][w];
+        if (y >= now->top && y < now->bottom)
+            words[w] |= now->blocks[y][w];
+        any |= words[w];
+    }
+    return any != 0;
+}
+
+// The same comparison over the blocks of two frames' drawing.
 int i_find_changed_rects_in_rows(BITMAP *frame, BITMAP *shown, const DrawnRows *before, const DrawnRows *now,
                                  const ScreenRect *area, ScreenRect *rects)
 {
@@ -274,7 +311,8 @@ int i_find_changed_rects_in_rows(BITMAP *frame, BITMAP *shown, const DrawnRows *
     finder.open_count = finder.reached_count = 0;
     int x0 = area->x, x1 = area->x + area->w;
     int top = area->y, bottom = area->y + area->h;
-    if (!before->whole && !now->whole) {
+    int whole = before->whole || now->whole;
+    if (!whole) {
         // Rows outside both records are left out without a look.
         int drawn_top = 0, drawn_bottom = 0;
         take_in_rows(before, &drawn_top, &drawn_bottom);
@@ -284,20 +322,19 @@ int i_find_changed_rects_in_rows(BITMAP *frame, BITMAP *shown, const DrawnRows *
         if (drawn_bottom < bottom)
             bottom = drawn_bottom;
     }
+    if (x0 >= x1)
+        top = bottom;
     for (int y = top; y < bottom; y++) {
-        int l1, r1, l2, r2;
-        int in_before = span_of(before, y, x0, x1, &l1, &r1), in_now = span_of(now, y, x0, x1, &l2, &r2);
-        if (!in_before && !in_now)
-            continue;
-        if (!in_before)
-            l1 = l2, r1 = r2;
-        else if (in_now) {
-            if (l2 < l1)
-                l1 = l2;
-            if (r2 > r1)
-                r1 = r2;
-        }
-        compare_row(frame, shown, y, l1, r1, &finder);
+        const unsigned char *a = frame->line[y], *b = shown->line[y];
+        RowScan scan = {&finder, y, -1, -1};
+        uint64_t words[I_ROW_WORDS];
+        int runs[I_ROW_BLOCKS][2];
+        if (whole)
+            scan_columns(&scan, a, b, x0, x1 - 1);
+        else if (blocks_of_row(before, now, y, words))
+            for (int k = 0, count = block_runs(words, x0, x1, runs); k < count; k++)
+                scan_columns(&scan, a, b, runs[k][0], runs[k][1]);
+        finish_row(&scan);
     }
     memcpy(rects, finder.rects, sizeof finder.rects[0] * (size_t)finder.count);
     return finder.count;
@@ -330,33 +367,52 @@ void i_note_drawn_rows(DrawnRows *rows, int y, int left, int right)
     if (rows->top >= rows->bottom) {
         rows->top = y;
         rows->bottom = y + 1;
-        rows->left[y] = left;
-        rows->right[y] = right;
-        return;
+        memset(rows->blocks[y], 0, sizeof rows->blocks[y]);
     }
     while (y < rows->top) {
         rows->top--;
-        rows->left[rows->top] = I_NO_LEFT, rows->right[rows->top] = I_NO_RIGHT;
+        memset(rows->blocks[rows->top], 0, sizeof rows->blocks[rows->top]);
     }
     while (y >= rows->bottom) {
-        rows->left[rows->bottom] = I_NO_LEFT, rows->right[rows->bottom] = I_NO_RIGHT;
+        memset(rows->blocks[rows->bottom], 0, sizeof rows->blocks[rows->bottom]);
         rows->bottom++;
     }
-    if (left < rows->left[y])
-        rows->left[y] = left;
-    if (right > rows->right[y])
-        rows->right[y] = right;
+    int first = left >> I_BLOCK_SHIFT, last = right >> I_BLOCK_SHIFT;
+    if (first > I_ROW_BLOCKS - 1)
+        first = I_ROW_BLOCKS - 1;
+    if (last > I_ROW_BLOCKS - 1)
+        last = I_ROW_BLOCKS - 1;
+    for (int block = first; block <= last; block++)
+        rows->blocks[y][block >> 6] |= (uint64_t)1 << (block & 63);
 }
 
-// The drawn spans set to one colour, row by row.
+// The block's bit.
+int i_drawn_at(const DrawnRows *rows, int x, int y)
+{
+    if (rows->whole)
+        return 1;
+    if (y < rows->top || y >= rows->bottom || x < 0)
+        return 0;
+    int block = x >> I_BLOCK_SHIFT;
+    if (block > I_ROW_BLOCKS - 1)
+        block = I_ROW_BLOCKS - 1;
+    return (int)((rows->blocks[y][block >> 6] >> (block & 63)) & 1);
+}
+
+// The drawn blocks set to one colour, row by row, in the runs the
+// comparison goes through.
 void i_clear_drawn(BITMAP *frame, const DrawnRows *rows, int colour)
 {
     int top = rows->whole ? 0 : rows->top, bottom = rows->whole ? frame->h : rows->bottom;
     if (bottom > frame->h)
         bottom = frame->h;
     for (int y = top; y < bottom; y++) {
-        int left, right;
-        if (span_of(rows, y, 0, frame->w, &left, &right))
-            memset(frame->line[y] + left, colour, (size_t)(right - left + 1));
+        unsigned char *row = frame->line[y];
+        int runs[I_ROW_BLOCKS][2];
+        if (rows->whole)
+            memset(row, colour, (size_t)frame->w);
+        else
+            for (int k = 0, count = block_runs(rows->blocks[y], 0, frame->w, runs); k < count; k++)
+                memset(row + runs[k][0], colour, (size_t)(runs[k][1] - runs[k][0] + 1));
     }
 }

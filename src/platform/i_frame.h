@@ -2,18 +2,21 @@
 //
 // A frame changes, from one to the next, only where it or the one before was
 // drawn: the rest of it is the background in both. So the drawing notes, for
-// each row, the span of columns it touched (DrawnRows), and the frame is
-// cleared only where the last one was drawn and compared with the screen only
-// where either was. The comparison itself goes row by row and gathers the
-// changed columns into rectangles that follow them closely (each one sent
-// costs a request, each pixel in it a conversion and four bytes to the X
-// server), the same rectangles whether it looks at
-// the whole frame or only at the spans, as long as the two bitmaps agree
-// outside them. No X here: the web page finds its changed areas with the
-// same code.
+// each row, the blocks of 16 columns it touched (DrawnRows), and the frame
+// is cleared only where the last one was drawn and compared with the screen
+// only where either was. A row's span from its leftmost to its rightmost
+// drawn pixel would take in the empty middle of a bent figure, or the room
+// between two panes; the blocks keep to the lines. The comparison itself
+// goes row by row and gathers the changed columns into rectangles that
+// follow them closely (each one sent costs a request, each pixel in it a
+// conversion and four bytes to the X server), the same rectangles whether
+// it looks at the whole frame or only at the blocks, as long as the two
+// bitmaps agree outside them. No X here: the web page finds its changed
+// areas with the same code.
 #ifndef I_FRAME_H
 #define I_FRAME_H
 
+#include <stdint.h>   // uint64_t, a row's blocks
 #include <allegro.h>  // BITMAP
 
 // ---------------------------------------------------------------------------
@@ -25,9 +28,11 @@ enum {
     I_REQUEST_PIXELS = 256,  // unchanged pixels a rectangle may take in rather than be sent apart
     I_ROW_GAP = 32,      // unchanged columns that part two runs of changes in a row
     I_MAX_AREAS = 12,    // areas a frame's changes may be looked for in
-    I_MAX_ROWS = 4096,   // rows a DrawnRows keeps spans for; a taller frame counts as drawn whole
-    I_NO_LEFT = 0x7fffffff,    // an empty row's span
-    I_NO_RIGHT = -0x7fffffff,
+    I_MAX_ROWS = 4096,   // rows a DrawnRows keeps blocks for; a taller frame counts as drawn whole
+    I_BLOCK_SHIFT = 4,   // a block is 16 columns: column x lies in block x >> I_BLOCK_SHIFT
+    I_ROW_WORDS = 4,     // words of 64 blocks a row keeps
+    I_ROW_BLOCKS = I_ROW_WORDS * 64,  // 4096 columns; the last block runs on to the row's end
+    I_BLOCK_GAP = 8,     // blocks between two drawn ones of a row under which they are compared as one
 };
 
 // ---------------------------------------------------------------------------
@@ -39,15 +44,14 @@ struct ScreenRect {
     int x, y, w, h;
 };
 
-// The pixels a frame's drawing touched, as one span of columns per row.
-// Only rows top..bottom - 1 are looked at; a row among them with left >
-// right holds nothing (an empty row holds I_NO_LEFT..I_NO_RIGHT, so that a
-// span widens it by min and max alone). A record of zeroes holds nothing.
+// The pixels a frame's drawing touched, as the blocks of columns of each
+// row that hold any of them. Only rows top..bottom - 1 are looked at; a row
+// among them with no bit set holds nothing. A record of zeroes holds
+// nothing.
 struct DrawnRows {
     int whole;             // nonzero: every pixel of the frame counts as drawn
     int top, bottom;
-    int left[I_MAX_ROWS];  // columns left..right of the row
-    int right[I_MAX_ROWS];
+    uint64_t blocks[I_MAX_ROWS][I_ROW_WORDS];  // bit b of word w: block 64 w + b
 };
 
 // ---------------------------------------------------------------------------
@@ -70,11 +74,13 @@ int i_find_changed_rects(BITMAP *frame, BITMAP *shown, ScreenRect *rects);
 int i_find_changed_rects_in_rows(BITMAP *frame, BITMAP *shown, const DrawnRows *before, const DrawnRows *now,
                                  const ScreenRect *area, ScreenRect *rects);
 // i_find_changed_rects within one area of the bitmaps (inside them, w and h
-// at least 0), looking in each row only between the leftmost and the
-// rightmost column of the area that either record holds there (all of the
-// area's row where either is whole). Where the bitmaps agree outside those
-// pixels, the rectangles are exactly i_find_changed_rects's over the area
-// (over the whole frame when the area is the whole frame).
+// at least 0), looking in each row only at the columns of the area that
+// either record holds there, and those between two of its blocks fewer
+// than I_BLOCK_GAP blocks apart (all of the area's row where either is
+// whole).
+// Where the bitmaps agree outside those pixels, the rectangles are exactly
+// i_find_changed_rects's over the area (over the whole frame when the area
+// is the whole frame).
 
 void i_forget_drawn(DrawnRows *rows);
 // Empties the record: nothing drawn.
@@ -84,26 +90,34 @@ void i_note_drawn_whole(DrawnRows *rows);
 // content is cleared and compared whole.
 
 void i_note_drawn_rows(DrawnRows *rows, int y, int left, int right);
-// i_note_drawn for a row outside top..bottom - 1 (or a span left of column
-// 0): takes the row in first.
+// i_note_drawn for a row outside top..bottom - 1, a span left of column 0,
+// one that runs from one word of blocks into the next or one past the
+// row's last block: takes the row in first.
 
 // Adds columns left..right of row y (at least 0; right may lie past the
-// frame, which clips it where the record is used). A row at or past
-// I_MAX_ROWS makes the record whole; a negative row or an empty span adds
-// nothing. Inline: the line drawing calls it for every row it draws on.
+// frame, which clips it where the record is used): the blocks they lie in.
+// A row at or past I_MAX_ROWS makes the record whole; a negative row or an
+// empty span adds nothing. Inline: the line drawing calls it for every row
+// it draws on.
 static inline void i_note_drawn(DrawnRows *rows, int y, int left, int right)
 {
     if ((unsigned)(y - rows->top) < (unsigned)(rows->bottom - rows->top) && left >= 0 && left <= right) {
-        if (left < rows->left[y])
-            rows->left[y] = left;
-        if (right > rows->right[y])
-            rows->right[y] = right;
-        return;
+        int first = left >> I_BLOCK_SHIFT, last = right >> I_BLOCK_SHIFT;
+        if ((first >> 6) == (last >> 6) && last < I_ROW_BLOCKS) {
+            rows->blocks[y][first >> 6] |= (~(uint64_t)0 >> (63 - (last - first))) << (first & 63);
+            return;
+        }
     }
     i_note_drawn_rows(rows, y, left, right);
 }
 
+int i_drawn_at(const DrawnRows *rows, int x, int y);
+// Nonzero when the record holds pixel (x, y): the record is whole, or the
+// block of row y that column x lies in was noted.
+
 void i_clear_drawn(BITMAP *frame, const DrawnRows *rows, int colour);
-// Sets to colour every pixel of the linear 8-bit frame that rows holds.
+// Sets to colour every pixel of the linear 8-bit frame that rows holds, and
+// those between two blocks of a row fewer than I_BLOCK_GAP blocks apart
+// (the background already, where the frame was drawn as rows notes it).
 
 #endif

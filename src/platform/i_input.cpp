@@ -10,7 +10,7 @@
 #include <pthread.h>           // the thread that keeps the deadline
 #include <semaphore.h>         // sem_clockwait, a wait on the monotonic clock
 #include <stdio.h>             // fprintf
-#include <stdlib.h>            // exit
+#include <stdlib.h>            // exit, setenv
 #include <string.h>            // strlen
 #include <sys/mman.h>          // mmap, munmap: the room left for the library
 #include <sys/prctl.h>         // PR_SET_TIMERSLACK
@@ -32,6 +32,15 @@
 // frame (i_wait_next_frame). Measured here, it takes the thread from 1,000
 // to about 100 wake-ups a second.
 static const unsigned long INPUT_TIMER_SLACK_NS = 9000000;
+
+// Xlib's output buffer, in KiB, as its XLIBBUFFERSIZE gives it (16 KiB
+// unset). Without shared memory a frame's rectangles travel as image data
+// through the X socket, a few hundred KiB of them with a key held at
+// 1920x1080; with the usual buffer every 16 KiB of it is a write of its
+// own, and each write wakes the X server to read it. With room for the
+// whole frame it goes in the one write of its flush. A value the user set
+// is kept.
+static const char XLIB_BUFFER_KIB[] = "1024";
 
 // ---------------------------------------------------------------------------
 // Globals
@@ -86,6 +95,7 @@ int i_start_library(const char *no_display_message)
 
     if (!i_room_for(2 * default_stack_size() + I_START_ROOM))
         i_fail_start("too little memory");
+    setenv("XLIBBUFFERSIZE", XLIB_BUFFER_KIB, 0);  // read when the library opens the display
     prctl(PR_SET_TIMERSLACK, INPUT_TIMER_SLACK_NS, 0, 0, 0);
     // On success it also arranges for allegro_exit at process end. It fails
     // when it cannot start its input thread (too little memory) or cannot

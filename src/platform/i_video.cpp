@@ -144,8 +144,11 @@ void i_show_drawn_frame(BITMAP *frame, const DrawnRows *before, const DrawnRows 
 void i_wait_next_frame(int updated_to)
 {
     // A pass that sent nothing leaves nothing for the server to catch up
-    // with: the round trip is saved.
-    wait_retrace(sent_since_sync, updated_to);
+    // with: the round trip is saved. Nor does one that sent its rectangles
+    // as copies through the X socket (no shared memory): the frame's
+    // bitmap may be written again at once, and waiting for the server
+    // would only cost it a wake-up for the reply and this thread a wait.
+    wait_retrace(sent_since_sync && _xwin.use_shm, updated_to);
     sent_since_sync = 0;
     take_input();
 }

@@ -51,7 +51,9 @@ void i_wait_next_frame(int updated_to);
 // The end of a pass, after its frame was sent: waits as i_wait_retrace
 // does until retrace_count differs from updated_to (the tick up to which
 // updates have run; at once if it already does), letting the server catch
-// up first only when something was sent since it last did. Then hands the X
+// up first only when something was sent since it last did and the library
+// sends through shared memory (without it the frame went out as copies
+// and nothing waits on the server). Then hands the X
 // events that have come in to the library, so that the next pass's updates
 // see the keys as they are rather than as the input thread last read them.
 

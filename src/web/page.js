@@ -227,11 +227,19 @@
     }
 
     // Boxes around what the script draws over the module's frame (the
-    // texts and the marks), with room for their smoothed edges.
+    // texts and the marks), with room for their smoothed edges. The font is
+    // monospaced: a text of printable ASCII alone, as the status line and
+    // the labels are, is as wide as its characters at one advance each,
+    // measured once; measuring every text of every frame cost the canvas
+    // about as much as taking the frame's changes.
     const TEXT_H = 11, ROOM = 4;
+    const ASCII_ONLY = /^[\x20-\x7e]*$/;
     let overlays = null;  // the last frame's boxes; null before the first
+    let advance = null;   // one character's width in the font of the texts
     function textBox(text, x, y) {
-      return [x - ROOM, y - ROOM, ctx.measureText(text).width + 2 * ROOM, TEXT_H + 2 * ROOM];
+      if (advance === null) advance = ctx.measureText("0123456789").width / 10;
+      const width = ASCII_ONLY.test(text) ? Math.ceil(text.length * advance) : ctx.measureText(text).width;
+      return [x - ROOM, y - ROOM, width + 2 * ROOM, TEXT_H + 2 * ROOM];
     }
     function overlayBoxes() {
       const boxes = [textBox(M.UTF8ToString(M._web_status_text()), M._web_status_x(), M._web_status_y())];

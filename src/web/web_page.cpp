@@ -29,9 +29,9 @@
 
 #include <math.h>                  // fabs, fmin, fmax, atan2, hypot, M_PI
 #include <stdio.h>                 // snprintf
-#include <stdint.h>                // uint32_t
+#include <stdint.h>                // uint32_t, uint64_t
 #include <stdlib.h>                // malloc, srandom
-#include <string.h>                // memset, strcmp
+#include <string.h>                // memset, strcmp, memcpy
 
 #include <string>                  // std::string
 #include <vector>                  // std::vector
@@ -116,17 +116,19 @@ struct Mark {
 // Globals
 // ---------------------------------------------------------------------------
 
-// What the library's own start-up and colour code (allegro.c, color.c, not
-// compiled here) define for the parts of it that are: the polygon filler's
-// scratch memory, where its fixed-point arithmetic reports an overflow, and
-// the colour map of its lit and translucent fills, which the page never
-// draws (none set, as at the library's start).
+// What the library's own start-up, colour and drawing code (allegro.c,
+// color.c, graphics.c, not compiled here) define for the parts of it that
+// are and for the demo's line drawing: the polygon filler's scratch memory,
+// where its fixed-point arithmetic reports an overflow, the colour map of
+// its lit and translucent fills, which the page never draws (none set, as
+// at the library's start), and the drawing mode, solid as at its start.
 extern "C" {
 void *_scratch_mem = nullptr;
 int _scratch_mem_size = 0;
 static int library_errno;
 int *allegro_errno = &library_errno;
 COLOR_MAP *color_map = nullptr;
+int _drawing_mode = DRAW_MODE_SOLID;
 }
 
 
@@ -478,12 +480,26 @@ static void convert_changed(void)
 {
     for (int r = 0; r < changed_count; r++) {
         const ScreenRect &rect = changed[r];
-        for (int y = rect.y; y < rect.y + rect.h; y++)
-            for (int i = y * PAGE_W + rect.x, end = i + rect.w; i < end; i++)
+        for (int y = rect.y; y < rect.y + rect.h; y++) {
+            int i = y * PAGE_W + rect.x, end = i + rect.w;
+            // Most of a rectangle is unchanged: eight pixels passed at once
+            // where they agree.
+            for (; i + 8 <= end; i += 8) {
+                uint64_t now, before;
+                memcpy(&now, frame_pixels + i, 8);
+                memcpy(&before, shown_pixels + i, 8);
+                if (now == before)
+                    continue;
+                for (int k = i; k < i + 8; k++)
+                    frame_rgba[k] = palette_rgba[frame_pixels[k]];
+                memcpy(shown_pixels + i, &now, 8);
+            }
+            for (; i < end; i++)
                 if (frame_pixels[i] != shown_pixels[i]) {
                     shown_pixels[i] = frame_pixels[i];
                     frame_rgba[i] = palette_rgba[frame_pixels[i]];
                 }
+        }
     }
 }
 

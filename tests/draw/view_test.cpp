@@ -219,10 +219,31 @@ TEST_F(SmallSurface, LinesArePixelForPixelTheLibrarys)
     }
 }
 
+// Where the noted blocks differ from the drawn pixels in the frame around
+// back_buffer (the record is in its coordinates): every block of 16
+// columns of a row that holds a drawn pixel must be noted, and none else.
+// Empty when they agree.
+std::string blocks_difference(const DrawnRows &rows, BITMAP *frame)
+{
+    const int block = 1 << I_BLOCK_SHIFT;
+    for (int y = 0; y < frame->h; y++)
+        for (int x0 = 0; x0 < frame->w; x0 += block) {
+            bool drawn = false;
+            for (int x = x0; x < x0 + block && x < frame->w; x++)
+                drawn = drawn || getpixel(frame, x, y) != 0;
+            if (drawn != (i_drawn_at(&rows, x0, y) != 0))
+                return "row " + std::to_string(y) + ", columns from " + std::to_string(x0) + ": " +
+                       (drawn ? "drawn, not noted" : "noted, not drawn");
+        }
+    return "";
+}
+
 // Random lines through a point on or near the surface, with ends out to a
 // reach that the library can still walk quickly; each also drawn backward.
+// Each notes exactly the blocks of the rows it draws on.
 TEST_F(SmallSurface, RandomLinesArePixelForPixelTheLibrarys)
 {
+    static DrawnRows noted;
     struct Band {
         double reach;
         int count;
@@ -246,13 +267,17 @@ TEST_F(SmallSurface, RandomLinesArePixelForPixelTheLibrarys)
                     std::swap(x1, x2);
                     std::swap(y1, y2);
                 }
+                i_forget_drawn(&noted);
+                drawn_rows = &noted;
                 draw_model_line(x1, y1, x2, y2, COLOUR_BLUE);
+                drawn_rows = nullptr;
                 line(expected, x1, y1, x2, y2, COLOUR_BLUE);
                 std::string difference = bitmap_difference(back_buffer, expected);
-                if ((!difference.empty() || pixels_outside() != 0) && mismatched++ < 5)
+                std::string spans = blocks_difference(noted, frame);
+                if ((!difference.empty() || pixels_outside() != 0 || !spans.empty()) && mismatched++ < 5)
                     ADD_FAILURE() << "reach " << band.reach << ": (" << x1 << "," << y1 << ")-(" << x2
                                   << "," << y2 << ") " << difference << ", " << pixels_outside()
-                                  << " pixels outside";
+                                  << " pixels outside; " << spans;
             }
         }
         EXPECT_EQ(mismatched, 0) << "reach " << band.reach;

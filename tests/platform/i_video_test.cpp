@@ -223,8 +223,37 @@ TEST_F(FindChangedRects, RowsLookOnlyWithinTheirSpans)
     EXPECT_EQ(as_list(found[0]), std::vector<int>({FINDER_W - 2, 4, 1, 1}));
 }
 
+// A frame wider than the blocks a row keeps: a note past them holds the
+// rest of the row, and a change there is found wherever it lies.
+TEST(DrawnBlocks, TheLastBlockRunsOnToTheRowsEnd)
+{
+    init_library_for_tests();
+    const int wide = (I_ROW_BLOCKS << I_BLOCK_SHIFT) + 900;
+    BITMAP *shown = create_bitmap(wide, 2), *frame = create_bitmap(wide, 2);
+    clear_bitmap(shown);
+    clear_bitmap(frame);
+    putpixel(frame, wide - 1, 1, 5);
+    static DrawnRows before, now;
+    i_forget_drawn(&before);
+    i_forget_drawn(&now);
+    i_note_drawn(&now, 1, wide - 300, wide - 200);
+    EXPECT_TRUE(i_drawn_at(&now, wide - 1, 1));
+    EXPECT_TRUE(i_drawn_at(&now, (I_ROW_BLOCKS - 1) << I_BLOCK_SHIFT, 1));
+    EXPECT_FALSE(i_drawn_at(&now, ((I_ROW_BLOCKS - 1) << I_BLOCK_SHIFT) - 1, 1));
+    EXPECT_FALSE(i_drawn_at(&now, wide - 1, 0));
+    const ScreenRect all = {0, 0, wide, 2};
+    ScreenRect found[I_MAX_RECTS];
+    ASSERT_EQ(i_find_changed_rects_in_rows(frame, shown, &before, &now, &all, found), 1);
+    EXPECT_EQ(std::vector<int>({found[0].x, found[0].y, found[0].w, found[0].h}), std::vector<int>({wide - 1, 1, 1, 1}));
+    i_clear_drawn(frame, &now, 0);
+    EXPECT_EQ(getpixel(frame, wide - 1, 1), 0);
+    destroy_bitmap(shown);
+    destroy_bitmap(frame);
+}
+
 // Random spans, random changes within them: always the whole frame's
-// rectangles, and a clear of the spans touches them alone.
+// rectangles, and a clear of the spans touches their blocks and the short
+// gaps between them alone.
 TEST_F(FindChangedRects, SpansGiveTheWholeFramesRectangles)
 {
     static DrawnRows before, now;
@@ -257,14 +286,19 @@ TEST_F(FindChangedRects, SpansGiveTheWholeFramesRectangles)
             const ScreenRect &w = whole_rects[i], &r = span_rects[i];
             EXPECT_EQ(std::vector<int>({r.x, r.y, r.w, r.h}), std::vector<int>({w.x, w.y, w.w, w.h}));
         }
-        // Cleared within the spans, the frame differs from a copy so cleared
-        // by hand nowhere.
+        // Cleared where noted and between noted blocks under I_BLOCK_GAP
+        // blocks apart, the frame differs from a copy so cleared by hand
+        // nowhere.
         BITMAP *by_hand = create_bitmap(FINDER_W, FINDER_H);
         blit(frame, by_hand, 0, 0, 0, 0, FINDER_W, FINDER_H);
+        const int gap = I_BLOCK_GAP << I_BLOCK_SHIFT;
         for (int y = 0; y < FINDER_H; y++)
-            for (int x = 0; x < FINDER_W; x++)
-                if (y >= before.top && y < before.bottom && x >= before.left[y] && x <= before.right[y])
-                    putpixel(by_hand, x, y, 0);
+            for (int x = 0, last = -1; x < FINDER_W; x++)
+                if (i_drawn_at(&before, x, y)) {
+                    for (int between = last >= 0 && x - last - 1 < gap ? last + 1 : x; between <= x; between++)
+                        putpixel(by_hand, between, y, 0);
+                    last = x;
+                }
         i_clear_drawn(frame, &before, 0);
         EXPECT_EQ(bitmap_difference(frame, by_hand), "");
         destroy_bitmap(by_hand);
