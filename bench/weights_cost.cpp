@@ -80,6 +80,18 @@ void place_linear(const Mesh &mesh, const WeightTable &weights, const RigidMove 
     }
 }
 
+// The rest of a sweep table's header after its "| lambda |": one column
+// for each m, then the rule.
+void print_steps_header(void)
+{
+    for (int m : STEPS)
+        printf(" m %d |", m);
+    printf("\n|---|");
+    for (size_t k = 0; k < sizeof STEPS / sizeof *STEPS; k++)
+        printf("---|");
+    printf("\n");
+}
+
 struct PoseMoves {
     std::string label;
     std::vector<RigidMove> rigid;
@@ -164,12 +176,7 @@ int main(int argc, char **argv)
     printf("| ddm_place, one pose | %.1f us (%.2f x lbs_place) |\n", ddm_us, ddm_us / lbs_us);
 
     printf("\nddm_bind's time against lambda and m:\n\n| lambda |");
-    for (int m : STEPS)
-        printf(" m %d |", m);
-    printf("\n|---|");
-    for (size_t k = 0; k < sizeof STEPS / sizeof *STEPS; k++)
-        printf("---|");
-    printf("\n");
+    print_steps_header();
     for (double lambda : LAMBDAS) {
         printf("| %g |", lambda);
         for (int m : STEPS)
@@ -182,12 +189,7 @@ int main(int argc, char **argv)
         MeshMeasures lbs = measure_strains(mesh_strains(mesh, placed));
         printf("\n%s: ddm-heat's flipped triangles and area_min (lbs-heat: %d, %.2f)\n\n| lambda |",
                row.label.c_str(), lbs.flipped, lbs.area_min);
-        for (int m : STEPS)
-            printf(" m %d |", m);
-        printf("\n|---|");
-        for (size_t k = 0; k < sizeof STEPS / sizeof *STEPS; k++)
-            printf("---|");
-        printf("\n");
+        print_steps_header();
         for (double lambda : LAMBDAS) {
             printf("| %g |", lambda);
             for (int m : STEPS) {

@@ -96,18 +96,28 @@ static bool fill_corner(const PlanePoint &bind, const PlanePoint &placed, const 
     return true;
 }
 
-// The filler's pixels lie in the box around the corners: it is noted for
-// the next frame to clear and the copy to the screen to compare.
-void draw_fill_triangle(BITMAP *area, int type, BITMAP *texture, V3D_f corners[3])
+// The filler's pixels lie in each triangle's box around its corners: it is
+// noted for the next frame to clear and the copy to the screen to compare.
+void draw_fill_triangles(BITMAP *area, const Mesh &mesh, const std::vector<V3D_f> &corners,
+                         const std::vector<char> &drawable, int type, BITMAP *texture,
+                         const std::vector<TriangleStrain> *strains)
 {
-    V3D_f *ring[3] = {&corners[0], &corners[1], &corners[2]};
-    polygon3d_f(area, type, texture, 3, ring);
-    float x0 = std::min({corners[0].x, corners[1].x, corners[2].x});
-    float x1 = std::max({corners[0].x, corners[1].x, corners[2].x});
-    float y0 = std::min({corners[0].y, corners[1].y, corners[2].y});
-    float y1 = std::max({corners[0].y, corners[1].y, corners[2].y});
-    int left = (int)floor(x0), top = (int)floor(y0);
-    note_drawn_box(area, left, top, (int)ceil(x1) - left + 1, (int)ceil(y1) - top + 1);
+    for (size_t k = 0; k < mesh.triangles.size(); k++) {
+        const std::array<int, 3> &t = mesh.triangles[k];
+        if (!(drawable[t[0]] && drawable[t[1]] && drawable[t[2]]))
+            continue;
+        V3D_f triangle[3] = {corners[t[0]], corners[t[1]], corners[t[2]]};
+        if (strains)
+            triangle[0].c = distortion_colour((*strains)[k]);
+        V3D_f *ring[3] = {&triangle[0], &triangle[1], &triangle[2]};
+        polygon3d_f(area, type, texture, 3, ring);
+        float x0 = std::min({triangle[0].x, triangle[1].x, triangle[2].x});
+        float x1 = std::max({triangle[0].x, triangle[1].x, triangle[2].x});
+        float y0 = std::min({triangle[0].y, triangle[1].y, triangle[2].y});
+        float y1 = std::max({triangle[0].y, triangle[1].y, triangle[2].y});
+        int left = (int)floor(x0), top = (int)floor(y0);
+        note_drawn_box(area, left, top, (int)ceil(x1) - left + 1, (int)ceil(y1) - top + 1);
+    }
 }
 
 // Each triangle by the library's polygon filler, flat or textured.
@@ -125,13 +135,6 @@ void draw_mesh_fill(BITMAP *area, MeshFill fill, const Mesh &mesh, const std::ve
     std::vector<char> drawable(mesh.vertices.size());
     for (size_t v = 0; v < mesh.vertices.size(); v++)
         drawable[v] = fill_corner(mesh.vertices[v], placed[v], view, area, &vertex_corners[v]);
-    for (size_t k = 0; k < mesh.triangles.size(); k++) {
-        const std::array<int, 3> &t = mesh.triangles[k];
-        if (!(drawable[t[0]] && drawable[t[1]] && drawable[t[2]]))
-            continue;
-        V3D_f corners[3] = {vertex_corners[t[0]], vertex_corners[t[1]], vertex_corners[t[2]]};
-        if (fill == FILL_DISTORTION)
-            corners[0].c = distortion_colour(strains[k]);
-        draw_fill_triangle(area, type, texture, corners);
-    }
+    draw_fill_triangles(area, mesh, vertex_corners, drawable, type, texture,
+                        fill == FILL_DISTORTION ? &strains : nullptr);
 }

@@ -86,11 +86,16 @@ bool fill_pixel(const PlanePoint &placed, const FigureView &view, const BITMAP *
 // finite number within 2^14 pixels of the area, beyond which a fill leaves
 // its triangle out (the library's polygons hold to 2^15).
 
-void draw_fill_triangle(BITMAP *area, int type, BITMAP *texture, V3D_f corners[3]);
-// Draws one triangle by the library's polygon filler (polygon3d_f of the
-// type, with the texture for a textured one) into area, and notes the box
-// around its corners in drawn_rows (note_drawn_box), which holds every pixel
-// the filler draws: every fill draws its triangles through here.
+void draw_fill_triangles(BITMAP *area, const Mesh &mesh, const std::vector<V3D_f> &corners,
+                         const std::vector<char> &drawable, int type, BITMAP *texture,
+                         const std::vector<TriangleStrain> *strains);
+// Draws every triangle of the mesh whose three vertices are drawable, each
+// corner from corners (one per vertex, as the fill has worked it out), by
+// the library's polygon filler (polygon3d_f of the type, with the texture
+// for a textured one) into area; with strains (one per triangle), each
+// triangle in its own distortion_colour. Notes each triangle's box, which
+// holds every pixel the filler draws, in drawn_rows (note_drawn_box): every
+// fill draws its triangles through here.
 
 void draw_mesh_fill(BITMAP *area, MeshFill fill, const Mesh &mesh, const std::vector<PlanePoint> &placed,
                     const std::vector<TriangleStrain> &strains, const FigureView &view);
@@ -99,7 +104,7 @@ void draw_mesh_fill(BITMAP *area, MeshFill fill, const Mesh &mesh, const std::ve
 // colours; strains are mesh_strains(mesh, placed), which the distortion
 // fill reads. A triangle with a corner whose pixel is not a finite number
 // within 2^14 pixels of the area is left out (the library's polygons hold
-// to 2^15); each is drawn by draw_fill_triangle; nothing is drawn outside the area's
+// to 2^15); they are drawn by draw_fill_triangles; nothing is drawn outside the area's
 // clipping rectangle. FILL_NONE draws nothing, and the checker nothing
 // without its texture (get_checker_texture).
 

@@ -10,7 +10,7 @@
 #include <math.h>                // floor
 #include <stdio.h>               // snprintf
 
-#include "mesh/mesh_fill.h"      // fill_pixel, draw_fill_triangle
+#include "mesh/mesh_fill.h"      // fill_pixel, draw_fill_triangles
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -68,10 +68,5 @@ void draw_weight_fill(BITMAP *area, const Mesh &mesh, const std::vector<PlanePoi
         vertex_corners[v] = {0, 0, 0, 0, 0, weight_colour(weights((Eigen::Index)v, bone))};
         drawable[v] = fill_pixel(placed[v], view, area, &vertex_corners[v].x, &vertex_corners[v].y);
     }
-    for (const std::array<int, 3> &t : mesh.triangles) {
-        if (!(drawable[t[0]] && drawable[t[1]] && drawable[t[2]]))
-            continue;
-        V3D_f corners[3] = {vertex_corners[t[0]], vertex_corners[t[1]], vertex_corners[t[2]]};
-        draw_fill_triangle(area, POLYTYPE_GCOL, nullptr, corners);
-    }
+    draw_fill_triangles(area, mesh, vertex_corners, drawable, POLYTYPE_GCOL, nullptr, nullptr);
 }

@@ -58,6 +58,6 @@ void draw_weight_fill(BITMAP *area, const Mesh &mesh, const std::vector<PlanePoi
 // Draws every triangle of the mesh, its vertices at placed, into area (an
 // 8-bit bitmap) through the view, shaded by the weights' column for bone. A
 // triangle with a corner too far out (fill_pixel) is left out; each is
-// drawn by draw_fill_triangle.
+// drawn by draw_fill_triangles.
 
 #endif

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
-#include <string.h>
 
 #include <random>
 #include <vector>
@@ -203,28 +202,11 @@ TEST(RunPass, StopsAtTheFirstUpdateThatSeesEsc)
 
 // -- the frames a pass leaves undrawn, and the spans it draws in ------------
 
-// Whether two bitmaps of one size hold the same pixels, row by row.
-bool same_pixels(BITMAP *a, BITMAP *b)
-{
-    for (int y = 0; y < a->h; y++)
-        if (memcmp(a->line[y], b->line[y], (size_t)a->w) != 0)
-            return false;
-    return true;
-}
-
-// The back buffer against the full-frame path: a whole clear, then the
-// frame drawn with this count over it. The back buffer is left as it was
-// when they agree.
+// The back buffer against the full-frame path, the frame drawn with this
+// count.
 std::string against_full_frame(int updates)
 {
-    BITMAP *kept = create_bitmap(back_buffer->w, back_buffer->h);
-    blit(back_buffer, kept, 0, 0, 0, 0, kept->w, kept->h);
-    clear_bitmap(back_buffer);
-    draw_frame(updates);
-    std::string difference = same_pixels(kept, back_buffer) ? "" : bitmap_difference(kept, back_buffer);
-    blit(kept, back_buffer, 0, 0, 0, 0, kept->w, kept->h);
-    destroy_bitmap(kept);
-    return difference;
+    return ::against_full_frame([updates] { draw_frame(updates); });
 }
 
 // A pass after one more tick with these keys held; returns its update count.

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <string.h>
 
 #include <random>
 #include <string>
@@ -23,28 +22,6 @@ namespace {
 
 const int W = 640, H = 480;
 const unsigned SEED = 2024;
-
-bool same_pixels(BITMAP *a, BITMAP *b)
-{
-    for (int y = 0; y < a->h; y++)
-        if (memcmp(a->line[y], b->line[y], (size_t)a->w) != 0)
-            return false;
-    return true;
-}
-
-// The back buffer against a whole clear and the frame drawn over it; left
-// as it was when they agree.
-std::string against_full_frame()
-{
-    BITMAP *kept = create_bitmap(W, H);
-    blit(back_buffer, kept, 0, 0, 0, 0, W, H);
-    clear_bitmap(back_buffer);
-    draw_live_frame();
-    std::string difference = same_pixels(kept, back_buffer) ? "" : bitmap_difference(kept, back_buffer);
-    blit(kept, back_buffer, 0, 0, 0, 0, W, H);
-    destroy_bitmap(kept);
-    return difference;
-}
 
 int pass_with(const std::vector<int> &keys, int ticks = 1)
 {
@@ -81,7 +58,7 @@ struct ViewerPasses : testing::Test {
 TEST_F(ViewerPasses, IdleAfterAKeyAndTheNextKeyAtOnce)
 {
     pass_with({});
-    EXPECT_EQ(against_full_frame(), "");
+    EXPECT_EQ(against_full_frame(draw_live_frame), "");
     EXPECT_EQ(bitmap_difference(screen, back_buffer), "");
     for (int i = 0; i < 3; i++)
         pass_with({KEY_PGDN});
@@ -97,7 +74,7 @@ TEST_F(ViewerPasses, IdleAfterAKeyAndTheNextKeyAtOnce)
     blit(screen, idle, 0, 0, 0, 0, W, H);
     pass_with({KEY_L});
     EXPECT_FALSE(same_pixels(screen, idle)) << "the limit's change drew nothing";
-    EXPECT_EQ(against_full_frame(), "");
+    EXPECT_EQ(against_full_frame(draw_live_frame), "");
     EXPECT_EQ(bitmap_difference(screen, back_buffer), "");
     destroy_bitmap(idle);
 }
@@ -121,7 +98,7 @@ TEST_F(ViewerPasses, SpansPathEqualsTheFullFrameOverALongRandomRun)
         }
         updates += pass_with(held, chance() % 10 ? 1 : chance() % 4);
         passes++;
-        std::string full = against_full_frame();
+        std::string full = against_full_frame(draw_live_frame);
         if (!full.empty() || !same_pixels(screen, back_buffer)) {
             ADD_FAILURE() << "pass " << passes << " (" << updates << " updates): " << full << " / "
                           << bitmap_difference(screen, back_buffer);

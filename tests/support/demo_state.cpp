@@ -194,3 +194,23 @@ std::string bitmap_difference(BITMAP *actual, BITMAP *expected)
         return "";
     return std::to_string(differing) + " pixels differ:" + shown;
 }
+
+bool same_pixels(BITMAP *a, BITMAP *b)
+{
+    for (int y = 0; y < a->h; y++)
+        if (memcmp(a->line[y], b->line[y], (size_t)a->w) != 0)
+            return false;
+    return true;
+}
+
+std::string against_full_frame(const std::function<void()> &draw_whole_frame)
+{
+    BITMAP *kept = create_bitmap(back_buffer->w, back_buffer->h);
+    blit(back_buffer, kept, 0, 0, 0, 0, kept->w, kept->h);
+    clear_bitmap(back_buffer);
+    draw_whole_frame();
+    std::string difference = same_pixels(kept, back_buffer) ? "" : bitmap_difference(kept, back_buffer);
+    blit(kept, back_buffer, 0, 0, 0, 0, kept->w, kept->h);
+    destroy_bitmap(kept);
+    return difference;
+}

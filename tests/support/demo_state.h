@@ -5,6 +5,7 @@
 
 #include <allegro.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,3 +81,11 @@ int count_colour(BITMAP *bitmap, int colour);
 // otherwise the number of differing pixels and the first few of them, as
 // "(x,y) actual/expected".
 std::string bitmap_difference(BITMAP *actual, BITMAP *expected);
+
+// Whether two 8-bit bitmaps of one size hold the same pixels, row by row.
+bool same_pixels(BITMAP *a, BITMAP *b);
+
+// The back buffer against the full-frame path: a whole clear, then
+// draw_whole_frame over it. Empty when they agree (bitmap_difference
+// otherwise); the back buffer is left as it was.
+std::string against_full_frame(const std::function<void()> &draw_whole_frame);
