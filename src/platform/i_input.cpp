@@ -17,6 +17,7 @@
 #include <time.h>              // clock_gettime
 #include <unistd.h>            // write, _exit
 #include <allegro.h>           // allegro_init
+#include <xalleg.h>            // _xwin, _xwin_input_handler, _xwin_private_handle_input
 
 #include "platform/i_exit.h"   // i_catch_signals, i_watch_display, i_watch_window, i_library_up,
                                // i_end_if_signalled
@@ -51,6 +52,22 @@ static sem_t connected;  // posted once the library is up, or has found no displ
 // ---------------------------------------------------------------------------
 // Functions
 // ---------------------------------------------------------------------------
+
+// The library's event handling, run by its input thread about every 10 ms
+// and by the main loop after every frame, in the library's place once it is
+// up. The library's own begins with an XSync whether or not an event came
+// in: a round trip to the server, which wakes it, and a wait for its reply,
+// a hundred times a second for nothing. Here the events are looked for
+// first: QueuedAfterFlush sends what is queued, as the sync did, and reads
+// what the server has sent, without asking it anything. Only when one has
+// come does the library's handling run, sync and all, as before. (It is
+// XPending's own mode; XPending itself is left to the main loop, where the
+// bench's probe counts it as the start of a pass.)
+static void handle_input_that_came(void)
+{
+    if (XEventsQueued(_xwin.display, QueuedAfterFlush) > 0)
+        _xwin_private_handle_input();
+}
 
 // Waits for the start to end; past the deadline, ends the process with the
 // message. The main thread is then stuck inside Xlib holding the library's
@@ -113,6 +130,8 @@ int i_start_library(const char *no_display_message)
         i_fail_start("allegro_init failed");
     int up = started && display;
     if (up) {
+        // The library calls it under its X lock, which it holds itself.
+        _xwin_input_handler = handle_input_that_came;
         i_watch_window();
         i_library_up();
     }

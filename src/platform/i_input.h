@@ -9,7 +9,9 @@
 // and a new thread takes its creator's: the input thread is made to sleep
 // with a slack of about 9 ms, so the kernel wakes it about every 10 ms, as
 // often as it handles the events; the main loop takes the events that have
-// come in after every frame in any case.
+// come in after every frame in any case. The library's handling begins with
+// a round trip to the server, event or none; once the library is up, it
+// runs only when an event has come in.
 //
 // Opening the display waits for the server's answer without a limit: a
 // server that takes the connection and never answers would hold start-up for
@@ -49,8 +51,9 @@ int i_start_library(const char *no_display_message);
 // slack back (the timer thread, which install_timer starts later, keeps the
 // default and stays on time), and checks that a display can be opened
 // (i_display_available). Returns nonzero once the library is up on a display,
-// with the window watched (i_watch_window) and a signal from then on closing
-// the program (i_library_up); returns 0 when there is no display, for the
+// with its event handling run only for events that have come in
+// (_xwin_input_handler), the window watched (i_watch_window) and a signal
+// from then on closing the program (i_library_up); returns 0 when there is no display, for the
 // caller to fail its start-up. Without room for two thread stacks and
 // I_START_ROOM to spare (i_room_for),
 // or when allegro_init fails on a display that is there, ends the process
