@@ -998,15 +998,25 @@ def targets_table(results):
         target = "<= %.1f of before" % limit + (", <= %s" % pct(TARGET_IDLE_MAX) if condition == "idle" else "")
         add("demo + its X, %s, 1920x1080" % condition, pct(before), "%s (%.2f of before)" % (pct(now), ratio),
             target, ok)
+    # The viewer's targets hold on the figure both builds show, the demo's:
+    # an older viewer may take no --figure. The eel's row beside them is
+    # measured against that same older run, the demo's figure, and has no
+    # target: it says what the larger figure costs on top.
     for condition in ("idle", "PageDown"):
-        ws = [w for w in results.live_watches if w.case.size == "1920x1080" and w.condition == condition]
-        if not ws or not ws[0].before:
-            continue
-        now, before, ratio = med(w.live.total for w in ws), med(w.before.total for w in ws), \
-            med(w.before_ratio for w in ws)
-        limit = TARGET_LIVE_BEFORE[condition]
-        add("viewer + its X, %s, 1920x1080" % condition, pct(before),
-            "%s (%.2f of before)" % (pct(now), ratio), "<= %.1f of before" % limit, ratio <= limit)
+        for eel in (False, True):
+            ws = [w for w in results.live_watches if w.case.size == "1920x1080" and w.condition == condition
+                  and (w.case.figure == "eel") == eel]
+            if not ws or not ws[0].before:
+                continue
+            now, before, ratio = med(w.live.total for w in ws), med(w.before.total for w in ws), \
+                med(w.before_ratio for w in ws)
+            if eel:
+                rows.append(["viewer + its X, the eel, %s, 1920x1080" % condition, pct(before) + " *",
+                             "%s (%.2f of before)" % (pct(now), ratio), "-", ""])
+                continue
+            limit = TARGET_LIVE_BEFORE[condition]
+            add("viewer + its X, %s, 1920x1080" % condition, pct(before),
+                "%s (%.2f of before)" % (pct(now), ratio), "<= %.1f of before" % limit, ratio <= limit)
     lats = {p: [lat for lat in results.latencies if lat.program == p and lat.case.size == "1920x1080"]
             for p in ("demo", "before")}
     if lats["demo"]:
@@ -1026,7 +1036,8 @@ def targets_table(results):
                 "< %s" % pct(limit), now_slopes[condition] < limit)
     header = ["measure", "before", "now", "target", ""]
     notes = ("before: the --before build, run beside this one on its own Xvfb in the same run; "
-             "ratios are medians of the ratios measured side by side. The megapixel slopes are "
+             "ratios are medians of the ratios measured side by side; the viewer's on the demo's "
+             "figure. * The eel's before is the --before viewer on the demo's figure. The megapixel slopes are "
              "least-squares fits of CPU (demo + its X server) against the window's pixels over "
              "the sizes measured.")
     return Table("Targets, side by side", header, rows, notes), missed

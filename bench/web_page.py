@@ -98,6 +98,12 @@ def main():
                      "slowest %.0f ms of %d loads" % (max(firsts), len(firsts))))
 
         work, frames = hold_page_down(driver, url, args.hold)
+        # The frame's times are as fine as the page's clock: 0.1 ms steps in
+        # Chromium unless the page is cross-origin isolated, as serve.py makes it.
+        isolated = driver.execute_script("return crossOriginIsolated")
+        rows.append(("the page's clock", "fine" if isolated else "0.1 ms",
+                     "cross-origin isolated" if isolated else
+                     "steps of 0.1 ms: the page is not cross-origin isolated"))
         before_work = []
         if args.before:
             # Turn and turn about, so that the load of the machine falls on both alike.

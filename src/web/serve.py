@@ -8,7 +8,11 @@ Prints "Serving DIR at http://127.0.0.1:N/" once it listens, then serves
 until it is ended (Ctrl+C, SIGTERM). It serves only what lies inside DIR:
 a path with a ".." part or a NUL byte gets 400, a file or folder whose real
 path (its links followed) lies outside DIR gets 404, and a connection that
-sends nothing for IDLE_TIMEOUT_S seconds is closed.
+sends nothing for IDLE_TIMEOUT_S seconds is closed. Every answer makes the
+page cross-origin isolated (ISOLATION): all it loads comes from here, and an
+isolated page's clock (performance.now) counts in microseconds, where
+Chromium's counts in steps of 0.1 ms otherwise, a step as long as much of
+a frame's work.
 """
 
 import argparse
@@ -21,6 +25,7 @@ import sys
 import urllib.parse
 
 IDLE_TIMEOUT_S = 5  # a browser sends a whole request at once; a stalled one holds a thread
+ISOLATION = {"Cross-Origin-Opener-Policy": "same-origin", "Cross-Origin-Embedder-Policy": "require-corp"}
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -31,6 +36,12 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
     def log_message(self, *args):
         """Quiet: the address line is all the output."""
+
+    def end_headers(self):
+        """The isolation's headers on every answer, the refusals too."""
+        for name, value in ISOLATION.items():
+            self.send_header(name, value)
+        super().end_headers()
 
     def translate_path(self, path):
         """The real path the request names, its links followed."""

@@ -82,6 +82,8 @@ def test_four_labelled_panes(page):
     assert [label[0] for label in page.labels()] == PANE_NAMES
     assert measured(page) == {name: (0, 1.0) for name in PANE_NAMES}
     assert page.status() == START_STATUS
+    # Served isolated, as the bench needs for its clock, and whole all the same.
+    assert page.run("return crossOriginIsolated") is True
     for index, name in enumerate(PANE_NAMES):
         colours = set(page.pixels(pane_box(index)).values())
         assert {MAGENTA, RED, GREEN} <= colours, "the %s pane lacks outline or bones" % name

@@ -47,13 +47,16 @@ def server(tmp_path_factory):
     proc.wait(timeout=DEADLINE)
 
 
-def get(port, path):
-    """(status, body) of a GET of path exactly as given, no normalising."""
+def get(port, path, headers=None):
+    """(status, body) of a GET of path exactly as given, no normalising;
+    the answer's headers into headers when given."""
     connection = http.client.HTTPConnection("127.0.0.1", port, timeout=DEADLINE)
     try:
         connection.putrequest("GET", path, skip_accept_encoding=True)
         connection.endheaders()
         response = connection.getresponse()
+        if headers is not None:
+            headers.update(response.getheaders())
         return response.status, response.read()
     finally:
         connection.close()
@@ -78,8 +81,12 @@ REQUESTS = [
 @pytest.mark.parametrize("path,status,body", REQUESTS, ids=[r[0] for r in REQUESTS])
 def test_serves_only_what_lies_inside_the_folder(server, path, status, body):
     port, proc = server
-    got_status, got_body = get(port, path)
+    headers = {}
+    got_status, got_body = get(port, path, headers)
     assert got_status == status, (path, got_status, got_body[:200])
+    # Cross-origin isolation, for the page's fine clock.
+    assert headers.get("Cross-Origin-Opener-Policy") == "same-origin", headers
+    assert headers.get("Cross-Origin-Embedder-Policy") == "require-corp", headers
     if body is not None:
         assert got_body == body
     assert b"secret" not in got_body
