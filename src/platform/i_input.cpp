@@ -65,7 +65,9 @@ static sem_t connected;  // posted once the library is up, or has found no displ
 // bench's probe counts it as the start of a pass.)
 static void handle_input_that_came(void)
 {
-    if (XEventsQueued(_xwin.display, QueuedAfterFlush) > 0)
+    // The library's own handling looks first too: a display closed at the
+    // program's end is no longer there to ask.
+    if (_xwin.display && XEventsQueued(_xwin.display, QueuedAfterFlush) > 0)
         _xwin_private_handle_input();
 }
 
