@@ -200,10 +200,10 @@ bool run_fills_only(long i, bool weights)
     mesh_fill = weights ? FILL_NONE : FILL_CHECKER;
     weights_shown = weights;
     if (i == 0) {
-        if (weights)
-            live_heat_weights = 1;
+        int saved_heat = live_heat_weights;
+        live_heat_weights = weights;
         place_live_frame();
-        live_heat_weights = 0;
+        live_heat_weights = saved_heat;
     }
     FigureView view = {view_scale, view_x, view_y};
     for (int p = 0; p < LIVE_PANES; p++) {

@@ -55,6 +55,16 @@ static __int128 ceil_div(__int128 n, __int128 d)
     return n >= 0 ? (n + d - 1) / d : -(-n / d);
 }
 
+// One pixel of a line: straight into rows when the bitmap takes it there
+// (rows not null), else through the library's putpixel.
+static inline void set_line_pixel(BITMAP *bitmap, unsigned char **rows, int x, int y, int colour)
+{
+    if (rows)
+        rows[y][x] = (unsigned char)colour;
+    else
+        putpixel(bitmap, x, y, colour);
+}
+
 // Draws the pixels of the library's line() from (x1, y1) to (x2, y2) that lie
 // in the bitmap's clipping rectangle, walking only that part of the line.
 //
@@ -123,10 +133,7 @@ static void draw_clipped_line(BITMAP *bitmap, long long x1, long long y1, long l
         long long run_start = p;
         for (; steps >= 0; steps--) {
             int x = (int)p, y = (int)q;
-            if (rows)
-                rows[y][x] = (unsigned char)colour;
-            else
-                putpixel(bitmap, x, y, colour);
+            set_line_pixel(bitmap, rows, x, y, colour);
             if (error >= 0) {
                 if (noted)
                     i_note_drawn(noted, y + y_ofs, (int)(p_step > 0 ? run_start : p) + x_ofs,
@@ -148,10 +155,7 @@ static void draw_clipped_line(BITMAP *bitmap, long long x1, long long y1, long l
         // One pixel a row.
         for (; steps >= 0; steps--) {
             int x = (int)q, y = (int)p;
-            if (rows)
-                rows[y][x] = (unsigned char)colour;
-            else
-                putpixel(bitmap, x, y, colour);
+            set_line_pixel(bitmap, rows, x, y, colour);
             if (noted)
                 i_note_drawn(noted, y + y_ofs, x + x_ofs, x + x_ofs);
             if (error >= 0) {

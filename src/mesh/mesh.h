@@ -71,6 +71,12 @@ static const double MESH_SIZE_SHARE = 0.18;
 // A triangle mesh in the model's x/y (y down as stored). Each triangle holds
 // three indices into vertices, counter-clockwise in the stored x/y: the turn
 // from +x toward +y, so its signed area (b - a) x (c - a) is positive.
+struct Mesh {
+    std::vector<PlanePoint> vertices;            // the outline's points in ring order, then the interior points
+    std::vector<std::array<int, 3>> triangles;
+    size_t outline_count;                        // vertices[0 .. outline_count - 1] are the outline
+};
+
 // One triangle's bind shape as its strains need it: B^-1, the inverse of
 // the matrix whose columns are its bind edges b - a and c - a, row by row,
 // then 1 / det B and its bind area det B / 2.
@@ -78,12 +84,6 @@ struct BindTriangle {
     double inverse[4];
     double inverse_det;
     double area;
-};
-
-struct Mesh {
-    std::vector<PlanePoint> vertices;            // the outline's points in ring order, then the interior points
-    std::vector<std::array<int, 3>> triangles;
-    size_t outline_count;                        // vertices[0 .. outline_count - 1] are the outline
 };
 
 // One triangle of a placement against the bind pose.

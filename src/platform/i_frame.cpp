@@ -167,6 +167,14 @@ static inline void take_changed(RowScan *scan, int first, int last)
     scan->run_left = first, scan->run_right = last;
 }
 
+// The block column x (at least 0) lies in: the last block of a row takes
+// every column past it.
+static inline int block_of(int x)
+{
+    int block = x >> I_BLOCK_SHIFT;
+    return block < I_ROW_BLOCKS - 1 ? block : I_ROW_BLOCKS - 1;
+}
+
 // Compares columns left..right of the scan's row (right of every column
 // scanned before in it) and takes what differs there. The row goes by in
 // blocks narrower than I_ROW_GAP, each compared whole: a block's changed
@@ -224,11 +232,7 @@ static void finish_row(RowScan *scan)
 // last block of a row runs on to x1 - 1. Returns how many.
 static int block_runs(const uint64_t words[I_ROW_WORDS], int x0, int x1, int runs[I_ROW_BLOCKS][2])
 {
-    int first = x0 >> I_BLOCK_SHIFT, last = (x1 - 1) >> I_BLOCK_SHIFT, count = 0;
-    if (first > I_ROW_BLOCKS - 1)
-        first = I_ROW_BLOCKS - 1;
-    if (last > I_ROW_BLOCKS - 1)
-        last = I_ROW_BLOCKS - 1;
+    int first = block_of(x0), last = block_of(x1 - 1), count = 0;
     for (int w = first >> 6; w <= last >> 6; w++) {
         uint64_t bits = words[w];
         // Only the blocks x0..x1 - 1 lie in.
@@ -377,11 +381,7 @@ void i_note_drawn_rows(DrawnRows *rows, int y, int left, int right)
         memset(rows->blocks[rows->bottom], 0, sizeof rows->blocks[rows->bottom]);
         rows->bottom++;
     }
-    int first = left >> I_BLOCK_SHIFT, last = right >> I_BLOCK_SHIFT;
-    if (first > I_ROW_BLOCKS - 1)
-        first = I_ROW_BLOCKS - 1;
-    if (last > I_ROW_BLOCKS - 1)
-        last = I_ROW_BLOCKS - 1;
+    int first = block_of(left), last = block_of(right);
     for (int block = first; block <= last; block++)
         rows->blocks[y][block >> 6] |= (uint64_t)1 << (block & 63);
 }
@@ -393,9 +393,7 @@ int i_drawn_at(const DrawnRows *rows, int x, int y)
         return 1;
     if (y < rows->top || y >= rows->bottom || x < 0)
         return 0;
-    int block = x >> I_BLOCK_SHIFT;
-    if (block > I_ROW_BLOCKS - 1)
-        block = I_ROW_BLOCKS - 1;
+    int block = block_of(x);
     return (int)((rows->blocks[y][block >> 6] >> (block & 63)) & 1);
 }
 
