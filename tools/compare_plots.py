@@ -20,6 +20,7 @@ the run with status 128 plus the signal's number.
 """
 
 import argparse
+import contextlib
 import math
 import os
 import re
@@ -72,8 +73,32 @@ class Interrupted(BaseException):
 ENDING_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
 
 
+# An ending signal that came while held (signals_held), to be raised once
+# the hold ends; HELD["on"] while a hold lasts.
+HELD = {"on": False, "signal": None}
+
+
 def raise_interrupted(number, frame):
+    if HELD["on"]:
+        HELD["signal"] = number
+        return
     raise Interrupted(number)
+
+
+@contextlib.contextmanager
+def signals_held():
+    """An ending signal that comes within is raised at its end. A signal
+    mask would not hold it: the signal may go to any thread (numpy's
+    OpenBLAS starts some as it loads), and Python then runs the handler in
+    the main thread whatever the main thread's mask."""
+    HELD["on"] = True
+    try:
+        yield
+    finally:
+        HELD["on"] = False
+        number, HELD["signal"] = HELD["signal"], None
+        if number is not None:
+            raise Interrupted(number)
 
 
 class TableError(PlotError):
@@ -346,12 +371,9 @@ def save_all(figures):
             folder, name = os.path.split(target)
             # Held off until the name is noted, so a signal cannot leave a
             # file no finally knows of.
-            signal.pthread_sigmask(signal.SIG_BLOCK, ENDING_SIGNALS)
-            try:
+            with signals_held():
                 fd, temporary = tempfile.mkstemp(prefix="." + name + ".tmp-", dir=folder or ".")
                 written[target] = temporary
-            finally:
-                signal.pthread_sigmask(signal.SIG_UNBLOCK, ENDING_SIGNALS)
             with os.fdopen(fd, "wb") as f:
                 # No software or date stamp, so the same table gives the same file.
                 fig.savefig(f, format="png", dpi=100, metadata={"Software": None})

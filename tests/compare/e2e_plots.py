@@ -8,6 +8,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 import pytest
@@ -221,3 +222,30 @@ def test_a_signal_while_drawing_leaves_the_old_plots_and_no_temporary(table, tmp
     assert run.returncode == 128 + sig, (run.returncode, err)
     assert err == b"" and out == b""
     assert read_folder(folder) == dict(OLD_PLOTS, **{"poses.csv": b"".join(table)})
+
+
+def test_a_signal_taken_by_another_thread_waits_for_the_hold():
+    """The making of a temporary file holds the ending signals off: even
+    one that another thread takes, as numpy's OpenBLAS threads may, whose
+    handler Python runs in the main thread whatever its mask. It is raised
+    once the hold ends."""
+    sys.path.insert(0, os.path.dirname(PLOTS_TOOL))
+    try:
+        import compare_plots
+    finally:
+        sys.path.pop(0)
+    # A thread made before any mask, as a library's are when it loads.
+    sleeper = threading.Thread(target=time.sleep, args=(1,), daemon=True)
+    sleeper.start()
+    old = signal.signal(signal.SIGTERM, compare_plots.raise_interrupted)
+    reached_the_end = False
+    try:
+        with pytest.raises(compare_plots.Interrupted):
+            with compare_plots.signals_held():
+                os.kill(os.getpid(), signal.SIGTERM)
+                for _ in range(50):  # time for the handler to run, were it not held
+                    time.sleep(0.001)
+                reached_the_end = True
+    finally:
+        signal.signal(signal.SIGTERM, old)
+    assert reached_the_end
