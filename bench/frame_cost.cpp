@@ -53,7 +53,7 @@
 #include "live/options.h"        // LIVE_MIN_W
 #include "figure/figure_file.h"  // load_figure, of the eel and the shipped figures' meshes
 #include "live/viewer.h"         // init_viewer, draw_live_frame, live_pane_bitmap
-#include "compare/poses.h"       // current_outline
+#include "figure/pose.h"         // current_outline
 #include "mesh/mesh.h"           // build_mesh
 #include "mesh/mesh_fill.h"      // mesh_fill, draw_mesh_fill
 #include "weights/weight_fill.h" // weights_shown, draw_weight_fill

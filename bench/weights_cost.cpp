@@ -31,7 +31,7 @@
 #include "compare/poses.h"       // build_pose_sets, start_figure
 #include "figure/figure_file.h"  // load_figure
 #include "compare/sheet.h"       // pick_sheet_poses, sheet_label
-#include "compare/skinning.h"    // bind_skin, move_between, blend_linear, Influence
+#include "skinning/skinning.h"    // bind_skin, move_between, blend_linear, Influence
 #include "mesh/mesh.h"           // mesh_strains, measure_strains
 #include "support/demo_figure.h" // start_demo_figure
 #include "support/demo_state.h"  // reset_demo_state

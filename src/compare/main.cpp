@@ -23,11 +23,11 @@
 #include <string>                 // std::string
 #include <vector>                 // std::vector
 
-#include "compare/output.h"       // out_dir_problem, the temporaries, pending files
+#include "files/output.h"       // out_dir_problem, the temporaries, pending files
 #include "compare/poses.h"        // start_figure, start_pose, build_pose_sets
 #include "compare/report.h"       // measure_poses, poses_csv
-#include "compare/sheet.h"        // pick_sheet_poses, draw_sheet, get_sheet_palette
-#include "compare/skinning.h"     // bind_skin, method_names
+#include "compare/sheet.h"        // pick_sheet_poses, draw_sheet, get_placement_palette
+#include "skinning/skinning.h"     // bind_skin, method_names
 #include "compare/sweep_gif.h"    // pick_sweep_gif_poses, encode_sweep_gif
 #include "figure/figure.h"        // Figure, build_figure, demo_figure_data
 #include "mesh/mesh_fill.h"       // FILL_NONE, FILL_DISTORTION
@@ -226,7 +226,7 @@ int main(int argc, char **argv)
         return fail("cannot make the contact sheet's bitmap");
     }
     PALETTE palette;
-    get_sheet_palette(palette);
+    get_placement_palette(palette);
 
     std::string gif, error;
     bool encoded = encode_sweep_gif(pick_sweep_gif_poses(poses, sheet_joint), bind, sheet_joint, palette, &gif,

@@ -10,13 +10,11 @@
 #include <stdio.h>                 // snprintf
 #include <algorithm>               // std::min
 
-#include "compare/placement.h"     // place_and_measure, fit_view, draw_placement
+#include "skinning/placement.h"     // place_and_measure, fit_view, draw_placement
 #include "compare/poses.h"         // pose_angle, pose_past_limit, inner_joints
 #include "draw/skin_draw.h"        // show_ribs
 #include "draw/view.h"             // show_bones, colours
 #include "model/skin.h"            // joint_bend
-#include "platform/i_system.h"     // i_set_desktop_palette
-#include "weights/weight_fill.h"   // add_weight_colours
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -129,14 +127,4 @@ BITMAP *draw_sheet(const std::vector<const Pose *> &rows, const BindPose &bind, 
         return nullptr;
     }
     return sheet;
-}
-
-// The demo's palette plus the crossing marks' colour and the fills'.
-void get_sheet_palette(PALETTE palette)
-{
-    i_set_desktop_palette();
-    get_palette(palette);
-    palette[COLOUR_CROSSING] = CROSSING_RGB;
-    add_fill_colours(palette);
-    add_weight_colours(palette);
 }

@@ -15,8 +15,8 @@
 #include <vector>                // std::vector
 
 #include "compare/poses.h"       // Pose
-#include "compare/placement.h"   // Placement, FigureView, COLOUR_CROSSING
-#include "compare/skinning.h"    // BindPose
+#include "skinning/placement.h"   // Placement, FigureView, COLOUR_CROSSING
+#include "skinning/skinning.h"    // BindPose
 #include "mesh/mesh_fill.h"      // MeshFill
 
 // ---------------------------------------------------------------------------
@@ -96,12 +96,5 @@ BITMAP *draw_sheet(const std::vector<const Pose *> &rows, const BindPose &bind, 
 // The demo's drawing state (back_buffer, view, flags, selection) and the
 // figure are put back as they were. Null when the library cannot make
 // the bitmap.
-
-void get_sheet_palette(PALETTE palette);
-// The demo's palette (the 16 desktop colours over 256 entries) with
-// COLOUR_CROSSING made orange, the fills' colours (add_fill_colours) and the
-// weight ramp's (add_weight_colours): the palette of every picture the
-// comparison draws. Sets the demo's as the
-// library's palette on the way.
 
 #endif

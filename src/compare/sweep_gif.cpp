@@ -10,7 +10,7 @@
 
 #include <gif_lib.h>               // EGifOpen and the rest of giflib's encoder
 
-#include "compare/placement.h"     // Placement, place_and_measure, fit_view
+#include "skinning/placement.h"     // Placement, place_and_measure, fit_view
 #include "compare/sheet.h"         // SHEET_BEND_SIGN, draw_cell_row, sheet_label
 #include "draw/view.h"             // COLOUR_WHITE
 #include "model/skin.h"            // joint_bend

@@ -18,8 +18,8 @@
 
 #include <nlohmann/json.hpp>        // json, json_pointer, parse_error
 
-#include "compare/measures.h"       // outline_is_simple, find_crossings
-#include "compare/poses.h"          // current_outline
+#include "geometry/measures.h"       // outline_is_simple, find_crossings
+#include "figure/pose.h"            // current_outline
 #include "model/rotate.h"           // JOINT_LIMIT
 
 // ---------------------------------------------------------------------------

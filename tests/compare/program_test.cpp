@@ -18,7 +18,7 @@
 #include <string>
 #include <utility>
 
-#include "compare/output.h"
+#include "files/output.h"
 #include "support/folder_files.h"
 #include "version.h"
 

@@ -7,11 +7,11 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "compare/measures.h"
-#include "compare/placement.h"
+#include "geometry/measures.h"
+#include "skinning/placement.h"
 #include "compare/poses.h"
 #include "compare/report.h"
-#include "compare/skinning.h"
+#include "skinning/skinning.h"
 #include "model/rotate.h"
 #include "support/demo_figure.h"
 #include "support/demo_state.h"

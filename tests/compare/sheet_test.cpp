@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
-#include "compare/measures.h"
+#include "geometry/measures.h"
 #include "compare/poses.h"
-#include "compare/placement.h"
+#include "skinning/placement.h"
 #include "compare/sheet.h"
-#include "compare/skinning.h"
+#include "skinning/skinning.h"
 #include "draw/skin_draw.h"
 #include "draw/view.h"
 #include "mesh/mesh_fill.h"
@@ -74,7 +74,7 @@ TEST(Sheet, EveryCellShowsItsFigureAndMarksItsCrossings)
     destroy_bitmap(sheet);
 
     PALETTE palette;
-    get_sheet_palette(palette);
+    get_placement_palette(palette);
     EXPECT_EQ(palette[COLOUR_MAGENTA].r, 63);
     EXPECT_EQ(palette[COLOUR_MAGENTA].b, 63);
     // The marks' colour is none of those the demo draws with.

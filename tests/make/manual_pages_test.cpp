@@ -16,7 +16,7 @@
 
 #include "compare/poses.h"
 #include "compare/sheet.h"
-#include "compare/skinning.h"
+#include "skinning/skinning.h"
 #include "live/options.h"
 #include "model/rotate.h"
 #include "platform/i_system.h"

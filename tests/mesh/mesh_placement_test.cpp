@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
-#include "compare/placement.h"
+#include "skinning/placement.h"
 #include "compare/poses.h"
 #include "compare/sheet.h"
 #include "support/demo_figure.h"

@@ -8,7 +8,7 @@
 #include <map>
 #include <utility>
 
-#include "compare/poses.h"
+#include "figure/pose.h"
 #include "mesh/mesh.h"
 #include "mesh/mesh_obj.h"
 #include "support/demo_figure.h"

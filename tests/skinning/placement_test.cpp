@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "compare/placement.h"
+#include "skinning/placement.h"
 #include "compare/poses.h"
-#include "compare/skinning.h"
+#include "skinning/skinning.h"
 #include "support/demo_figure.h"
 #include "support/demo_state.h"
 

@@ -1,8 +1,9 @@
 // placement: one method's placement of one pose with everything measured
-// from it, and the drawing of it. Every picture of the comparison goes
-// through here: the table (report) measures placements, and a cell of the
-// contact sheet (sheet), a frame of the moving sweep (sweep_gif) and a pane of
-// the live viewer (src/live) each draw one, so the numbers, the crossing
+// from it, and the drawing of it. Every picture of the instrument goes
+// through here: the comparison's table (src/compare/report) measures
+// placements, and a cell of its contact sheet (sheet), a frame of its moving
+// sweep (sweep_gif) and a pane of the live viewer (src/live) or the page
+// (src/web) each draw one, so the numbers, the crossing
 // marks, the label and the figure always come from the same placement.
 //
 //   +----------------------------+   label: the method's name and any extra
@@ -16,9 +17,10 @@
 #include <allegro.h>             // BITMAP, RGB
 #include <vector>                // std::vector
 
-#include "compare/measures.h"    // Outline, Crossing
-#include "compare/poses.h"       // Pose
-#include "compare/skinning.h"    // Method, BindPose, PlacedPoint
+#include "geometry/figure_view.h" // FigureView, ViewBox
+#include "geometry/measures.h"    // Outline, Crossing
+#include "figure/pose.h"         // Pose
+#include "skinning/skinning.h"    // Method, BindPose, PlacedPoint
 #include "mesh/mesh.h"           // Mesh, TriangleStrain, MeshMeasures
 #include "figure/figure.h"       // Figure
 #include "model/bones.h"         // Bone
@@ -71,18 +73,6 @@ enum MeshWork {
 // Pixels x0..x1 - 1 by y0..y1 - 1 of an area; empty when x0 == x1.
 struct PixelBox {
     int x0, y0, x1, y1;
-};
-
-// Model-space box around everything a view must show.
-struct ViewBox {
-    double min_x, min_y, max_x, max_y;
-};
-
-static const ViewBox EMPTY_VIEW_BOX = {1e300, 1e300, -1e300, -1e300};
-
-// A view as the demo's view_scale, view_x and view_y hold it.
-struct FigureView {
-    float scale, x, y;
 };
 
 // ---------------------------------------------------------------------------
@@ -144,5 +134,12 @@ void placement_extents(const Placement &placement, const FigureView &view, const
 // bones and points with room for the crossing marks (empty when the figure
 // lies outside the area, the whole area when a point's pixel is not a finite
 // number). Both cut to the area.
+
+void get_placement_palette(PALETTE palette);
+// The demo's palette (the 16 desktop colours over 256 entries) with
+// COLOUR_CROSSING made orange, the fills' colours (add_fill_colours) and the
+// weight ramp's (add_weight_colours): the palette of every picture the
+// comparison draws. Sets the demo's as the
+// library's palette on the way.
 
 #endif

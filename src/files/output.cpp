@@ -5,7 +5,7 @@
 // Includes
 // ---------------------------------------------------------------------------
 
-#include "compare/output.h"
+#include "files/output.h"
 
 #include <dirent.h>     // opendir, readdir: the stale temporaries
 #include <errno.h>      // errno

@@ -5,18 +5,22 @@
 // Includes
 // ---------------------------------------------------------------------------
 
-#include "compare/placement.h"
+#include "skinning/placement.h"
 
 #include <math.h>                  // floor
 #include <stdio.h>                 // snprintf
 #include <algorithm>               // std::min, std::max
 #include <cmath>                   // std::isfinite, which the web build's <math.h> leaves out of std
 
-#include "compare/poses.h"         // capture_pose, restore_pose
+#include "figure/pose.h"           // capture_pose, restore_pose
 #include "draw/skin_draw.h"        // draw_skin
 #include "draw/view.h"             // draw_bones, back_buffer, view_*, show_bones, COLOUR_BLACK
 #include "mesh/mesh_fill.h"        // mesh_fill, draw_mesh_fill, DISTORTION_SCALE
-#include "weights/weight_fill.h"   // weights_shown, draw_weight_fill, weight_scale_text
+#include "platform/i_system.h"     // i_set_desktop_palette
+#include "weights/weight_fill.h"   // weights_shown, draw_weight_fill, weight_scale_text, add_weight_colours
+
+// The weight fill's scale text is written into a label line.
+static_assert(WEIGHT_SCALE_SIZE == CELL_LABEL_SIZE, "a weight scale text fills one label line");
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -235,4 +239,14 @@ void placement_extents(const Placement &placement, const FigureView &view, const
         *figure = {0, 0, 0, 0};  // the figure lies outside the area
     else
         *figure = {(int)left, (int)top, (int)right, (int)bottom};
+}
+
+// The demo's palette plus the crossing marks' colour and the fills'.
+void get_placement_palette(PALETTE palette)
+{
+    i_set_desktop_palette();
+    get_palette(palette);
+    palette[COLOUR_CROSSING] = CROSSING_RGB;
+    add_fill_colours(palette);
+    add_weight_colours(palette);
 }

@@ -1,5 +1,7 @@
 // output: the files of one run, written so that a failed run leaves none
-// and an interrupted one leaves nothing behind. main calls it.
+// and an interrupted one leaves nothing behind. The comparison's main, the
+// mesh's OBJ file (src/mesh) and the viewer's snapshots (src/live) write
+// through it.
 //
 // Each file is first written in full under a temporary name in the output
 // folder, synced and checked; only when all of them are complete, and every
