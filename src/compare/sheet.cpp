@@ -34,6 +34,8 @@ static const int COLOUR_GRID = 8;      // grey lines between the cells
 // The sheet's joint as long as the chain has it.
 int default_sheet_joint(const Figure &figure)
 {
+    if ((int)figure.bones.size() > SHEET_CURL_BONES)
+        return CURL_JOINT;
     return std::min((int)SHEET_JOINT, inner_joints(figure) - 1);
 }
 
@@ -47,7 +49,7 @@ std::vector<const Pose *> pick_sheet_poses(const std::vector<Pose> &poses, int j
         for (const Pose &pose : poses) {
             if (pose.joint != joint)
                 continue;
-            double gap = fabs(SHEET_BEND_SIGN * joint_bend(pose_angle(pose, joint)) - target);
+            double gap = fabs(SHEET_BEND_SIGN * pose_bend(pose, joint) - target);
             if (!best || gap < best_gap) {
                 best = &pose;
                 best_gap = gap;
@@ -65,7 +67,7 @@ SheetFlags begin_sheet_drawing(Figure *figure, int joint, MeshFill fill)
     mesh_fill = fill;
     show_bones = 1;
     show_ribs = 1;
-    selected_bone = &figure->bones[joint];
+    selected_bone = &figure->bones[joint == CURL_JOINT ? 0 : joint];
     return saved;
 }
 
@@ -81,7 +83,7 @@ void end_sheet_drawing(const SheetFlags &saved)
 // The bend, and whether the bare turn took the pose past the limit.
 void sheet_label(const Pose &pose, int joint, char *text, size_t size)
 {
-    snprintf(text, size, "bend %.1f deg%s", joint_bend(pose_angle(pose, joint)),
+    snprintf(text, size, "%s %.1f deg%s", joint == CURL_JOINT ? "curl" : "bend", pose_bend(pose, joint),
              pose_past_limit(pose) ? ", past limit" : "");
 }
 
