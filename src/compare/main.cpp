@@ -18,12 +18,13 @@
 #include <stdio.h>                // fprintf, printf, fputs
 #include <stdlib.h>               // atexit, strtol
 #include <string.h>               // strcmp
+#include <sys/stat.h>             // stat, S_ISDIR: an existing output folder
 #include <allegro.h>              // install_allegro, set_color_depth, END_OF_MAIN
 
 #include <string>                 // std::string
 #include <vector>                 // std::vector
 
-#include "compare/output.h"       // out_dir_problem, the temporaries, pending files
+#include "compare/output.h"       // out_dir_problem, the temporaries, pending files, the set
 #include "compare/poses.h"        // start_figure, start_pose, build_pose_sets
 #include "compare/report.h"       // measure_poses, poses_csv
 #include "compare/sheet.h"        // pick_sheet_poses, draw_sheet, get_sheet_palette
@@ -176,8 +177,13 @@ int main(int argc, char **argv)
         return usage_error("");
     std::string dir = argv[first];
 
-    FigureData data;
+    // A set a killed run left half replaced comes back before anything else.
     std::string problem;
+    struct stat folder;
+    if (stat(dir.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) && !restore_interrupted_set(dir, &problem))
+        return fail(problem);
+
+    FigureData data;
     if (figure_file && !load_figure(figure_file, &data, &problem)) {
         fprintf(stderr, "%s\n", problem.c_str());
         return 2;
