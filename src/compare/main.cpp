@@ -24,7 +24,7 @@
 #include <string>                 // std::string
 #include <vector>                 // std::vector
 
-#include "compare/output.h"       // out_dir_problem, the temporaries, pending files, the set
+#include "compare/output.h"       // make_out_dir, the temporaries, pending files, the set
 #include "compare/poses.h"        // start_figure, start_pose, build_pose_sets
 #include "compare/report.h"       // measure_poses, poses_csv
 #include "compare/sheet.h"        // pick_sheet_poses, draw_sheet, get_sheet_palette
@@ -61,7 +61,7 @@ static const char HELP[] =
     "methods side by side, a checkerboard carried inside), OUT_DIR/mesh.obj (the\n"
     "mesh in the bind pose) and OUT_DIR/weights.csv (its bone-heat weights, a\n"
     "row per vertex, a column per bone).\n"
-    "OUT_DIR must exist.\n"
+    "OUT_DIR is made if it is missing; its parent must exist.\n"
     "\n"
     "  --figure FILE        the figure file to skin (default: the demo's figure)\n"
     "  --joint K            the joint the sheet and the GIF bend, counted from 1:\n"
@@ -198,7 +198,7 @@ int main(int argc, char **argv)
     }
     int sheet_joint = joint ? joint - 1 : default_sheet_joint(figure);
 
-    problem = out_dir_problem(dir);
+    problem = make_out_dir(dir);
     if (!problem.empty())
         return fail(problem);
     remove_stale_temporaries(dir);

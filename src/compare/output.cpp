@@ -18,7 +18,7 @@
 #include <string.h>     // strerror, memcmp, strlen
 #include <sys/file.h>   // flock: a live run's mark on its temporary files
 #include <sys/mman.h>   // memfd_create: the PNG's bytes in memory
-#include <sys/stat.h>   // stat, fstat, S_ISDIR, S_ISREG, umask, fchmod
+#include <sys/stat.h>   // stat, fstat, S_ISDIR, S_ISREG, umask, fchmod, mkdir
 #include <unistd.h>     // access, faccessat, write, pread, fsync, close, unlink, _exit
 
 #include <set>          // std::set: each folder synced once
@@ -134,6 +134,15 @@ std::string out_dir_problem(const std::string &dir)
     if (access(dir.c_str(), W_OK | X_OK) != 0)
         return "output folder '" + dir + "' is not writable: " + strerror(errno);
     return "";
+}
+
+// The folder made if nothing is there, then checked.
+std::string make_out_dir(const std::string &dir)
+{
+    struct stat info;
+    if (lstat(dir.c_str(), &info) != 0 && errno == ENOENT && mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST)
+        return "output folder '" + dir + "': " + strerror(errno);
+    return out_dir_problem(dir);
 }
 
 // Whether a folder entry is named as this program's temporary files are.

@@ -55,6 +55,11 @@ std::string out_dir_problem(const std::string &dir);
 // Empty when dir is an existing folder this process may create files in;
 // otherwise why not, as one line naming the folder.
 
+std::string make_out_dir(const std::string &dir);
+// out_dir_problem of dir, made first as mkdir makes a folder when nothing is
+// there: dir itself, not its parents, so a missing parent is still the
+// one-line problem.
+
 void remove_stale_temporaries(const std::string &dir);
 // Removes the temporary files of earlier runs in dir that were killed
 // before they could: regular files named by TEMPORARY_PREFIX's pattern
