@@ -1,3 +1,4 @@
+#!/usr/bin/python3
 """Plots of the comparison's table: area.png and crossings.png, the area
 ratio and the crossing count of the outline against the bend, each with a
 row below for the triangles of the mesh inside (their mean distortion under
@@ -9,7 +10,11 @@ lies between bones K and K+1, and the table's column angle(K-1) holds its
 angle. A chain of more than 8 inner joints gets 8 panels, for joints spread
 evenly along it from the first to the last, and the title says which.
 
-    /usr/bin/python3 tools/compare_plots.py OUT_DIR
+    tools/compare_plots.py OUT_DIR
+
+(installed as /usr/share/velloran-demo/compare_plots.py). It runs under
+Debian's own interpreter, which has Debian's python3-matplotlib; a python3
+found first on PATH (pyenv, a virtualenv) may lack it.
 
 Reads OUT_DIR/poses.csv as build/velloran-compare writes it and checks it
 whole first: a bad table gets one line naming the file, the line and the
