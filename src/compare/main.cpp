@@ -217,7 +217,7 @@ int main(int argc, char **argv)
     std::vector<PoseMeasures> measures = measure_poses(poses, bind);
     std::string csv = poses_csv(poses, measures);
 
-    std::vector<const Pose *> sheet_poses = pick_sheet_poses(poses, sheet_joint);
+    std::vector<const Pose *> sheet_poses = pick_sheet_poses(poses, sheet_joint, figure.limit);
     BITMAP *sheet = draw_sheet(sheet_poses, bind, sheet_joint, FILL_NONE, sheet_methods, SHEET_COLUMNS);
     BITMAP *sheet_mesh =
         sheet ? draw_sheet(sheet_poses, bind, sheet_joint, FILL_DISTORTION, sheet_methods, SHEET_COLUMNS) : nullptr;
