@@ -7,6 +7,7 @@ except under CI). strace stops, signals or kills the program at a chosen
 system call of its writing, so each case is hit every time.
 """
 
+import io
 import os
 import shutil
 import signal
@@ -91,19 +92,15 @@ def inodes(folder):
 
 
 def assert_decodes(name, data):
-    """The whole picture is there: every chunk's checksum, every pixel."""
-    path = os.path.join(tempfile.gettempdir(), "decode-" + name)
-    with open(path, "wb") as f:
-        f.write(data)
-    try:
-        with Image.open(path) as image:
-            image.verify()
-        with Image.open(path) as image:
-            for frame in range(getattr(image, "n_frames", 1)):
-                image.seek(frame)
-                image.load()
-    finally:
-        os.unlink(path)
+    """The whole picture is there: every chunk's checksum, every pixel.
+    Read from memory, so that runs of this test side by side share no file."""
+    with Image.open(io.BytesIO(data)) as image:
+        assert image.format in ("PNG", "GIF"), name
+        image.verify()
+    with Image.open(io.BytesIO(data)) as image:
+        for frame in range(getattr(image, "n_frames", 1)):
+            image.seek(frame)
+            image.load()
 
 
 def pages(files):
