@@ -147,7 +147,7 @@ int main(int argc, char **argv)
     std::vector<Pose> poses = build_pose_sets(figure);
     std::vector<PoseMoves> rows;
     int joint = default_sheet_joint(*figure);
-    std::vector<const Pose *> sheet = pick_sheet_poses(poses, joint);
+    std::vector<const Pose *> sheet = pick_sheet_poses(poses, joint, figure->limit);
     for (size_t r = FIRST_SWEPT_ROW; r < sheet.size(); r++) {
         PoseMoves row;
         char label[CELL_LABEL_SIZE];

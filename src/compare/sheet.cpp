@@ -8,10 +8,10 @@
 
 #include <math.h>                  // fabs
 #include <stdio.h>                 // snprintf
-#include <algorithm>               // std::min
+#include <algorithm>               // std::min, std::max, std::copy, std::sort
 
-#include "skinning/placement.h"     // place_and_measure, fit_view, draw_placement
-#include "compare/poses.h"         // pose_angle, pose_past_limit, inner_joints
+#include "skinning/placement.h"   // place_and_measure, fit_view, draw_placement
+#include "compare/poses.h"         // pose_angle, pose_past_limit, inner_joints, STRESS_END_ANGLE
 #include "draw/skin_draw.h"        // show_ribs
 #include "draw/view.h"             // show_bones, colours
 #include "model/skin.h"            // joint_bend
@@ -20,7 +20,6 @@
 // Constants
 // ---------------------------------------------------------------------------
 
-const double sheet_bends[SHEET_ROWS] = {0, 60, 90, 125, 150};
 const Method sheet_methods[SHEET_COLUMNS] = {METHOD_DEMO, METHOD_LBS, METHOD_DQS, METHOD_COR};
 const Method heat_sheet_methods[HEAT_SHEET_COLUMNS] = {METHOD_LBS_HEAT, METHOD_DQS_HEAT, METHOD_COR_HEAT,
                                                        METHOD_DDM_HEAT, METHOD_DDM};
@@ -39,11 +38,26 @@ int default_sheet_joint(const Figure &figure)
     return std::min((int)SHEET_JOINT, inner_joints(figure) - 1);
 }
 
-// Nearest bends of the sheet joint, in the sheet's direction.
-std::vector<const Pose *> pick_sheet_poses(const std::vector<Pose> &poses, int joint)
+// The fixed bends, the limit's and one past it, in order.
+void sheet_row_bends(int limit, double bends[SHEET_ROWS])
 {
+    int fixed = (int)(sizeof SHEET_FIXED_BENDS / sizeof SHEET_FIXED_BENDS[0]);
+    static_assert(sizeof SHEET_FIXED_BENDS / sizeof SHEET_FIXED_BENDS[0] + 2 == SHEET_ROWS,
+                  "the fixed rows, the limit's and the one past it");
+    std::copy(SHEET_FIXED_BENDS, SHEET_FIXED_BENDS + fixed, bends);
+    double at_limit = 180.0 - limit;
+    bends[fixed] = at_limit;
+    bends[fixed + 1] = std::min(std::max(PAST_LIMIT_BEND, at_limit + PAST_LIMIT_MARGIN), 180.0 - STRESS_END_ANGLE);
+    std::sort(bends, bends + SHEET_ROWS);
+}
+
+// Nearest bends of the sheet joint, in the sheet's direction.
+std::vector<const Pose *> pick_sheet_poses(const std::vector<Pose> &poses, int joint, int limit)
+{
+    double bends[SHEET_ROWS];
+    sheet_row_bends(limit, bends);
     std::vector<const Pose *> rows;
-    for (double target : sheet_bends) {
+    for (double target : bends) {
         const Pose *best = nullptr;
         double best_gap = 0;
         for (const Pose &pose : poses) {

@@ -38,7 +38,11 @@ enum {
 // the way in which a pose moves furthest from the bind pose for its bend.
 static const double SHEET_BEND_SIGN = -1;     // joint_bend of those poses is negative
 
-extern const double sheet_bends[SHEET_ROWS];  // 0, 60, 90, 125, 150 degrees
+// The rows' bends that do not hang on the figure's limit, in degrees; the
+// fourth row is the joint limit's bend, the fifth the stress poses' past it.
+static const double SHEET_FIXED_BENDS[] = {0, 60, 90};
+static const double PAST_LIMIT_BEND = 150;    // the fifth row's, unless the limit is that far
+static const double PAST_LIMIT_MARGIN = 10;   // how far past the limit it is then
 
 // ---------------------------------------------------------------------------
 // Records
@@ -63,10 +67,18 @@ int default_sheet_joint(const Figure &figure);
 // joint's bend shows little of the chain; else SHEET_JOINT, or the figure's
 // last inner joint when it has fewer.
 
-std::vector<const Pose *> pick_sheet_poses(const std::vector<Pose> &poses, int joint);
-// For each of sheet_bends, the pose of the joint's sweep or stress poses
-// (joint as Pose counts it; CURL_JOINT: the curl's) whose pose_bend times
-// SHEET_BEND_SIGN is nearest (the first of equals).
+void sheet_row_bends(int limit, double bends[SHEET_ROWS]);
+// The bends the sheet's rows show for a figure whose joint limit is limit
+// (whole degrees), in rising order: SHEET_FIXED_BENDS, the bend at the
+// limit (180 - limit), and past it PAST_LIMIT_BEND, or PAST_LIMIT_MARGIN
+// past the limit's bend when that is further, no further than the stress
+// poses go (180 - STRESS_END_ANGLE). The demo's limit of 55 gives 0, 60,
+// 90, 125 and 150.
+
+std::vector<const Pose *> pick_sheet_poses(const std::vector<Pose> &poses, int joint, int limit);
+// For each of sheet_row_bends(limit), the pose of the joint's sweep or
+// stress poses (joint as Pose counts it; CURL_JOINT: the curl's) whose
+// pose_bend times SHEET_BEND_SIGN is nearest (the first of equals).
 
 SheetFlags begin_sheet_drawing(Figure *figure, int joint, MeshFill fill);
 // Shows the bones and ribs and the fill, and selects the joint's inner
