@@ -7,6 +7,8 @@
 #include "rig/limb.h"
 
 #include <math.h>        // hypot
+#include <stdio.h>       // snprintf
+#include <stdlib.h>      // realpath, free
 #include <algorithm>     // std::sort, std::reverse
 #include <functional>    // std::function
 #include <map>           // std::map
@@ -120,9 +122,10 @@ bool chain_by_names(const Rig &rig, const std::vector<std::string> &names, std::
         }
         double gap;
         if (!chain->empty() && !joins(rig.bones[chain->back()], rig.bones[found], &gap)) {
-            *problem = "--chain: " + name + " starts " + std::to_string(gap) + " from the end of " +
-                       rig.bones[chain->back()].name + ", more than " + std::to_string((int)(CHAIN_GAP * 100)) +
-                       "% of its length";
+            char text[128];
+            snprintf(text, sizeof text, " starts %.6g from the end of ", gap);
+            *problem = "--chain: " + name + text + rig.bones[chain->back()].name + ", more than " +
+                       std::to_string((int)(CHAIN_GAP * 100)) + "% of its length";
             return false;
         }
         chain->push_back(found);

@@ -14,7 +14,7 @@ bool triangulate_face(const std::vector<RigPoint> &points, const std::vector<int
                       std::vector<std::array<int, 3>> *triangles);
 // Appends the face's triangles to triangles, each wound the way the face
 // is. A triangle is a face as it is. False when the face has fewer than
-// three vertices, or no ear can be cut (it meets itself), or what is left
-// is flat.
+// three vertices, or no ear can be cut, or what is left is flat. A face that
+// meets itself is not looked for: the editors draw none.
 
 #endif
