@@ -26,8 +26,9 @@ PLOTS = "share/velloran-demo/compare_plots.py"  # the plot script, run as the ma
 def expected_files(build):
     """What an install must put under its prefix, the README's pictures
     aside; this list is the check."""
-    programs = ["velloran-demo", "velloran-compare"]
-    pages = ["share/man/man6/velloran-demo.6.gz", "share/man/man1/velloran-compare.1.gz"]
+    programs = ["velloran-demo", "velloran-compare", "velloran-import"]
+    pages = ["share/man/man6/velloran-demo.6.gz", "share/man/man1/velloran-compare.1.gz",
+             "share/man/man1/velloran-import.1.gz"]
     entries = ["share/applications/velloran-demo.desktop"]
     if os.path.exists(os.path.join(build, "velloran-live")):
         programs.append("velloran-live")
