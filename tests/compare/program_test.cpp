@@ -396,8 +396,8 @@ TEST(Program, RefusesABadFigureWithItsOneLine)
          ": /blend/1/0: not a share of the bone, over 0 and at most 1"},
         {"limit_not_whole", head + chain + R"("limit": 55.5, )" + box, ": /limit: not whole degrees from 0 to 179"},
         {"missing_outline", head + R"("joints": [[0, 0], [2, 0], [4, 0]]})", ": /outline: missing"},
-        {"wrong_format", R"({"format": "velloran-figure 2", "name": "bad", )" + chain + box,
-         ": /format: not \"velloran-figure 1\""},
+        {"wrong_format", R"({"format": "velloran-figure 3", "name": "bad", )" + chain + box,
+         ": /format: not \"velloran-figure 1\" or \"velloran-figure 2\""},
     };
     std::string files = make_folder(), out = make_folder();
     for (const BadCase &c : cases) {
