@@ -188,6 +188,10 @@ install: build
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 # The same files as a Debian package in $(BUILD_DIR), checked by lintian.
+# lintian only unpacks and reads the package just built: run as root (in a
+# container, on a minimal Debian without sudo) it is told that root is
+# meant (--allow-root, which changes nothing for anyone else), rather than
+# warn of it.
 package: build
 	@bash tools/install-deps.sh package
 	@echo "Packing $(BUILD_DIR)/velloran-demo_*.deb"
@@ -195,7 +199,7 @@ package: build
 	  || { cat cpack.log >&2; exit 1; }
 	@ls $(BUILD_DIR)/velloran-demo_*.deb
 	@echo "Checking it with lintian"
-	@lintian $(BUILD_DIR)/velloran-demo_*.deb && echo "lintian: no errors"
+	@lintian --allow-root $(BUILD_DIR)/velloran-demo_*.deb && echo "lintian: no errors"
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
