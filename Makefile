@@ -97,13 +97,16 @@ live:
 # the tests says how to run them: make does not fetch a compiler and a
 # browser of its own accord. The package tools are installed: the tests
 # build and check the .deb. ctest's output goes through tools/heartbeat.sh,
-# which names the tests still running whenever ctest has been quiet a while.
+# which names the tests still running whenever ctest has been quiet a while;
+# after it, tools/skipped_tests.py names each skipped test and its reason,
+# which ctest's summary leaves out.
 test: build
 	@bash tools/install-deps.sh package
 	@if [ -n "$$CI" ] || command -v emcc >/dev/null 2>&1; then $(MAKE) web; fi
 	@if [ -n "$$CI" ]; then bash tools/install-deps.sh browser; fi
-	@cd $(BUILD_DIR) && bash $(CURDIR)/tools/heartbeat.sh "the tests" \
-	  ctest --output-on-failure -j 2 --timeout 600; status=$$?; \
+	@cd $(BUILD_DIR) && rm -f Testing/results.xml && bash $(CURDIR)/tools/heartbeat.sh "the tests" \
+	  ctest --output-on-failure --output-junit Testing/results.xml -j 2 --timeout 600; status=$$?; \
+	  $(PYTHON) $(CURDIR)/tools/skipped_tests.py Testing/results.xml; \
 	  if [ ! -e web/velloran.wasm ] || [ ! -x /usr/bin/chromium ] || [ ! -x /usr/bin/chromedriver ] \
 	     || ! $(PYTHON) -c "import selenium" 2>/dev/null; then \
 	    echo "The web page's tests were skipped: make web (emscripten), then bash tools/install-deps.sh browser (Chromium, selenium), then make test runs them."; \
@@ -188,6 +191,10 @@ install: build
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 # The same files as a Debian package in $(BUILD_DIR), checked by lintian.
+# lintian only unpacks and reads the package just built: run as root (in a
+# container, on a minimal Debian without sudo) it is told that root is
+# meant (--allow-root, which changes nothing for anyone else), rather than
+# warn of it.
 package: build
 	@bash tools/install-deps.sh package
 	@echo "Packing $(BUILD_DIR)/velloran-demo_*.deb"
@@ -195,7 +202,7 @@ package: build
 	  || { cat cpack.log >&2; exit 1; }
 	@ls $(BUILD_DIR)/velloran-demo_*.deb
 	@echo "Checking it with lintian"
-	@lintian $(BUILD_DIR)/velloran-demo_*.deb && echo "lintian: no errors"
+	@lintian --allow-root $(BUILD_DIR)/velloran-demo_*.deb && echo "lintian: no errors"
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
