@@ -10,6 +10,8 @@
 //               affine-textured polygons (polygon3d_f, POLYTYPE_ATEX), the
 //               texture's coordinates each vertex's place in the bind pose
 //
+// In both, the flipped triangles are drawn last, edged in black.
+//
 // The colours live in palette entries that the demo never draws with (it
 // uses the 16 desktop colours, and entry 63 for black), so the demo's own
 // colours stay as they are in every picture.
@@ -88,14 +90,19 @@ bool fill_pixel(const PlanePoint &placed, const FigureView &view, const BITMAP *
 
 void draw_fill_triangles(BITMAP *area, const Mesh &mesh, const std::vector<V3D_f> &corners,
                          const std::vector<char> &drawable, int type, BITMAP *texture,
-                         const std::vector<TriangleStrain> *strains);
+                         const std::vector<TriangleStrain> *strains, bool distortion_colours);
 // Draws every triangle of the mesh whose three vertices are drawable, each
-// corner from corners (one per vertex, as the fill has worked it out), by
+// corner from corners (one per vertex, as the fill has worked it out), as
 // the library's polygon filler (polygon3d_f of the type, with the texture
-// for a textured one) into area; with strains (one per triangle), each
-// triangle in its own distortion_colour. Notes each triangle's box, which
-// holds every pixel the filler draws, in drawn_rows (note_drawn_box): every
-// fill draws its triangles through here.
+// for a textured one) draws it into area: by fill_triangle where it takes
+// the bitmap (triangle_fill.h), else by polygon3d_f itself. Without strains,
+// in mesh order. With strains (one per triangle), the flipped ones (det J
+// <= 0, the ones measure_strains counts) come after all the others, and
+// then their three edges in COLOUR_FLIPPED, so that each shows even where
+// its neighbours fold over it or it covers no pixel's centre; with
+// distortion_colours, each triangle is in its own distortion_colour. Notes
+// each triangle's box, which holds every pixel drawn for it, in drawn_rows
+// (note_drawn_box): every fill draws its triangles through here.
 
 void draw_mesh_fill(BITMAP *area, MeshFill fill, const Mesh &mesh, const std::vector<PlanePoint> &placed,
                     const std::vector<TriangleStrain> &strains, const FigureView &view);
