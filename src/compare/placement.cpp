@@ -15,7 +15,7 @@
 #include "compare/poses.h"         // capture_pose, restore_pose
 #include "draw/skin_draw.h"        // draw_skin
 #include "draw/view.h"             // draw_bones, back_buffer, view_*, show_bones, COLOUR_BLACK
-#include "mesh/mesh_fill.h"        // mesh_fill, draw_mesh_fill, DISTORTION_SCALE
+#include "mesh/mesh_fill.h"        // mesh_fill, draw_mesh_fill, draw_flipped_fill, DISTORTION_SCALE
 #include "weights/weight_fill.h"   // weights_shown, draw_weight_fill, weight_scale_text
 
 // ---------------------------------------------------------------------------
@@ -171,6 +171,8 @@ void draw_placement_figure(BITMAP *area, const Placement &placement, const Figur
     if (show_bones)
         draw_bones();
     draw_skin();
+    if (placement.mesh && !(weights_shown && placement.weights))
+        draw_flipped_fill(area, mesh_fill, *placement.mesh, placement.mesh_points, placement.strains, view);
 
     restore_pose(figure, saved);
     first_bone = saved_first;

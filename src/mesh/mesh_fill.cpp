@@ -123,36 +123,30 @@ static int corner_pixel(float at)
     return (int)floor(at + 0.5);
 }
 
-// The unflipped triangles, then the flipped ones, then the flipped ones'
+// The unflipped triangles or the flipped ones, and then the flipped ones'
 // edges, which lie in their boxes.
 void draw_fill_triangles(BITMAP *area, const Mesh &mesh, const std::vector<V3D_f> &corners,
                          const std::vector<char> &drawable, int type, BITMAP *texture,
-                         const std::vector<TriangleStrain> *strains, bool distortion_colours)
+                         const std::vector<TriangleStrain> *strains, bool distortion_colours, bool flipped)
 {
     bool own_filler = triangle_fill_takes(area, type, texture);
-    std::vector<size_t> flipped;
     for (size_t k = 0; k < mesh.triangles.size(); k++) {
         const std::array<int, 3> &t = mesh.triangles[k];
         if (!(drawable[t[0]] && drawable[t[1]] && drawable[t[2]]))
             continue;
-        if (strains && !((*strains)[k].det > 0)) {
-            flipped.push_back(k);
+        if (strains && !((*strains)[k].det > 0) != flipped)
             continue;
-        }
         V3D_f triangle[3] = {corners[t[0]], corners[t[1]], corners[t[2]]};
         if (distortion_colours)
             triangle[0].c = distortion_colour((*strains)[k]);
         draw_fill_triangle(area, own_filler, type, texture, triangle);
     }
-    for (size_t k : flipped) {
+    if (!(strains && flipped))
+        return;
+    for (size_t k = 0; k < mesh.triangles.size(); k++) {
         const std::array<int, 3> &t = mesh.triangles[k];
-        V3D_f triangle[3] = {corners[t[0]], corners[t[1]], corners[t[2]]};
-        if (distortion_colours)
-            triangle[0].c = COLOUR_FLIPPED;
-        draw_fill_triangle(area, own_filler, type, texture, triangle);
-    }
-    for (size_t k : flipped) {
-        const std::array<int, 3> &t = mesh.triangles[k];
+        if ((*strains)[k].det > 0 || !(drawable[t[0]] && drawable[t[1]] && drawable[t[2]]))
+            continue;
         for (int e = 0; e < 3; e++) {
             const V3D_f &from = corners[t[e]], &to = corners[t[(e + 1) % 3]];
             draw_pixel_line(area, corner_pixel(from.x), corner_pixel(from.y), corner_pixel(to.x),
@@ -161,9 +155,10 @@ void draw_fill_triangles(BITMAP *area, const Mesh &mesh, const std::vector<V3D_f
     }
 }
 
-// Each triangle by the library's polygon filler, flat or textured.
-void draw_mesh_fill(BITMAP *area, MeshFill fill, const Mesh &mesh, const std::vector<PlanePoint> &placed,
-                    const std::vector<TriangleStrain> &strains, const FigureView &view)
+// The triangles of one part of the fill, flat or textured, each vertex's
+// corner worked out once for the six or so triangles around it.
+static void draw_fill_part(BITMAP *area, MeshFill fill, const Mesh &mesh, const std::vector<PlanePoint> &placed,
+                           const std::vector<TriangleStrain> &strains, const FigureView &view, bool flipped)
 {
     if (fill == FILL_NONE)
         return;
@@ -171,10 +166,27 @@ void draw_mesh_fill(BITMAP *area, MeshFill fill, const Mesh &mesh, const std::ve
     if (fill == FILL_CHECKER && !texture)
         return;
     int type = fill == FILL_CHECKER ? POLYTYPE_ATEX : POLYTYPE_FLAT;
-    // Each vertex's corner once, for the six or so triangles around it.
     std::vector<V3D_f> vertex_corners(mesh.vertices.size());
     std::vector<char> drawable(mesh.vertices.size());
     for (size_t v = 0; v < mesh.vertices.size(); v++)
         drawable[v] = fill_corner(mesh.vertices[v], placed[v], view, area, &vertex_corners[v]);
-    draw_fill_triangles(area, mesh, vertex_corners, drawable, type, texture, &strains, fill == FILL_DISTORTION);
+    draw_fill_triangles(area, mesh, vertex_corners, drawable, type, texture, &strains, fill == FILL_DISTORTION,
+                        flipped);
+}
+
+void draw_mesh_fill(BITMAP *area, MeshFill fill, const Mesh &mesh, const std::vector<PlanePoint> &placed,
+                    const std::vector<TriangleStrain> &strains, const FigureView &view)
+{
+    draw_fill_part(area, fill, mesh, placed, strains, view, false);
+}
+
+// Nothing to work out where none is flipped.
+void draw_flipped_fill(BITMAP *area, MeshFill fill, const Mesh &mesh, const std::vector<PlanePoint> &placed,
+                       const std::vector<TriangleStrain> &strains, const FigureView &view)
+{
+    for (const TriangleStrain &s : strains)
+        if (!(s.det > 0)) {
+            draw_fill_part(area, fill, mesh, placed, strains, view, true);
+            return;
+        }
 }

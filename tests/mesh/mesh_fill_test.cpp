@@ -27,6 +27,15 @@ Mesh square_pair()
 // 100 pixels a unit, the square's corner at pixel (20, 20).
 const FigureView view = {100, 20, 20};
 
+// The whole fill: the triangles not flipped, then the flipped ones, as a
+// placement's figure draws them around its lines.
+void draw_whole_fill(BITMAP *b, MeshFill fill, const Mesh &mesh, const std::vector<PlanePoint> &placed,
+                     const std::vector<TriangleStrain> &strains, const FigureView &view)
+{
+    draw_mesh_fill(b, fill, mesh, placed, strains, view);
+    draw_flipped_fill(b, fill, mesh, placed, strains, view);
+}
+
 BITMAP *blank()
 {
     init_library_for_tests();
@@ -54,7 +63,7 @@ TEST(MeshFill, DistortionColoursEachTriangleAndBlacksTheFlipped)
     EXPECT_EQ(stretched, COLOUR_RAMP_FIRST + 6);
 
     BITMAP *b = blank();
-    draw_mesh_fill(b, FILL_DISTORTION, pair, placed, strains, view);
+    draw_whole_fill(b, FILL_DISTORTION, pair, placed, strains, view);
     EXPECT_EQ(getpixel(b, 20 + 100, 20 + 10), COLOUR_RAMP_FIRST + 6);  // near (1.0, 0.1): the first alone
     EXPECT_EQ(getpixel(b, 20 + 60, 20 + 48), COLOUR_FLIPPED);  // (0.6, 0.48): inside both, the flipped drawn last
     EXPECT_EQ(getpixel(b, 20 + 140, 20 + 10), 0);  // beyond (1.25, 0)
@@ -135,6 +144,7 @@ TEST(MeshFill, DistortionRampEndsAndHalfSteps)
 // begins CHECKER_SQUARE on, 25 pixels at 100 a unit.
 TEST(MeshFill, CheckerStartsLightAtTheBindOrigin)
 {
+    init_library_for_tests();
     BITMAP *texture = create_bitmap_ex(8, CHECKER_TEXTURE_SIZE, CHECKER_TEXTURE_SIZE);
     paint_checker_texture(texture);
     EXPECT_EQ(texture->line[0][0], COLOUR_CHECKER_LIGHT);
@@ -170,7 +180,7 @@ TEST(MeshFill, ATriangleSqueezedFlatIsFlippedAndShows)
     EXPECT_EQ(distortion_colour(strains[1]), COLOUR_FLIPPED);
     for (MeshFill fill : {FILL_DISTORTION, FILL_CHECKER}) {
         BITMAP *b = blank();
-        draw_mesh_fill(b, fill, pair, placed, strains, view);
+        draw_whole_fill(b, fill, pair, placed, strains, view);
         for (int k = 0; k <= 10; k++)  // along the diagonal from (1, 0) to (0, 1)
             EXPECT_EQ(getpixel(b, 20 + 100 - 10 * k, 20 + 10 * k), COLOUR_FLIPPED) << fill_names[fill] << " " << k;
         destroy_bitmap(b);
@@ -189,7 +199,7 @@ TEST(MeshFill, FlippedTrianglesShowOverTheirNeighbours)
     ASSERT_GT(strains[1].det, 0);
     for (MeshFill fill : {FILL_DISTORTION, FILL_CHECKER}) {
         BITMAP *b = blank();
-        draw_mesh_fill(b, fill, pair, placed, strains, view);
+        draw_whole_fill(b, fill, pair, placed, strains, view);
         EXPECT_EQ(getpixel(b, 20 + 30, 20 + 30), COLOUR_FLIPPED) << fill_names[fill];  // its corner (0.3, 0.3)
         EXPECT_EQ(getpixel(b, 20 + 50, 20 + 50), COLOUR_FLIPPED) << fill_names[fill];  // on its edge from (1, 0) to (0, 1)
         EXPECT_NE(getpixel(b, 20 + 20, 20 + 20), COLOUR_FLIPPED) << fill_names[fill];  // the neighbour alone
@@ -225,7 +235,7 @@ TEST(MeshFill, EveryFlippedTriangleShows)
     const FigureView small = {30, 20, 20};  // 3 pixels between neighbours
     for (MeshFill fill : {FILL_DISTORTION, FILL_CHECKER}) {
         BITMAP *b = blank();
-        draw_mesh_fill(b, fill, grid, placed, strains, small);
+        draw_whole_fill(b, fill, grid, placed, strains, small);
         int shown = 0;
         for (size_t k = 0; k < grid.triangles.size(); k++) {
             if (strains[k].det > 0)
@@ -280,7 +290,7 @@ TEST(MeshFill, ACornerFarOutsideDrawsNothingOutsideTheTriangle)
             }
             for (MeshFill fill : {FILL_DISTORTION, FILL_CHECKER}) {
                 BITMAP *b = blank();
-                draw_mesh_fill(b, fill, one, one.vertices, mesh_strains(one, one.vertices), view);
+                draw_whole_fill(b, fill, one, one.vertices, mesh_strains(one, one.vertices), view);
                 int drawn = 0, outside = 0;
                 for (int y = 0; y < b->h; y++)
                     for (int x = 0; x < b->w; x++)
