@@ -15,7 +15,9 @@
 #include "mesh/triangle_fill.h"
 
 #include <stdint.h>                    // int32_t, int64_t, uint32_t
+#include <math.h>                      // copysign
 #include <string.h>                    // memset
+#include <algorithm>                   // std::min, std::max
 #include <allegro/internal/aintern.h>  // _drawing_mode, which the library's flat rows follow
 
 // ---------------------------------------------------------------------------
@@ -87,7 +89,7 @@ static inline Fixed to_fixed(double x)
         return 0x7FFFFFFF;
     if (x < -32767.0)
         return -0x7FFFFFFF;
-    return (Fixed)(x * 65536.0 + (x < 0 ? -0.5 : 0.5));
+    return (Fixed)(x * 65536.0 + copysign(0.5, x));
 }
 
 // The largest int at or below a fixed-point number.
@@ -123,22 +125,25 @@ static inline Fixed fixed_div(Fixed x, Fixed y)
     return to_fixed(((double)x / 65536.0) / ((double)y / 65536.0));
 }
 
-// Sets up the edge from v1 to v2 and cuts it to the clipping rectangle's
-// rows; false when it covers no row there.
-static bool set_edge(Edge *edge, const V3D_f *v1, const V3D_f *v2, int type, const BITMAP *bitmap)
+// Sets up the edge from corner i to corner j (of three, with their y in
+// fixed point and their first rows at or below) and cuts it to the
+// clipping rectangle's rows; false when it covers no row there.
+static bool set_edge(Edge *edge, const V3D_f *const corners[3], const Fixed fixed_y[3], const int rows[3], int i,
+                     int j, int type, const BITMAP *bitmap)
 {
-    if (v2->y < v1->y) {
-        const V3D_f *t = v1;
-        v1 = v2;
-        v2 = t;
+    if (corners[j]->y < corners[i]->y) {  // top first
+        int t = i;
+        i = j;
+        j = t;
     }
-    edge->top = fixed_ceil(to_fixed(v1->y));
-    edge->bottom = fixed_ceil(to_fixed(v2->y)) - 1;
+    edge->top = rows[i];
+    edge->bottom = rows[j] - 1;
     if (edge->bottom < edge->top)
         return false;
 
+    const V3D_f *v1 = corners[i], *v2 = corners[j];
     float h1 = (float)(1.0 / (v2->y - v1->y));  // float, as the library keeps it
-    Fixed step = wrap_sub(int_fixed(edge->top), to_fixed(v1->y));
+    Fixed step = wrap_sub(int_fixed(edge->top), fixed_y[i]);
     edge->dx = to_fixed((v2->x - v1->x) * h1);
     edge->x = wrap_add(to_fixed(v1->x), fixed_mul(step, edge->dx));
     if (type == POLYTYPE_GCOL) {
@@ -193,11 +198,10 @@ static inline void fill_texture_row(unsigned char *pixel, int w, Fixed u, Fixed 
 static void fill_rows(BITMAP *bitmap, int type, const Texels &texels, int colour, int top, int bottom,
                       Edge *e1, Edge *e2)
 {
-    if (e2->x < e1->x || (e1->x == e2->x && e2->dx < e1->dx)) {
-        Edge *t = e1;
-        e1 = e2;
-        e2 = t;
-    }
+    bool turned = e2->x < e1->x || (e1->x == e2->x && e2->dx < e1->dx);
+    Edge *left = turned ? e2 : e1, *right = turned ? e1 : e2;
+    e1 = left;
+    e2 = right;
     for (int y = top; y <= bottom; y++) {
         int x = fixed_ceil(e1->x);
         int w = fixed_ceil(e2->x) - x;
@@ -283,12 +287,23 @@ void fill_triangle(BITMAP *bitmap, int type, const BITMAP *texture, const V3D_f 
                    const V3D_f &c)
 {
     const V3D_f *corners[3] = {&a, &b, &c};
+    Fixed fixed_y[3];
+    int rows[3];
+    for (int k = 0; k < 3; k++) {
+        fixed_y[k] = to_fixed(corners[k]->y);
+        rows[k] = fixed_ceil(fixed_y[k]);
+    }
+    // No row between the corners' first rows, or none in the clipping
+    // rectangle: every edge would be left out.
+    int first = std::min({rows[0], rows[1], rows[2]}), end = std::max({rows[0], rows[1], rows[2]});
+    if (first == end || end <= bitmap->ct || first >= bitmap->cb)
+        return;
     Edge edges[3];
     Edge *start = nullptr, *last = nullptr;
     int count = 0, top = 0, bottom = 0;
     for (int k = 0; k < 3; k++) {
         Edge *edge = &edges[count];
-        if (!set_edge(edge, corners[(k + 2) % 3], corners[k], type, bitmap))
+        if (!set_edge(edge, corners, fixed_y, rows, (k + 2) % 3, k, type, bitmap))
             continue;
         if (!start || edge->top < top) {
             top = edge->top;
