@@ -59,7 +59,7 @@
 #include "live/options.h"        // LIVE_MIN_W
 #include "figure/figure_file.h"  // load_figure, of the eel and the shipped figures' meshes
 #include "live/viewer.h"         // init_viewer, draw_live_frame, live_pane_bitmap
-#include "compare/poses.h"       // current_outline
+#include "figure/pose.h"         // current_outline
 #include "mesh/mesh.h"           // build_mesh
 #include "mesh/mesh_fill.h"      // mesh_fill, draw_mesh_fill, fill_pixel, the checker's texture
 #include "mesh/triangle_fill.h"  // fill_triangle, against the library's polygon3d_f

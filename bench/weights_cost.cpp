@@ -31,7 +31,7 @@
 #include "compare/poses.h"       // build_pose_sets, start_figure
 #include "figure/figure_file.h"  // load_figure
 #include "compare/sheet.h"       // pick_sheet_poses, sheet_label
-#include "compare/skinning.h"    // bind_skin, move_between, blend_linear, Influence
+#include "skinning/skinning.h"    // bind_skin, move_between, blend_linear, Influence
 #include "mesh/mesh.h"           // mesh_strains, measure_strains
 #include "support/demo_figure.h" // start_demo_figure
 #include "support/demo_state.h"  // reset_demo_state
@@ -147,7 +147,7 @@ int main(int argc, char **argv)
     std::vector<Pose> poses = build_pose_sets(figure);
     std::vector<PoseMoves> rows;
     int joint = default_sheet_joint(*figure);
-    std::vector<const Pose *> sheet = pick_sheet_poses(poses, joint);
+    std::vector<const Pose *> sheet = pick_sheet_poses(poses, joint, figure->limit);
     for (size_t r = FIRST_SWEPT_ROW; r < sheet.size(); r++) {
         PoseMoves row;
         char label[CELL_LABEL_SIZE];

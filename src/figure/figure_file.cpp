@@ -18,8 +18,8 @@
 
 #include <nlohmann/json.hpp>        // json, json_pointer, parse_error
 
-#include "compare/measures.h"       // outline_is_simple, find_crossings
-#include "compare/poses.h"          // current_outline
+#include "geometry/measures.h"       // outline_is_simple, find_crossings
+#include "figure/pose.h"            // current_outline
 #include "model/rotate.h"           // JOINT_LIMIT
 
 // ---------------------------------------------------------------------------
@@ -27,6 +27,7 @@
 // ---------------------------------------------------------------------------
 
 const char FIGURE_FORMAT[] = "velloran-figure 1";
+const char FIGURE_FORMAT_2[] = "velloran-figure 2";
 
 static const char *const FIELDS[] = {"format", "name", "joints", "blend", "limit", "outline"};
 static const char *const BINDING_FIELDS[] = {"bone", "t", "offset"};
@@ -358,12 +359,48 @@ static double shortest_float(float value)
     return strtod(digits, nullptr);
 }
 
+// Format 2's fields, a line per vertex, triangle, weight row and texture
+// place, in model units as the joints (shortest doubles), the weights and
+// places as shortest floats.
+static std::string mesh_text(const FigureData &data)
+{
+    std::string text = "  \"mesh\": {\n    \"vertices\": [\n";
+    for (size_t i = 0; i < data.mesh_vertices.size(); i++)
+        text += "      " + json::array({coordinate(data.mesh_vertices[i].x), coordinate(data.mesh_vertices[i].y)}).dump() +
+                (i + 1 < data.mesh_vertices.size() ? ",\n" : "\n");
+    text += "    ],\n    \"triangles\": [\n";
+    for (size_t i = 0; i < data.mesh_triangles.size(); i++)
+        text += "      " + json(data.mesh_triangles[i]).dump() + (i + 1 < data.mesh_triangles.size() ? ",\n" : "\n");
+    text += "    ]\n  }";
+    if (!data.weights.empty()) {
+        text += ",\n  \"weights\": [\n";
+        for (size_t i = 0; i < data.weights.size(); i++) {
+            json row = json::array();
+            for (const auto &w : data.weights[i])
+                row.push_back(json::array({w.first, shortest_float((float)w.second)}));
+            text += "    " + row.dump() + (i + 1 < data.weights.size() ? ",\n" : "\n");
+        }
+        text += "  ]";
+    }
+    if (!data.uv.empty()) {
+        text += ",\n  \"uv\": [\n";
+        for (size_t i = 0; i < data.uv.size(); i++)
+            text += "    " + json::array({shortest_float((float)data.uv[i][0]), shortest_float((float)data.uv[i][1])}).dump() +
+                    (i + 1 < data.uv.size() ? ",\n" : "\n");
+        text += "  ]";
+    }
+    if (!data.texture.empty())
+        text += ",\n  \"texture\": " + json(data.texture).dump();
+    return text + "\n";
+}
+
 // One line per joint, blend pair and outline point; nlohmann-json writes
 // every value.
 std::string figure_text(const FigureData &data)
 {
     std::string text = "{\n";
-    text += "  \"format\": " + json(FIGURE_FORMAT).dump() + ",\n";
+    bool own_mesh = !data.mesh_vertices.empty();
+    text += "  \"format\": " + json(own_mesh ? FIGURE_FORMAT_2 : FIGURE_FORMAT).dump() + ",\n";
     text += "  \"name\": " + json(data.name).dump() + ",\n";
     text += "  \"joints\": [\n";
     for (size_t i = 0; i < data.joints.size(); i++)
@@ -383,6 +420,9 @@ std::string figure_text(const FigureData &data)
                 ", \"offset\": " + json(shortest_float((float)b.offset)).dump() + "}" +
                 (k + 1 < data.outline.size() ? ",\n" : "\n");
     }
-    text += "  ]\n}\n";
+    text += own_mesh ? "  ],\n" : "  ]\n";
+    if (own_mesh)
+        text += mesh_text(data);
+    text += "}\n";
     return text;
 }

@@ -33,7 +33,8 @@
 // Constants
 // ---------------------------------------------------------------------------
 
-extern const char FIGURE_FORMAT[];  // "velloran-figure 1"
+extern const char FIGURE_FORMAT[];    // "velloran-figure 1"
+extern const char FIGURE_FORMAT_2[];  // "velloran-figure 2": format 1 and a mesh, weights and a sprite
 
 enum {
     FIGURE_MAX_LIMIT = 179,  // a limit of 180 would refuse every closing step of a straight joint
@@ -58,6 +59,8 @@ std::string figure_text(const FigureData &data);
 // a line of its own, the outline as {"bone", "t", "offset"} points, each
 // number written as the shortest decimal that reads back to the same float
 // (joints to the same double). parse_figure of it gives a data that
-// build_figure makes into the same figure, bit for bit.
+// build_figure makes into the same figure, bit for bit. A data with a mesh
+// of its own is written as format 2, with its mesh, and its weights, uv and
+// texture where it has them.
 
 #endif

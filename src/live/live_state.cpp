@@ -10,7 +10,7 @@
 #include <stdio.h>                // snprintf
 #include <string.h>               // strcmp, memcpy
 
-#include "compare/poses.h"        // capture_pose, restore_pose, Pose, SWEEP_STEP
+#include "figure/pose.h"          // capture_pose, restore_pose, Pose, SWEEP_STEP
 #include "control/autopilot.h"    // auto_step_chain
 #include "control/keyboard.h"     // handle_input, key_pressed_once, auto_control
 #include "draw/frame_state.h"     // frame_state_changed

@@ -11,9 +11,9 @@
 
 #include <vector>              // std::vector
 
-#include "compare/placement.h" // Placement
-#include "compare/poses.h"     // Pose
-#include "compare/skinning.h"  // METHOD_COUNT
+#include "skinning/placement.h" // Placement
+#include "figure/pose.h"       // Pose
+#include "skinning/skinning.h"  // METHOD_COUNT
 #include "figure/figure.h"     // Figure, FigureData
 
 // ---------------------------------------------------------------------------

@@ -9,7 +9,7 @@
 #include <stdio.h>    // snprintf
 #include <string.h>   // strcmp, strncmp
 
-#include "compare/skinning.h"  // method_names, METHOD_COUNT
+#include "skinning/skinning.h"  // method_names, METHOD_COUNT
 
 // ---------------------------------------------------------------------------
 // Constants

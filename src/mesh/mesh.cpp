@@ -20,7 +20,7 @@
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>  // exact orientation and circle tests on doubles
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>       // each vertex's place in the outline
 
-#include "compare/measures.h"                                 // outline_area, outline_is_simple
+#include "geometry/measures.h"                                 // outline_area, outline_is_simple
 
 // ---------------------------------------------------------------------------
 // Records

@@ -53,7 +53,7 @@
 #include <array>                 // std::array
 #include <vector>                // std::vector
 
-#include "compare/measures.h"    // PlanePoint, Outline
+#include "geometry/measures.h"    // PlanePoint, Outline
 
 // ---------------------------------------------------------------------------
 // Constants

@@ -23,8 +23,8 @@
 #include <stddef.h>              // size_t
 #include <vector>                // std::vector
 
-#include "compare/measures.h"    // PlanePoint
-#include "compare/placement.h"   // FigureView
+#include "geometry/measures.h"    // PlanePoint
+#include "geometry/figure_view.h" // FigureView
 #include "mesh/mesh.h"           // Mesh, TriangleStrain
 
 // ---------------------------------------------------------------------------

@@ -39,7 +39,7 @@
 #include <allegro.h>               // BITMAP, GFX_VTABLE, RGB
 #include <emscripten.h>            // EMSCRIPTEN_KEEPALIVE
 
-#include "compare/placement.h"     // draw_placement_figure, label_placement, mark_position, COLOUR_CROSSING
+#include "skinning/placement.h"     // draw_placement_figure, label_placement, mark_position, COLOUR_CROSSING
 #include "control/keyboard.h"      // init_display_flags
 #include "draw/frame_state.h"      // frame_state_changed, start_frame, finish_frame, the drawn rows
 #include "draw/view.h"             // back_buffer, view_*, colours

@@ -49,8 +49,8 @@
 #include <vector>                // std::vector
 #include <string>                // std::string
 
-#include "compare/measures.h"    // PlanePoint
-#include "compare/rigid_move.h"  // RigidMove
+#include "geometry/measures.h"    // PlanePoint
+#include "geometry/rigid_move.h"  // RigidMove
 #include "mesh/mesh.h"           // Mesh
 #include "weights/heat.h"        // WeightTable
 

@@ -33,8 +33,8 @@
 
 #include <Eigen/Core>            // Eigen::MatrixXd
 
-#include "compare/measures.h"    // PlanePoint
-#include "compare/poses.h"       // Pose
+#include "geometry/measures.h"    // PlanePoint
+#include "figure/pose.h"         // Pose
 #include "mesh/mesh.h"           // Mesh
 
 // ---------------------------------------------------------------------------

@@ -11,10 +11,10 @@
 
 #include <gif_lib.h>
 
-#include "compare/placement.h"
+#include "skinning/placement.h"
 #include "compare/poses.h"
 #include "compare/sheet.h"
-#include "compare/skinning.h"
+#include "skinning/skinning.h"
 #include "compare/sweep_gif.h"
 #include "draw/skin_draw.h"
 #include "draw/view.h"
@@ -106,7 +106,7 @@ std::string pixels_of(const SavedImage &image)
 TEST_F(SweepGif, DecodesToTheFramesOutAndBackLooping)
 {
     PALETTE palette;
-    get_sheet_palette(palette);
+    get_placement_palette(palette);
     BITMAP *buffer = back_buffer;
     float scale = view_scale, x = view_x, y = view_y;
     Bone *selected = selected_bone;
@@ -182,7 +182,7 @@ TEST_F(SweepGif, DecodesToTheFramesOutAndBackLooping)
 TEST_F(SweepGif, EachFrameShowsItsPoseAndItsBend)
 {
     PALETTE palette;
-    get_sheet_palette(palette);
+    get_placement_palette(palette);
     std::string gif, error;
     ASSERT_TRUE(encode_sweep_gif(*out, *bind, SHEET_JOINT, palette, &gif, &error)) << error;
     Reader reader = {&gif, 0};

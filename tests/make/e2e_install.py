@@ -20,13 +20,15 @@ def build_dir(pytestconfig):
 
 
 DOC = "share/doc/velloran-demo/"
+PLOTS = "share/velloran-demo/compare_plots.py"  # the plot script, run as the manual page says
 
 
 def expected_files(build):
     """What an install must put under its prefix, the README's pictures
     aside; this list is the check."""
-    programs = ["velloran-demo", "velloran-compare"]
-    pages = ["share/man/man6/velloran-demo.6.gz", "share/man/man1/velloran-compare.1.gz"]
+    programs = ["velloran-demo", "velloran-compare", "velloran-import"]
+    pages = ["share/man/man6/velloran-demo.6.gz", "share/man/man1/velloran-compare.1.gz",
+             "share/man/man1/velloran-import.1.gz"]
     entries = ["share/applications/velloran-demo.desktop"]
     if os.path.exists(os.path.join(build, "velloran-live")):
         programs.append("velloran-live")
@@ -35,7 +37,8 @@ def expected_files(build):
     return set(["bin/" + p for p in programs] + pages + entries +
                ["share/icons/hicolor/%dx%d/apps/velloran-demo.png" % (s, s) for s in (48, 64, 128)] +
                [DOC + "README.md", DOC + "copyright", DOC + "changelog.gz"] +
-               ["share/velloran-demo/figures/%s.json" % f for f in ("demo", "arm", "tail", "finger", "eel")])
+               ["share/velloran-demo/figures/%s.json" % f for f in ("demo", "arm", "tail", "finger", "eel")] +
+               [PLOTS])
 
 
 def readme_links():
@@ -78,6 +81,22 @@ def test_install_puts_every_file_in_place(installed):
     check_files(files_under(prefix), build)
     for name in os.listdir(os.path.join(prefix, "bin")):
         assert os.access(os.path.join(prefix, "bin", name), os.X_OK), name
+    assert os.access(os.path.join(prefix, PLOTS), os.X_OK)
+
+
+def test_the_installed_plot_script_runs_as_the_page_says(installed, tmp_path):
+    """The page's command line, with the installed script and program: the
+    two plots beside the table."""
+    _, prefix = installed
+    page = subprocess.run(["man", "-l", os.path.join(prefix, "share/man/man1/velloran-compare.1.gz")],
+                          capture_output=True, text=True, env=dict(os.environ, MANWIDTH="200")).stdout
+    assert "/usr/share/velloran-demo/compare_plots.py OUT_DIR" in page, page
+    out = str(tmp_path / "out")
+    strip = os.path.join(ROOT, "tests", "compare", "strip_figure.json")
+    subprocess.run([os.path.join(prefix, "bin", "velloran-compare"), "--figure", strip, out], check=True)
+    r = subprocess.run([os.path.join(prefix, PLOTS), out], capture_output=True, text=True, timeout=300)
+    assert r.returncode == 0, r.stderr
+    assert {"area.png", "crossings.png"} <= set(os.listdir(out))
 
 
 def test_every_page_renders_without_a_warning(installed):

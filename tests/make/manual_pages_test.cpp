@@ -16,7 +16,7 @@
 
 #include "compare/poses.h"
 #include "compare/sheet.h"
-#include "compare/skinning.h"
+#include "skinning/skinning.h"
 #include "live/options.h"
 #include "model/rotate.h"
 #include "platform/i_system.h"
@@ -54,12 +54,15 @@ std::string format(const char *pattern, int a, int b = 0)
     return text;
 }
 
-// The sheet's bends as the page lists them: "0, 60, 90, 125 and 150".
+// The sheet's bends for the demo's figure as the page lists them: "0, 60,
+// 90, 125 and 150".
 std::string sheet_bend_list()
 {
+    double bends[SHEET_ROWS];
+    sheet_row_bends(JOINT_LIMIT, bends);
     std::string list;
     for (int r = 0; r < SHEET_ROWS; r++)
-        list += (r == 0 ? "" : r == SHEET_ROWS - 1 ? " and " : ", ") + format("%d", (int)sheet_bends[r]);
+        list += (r == 0 ? "" : r == SHEET_ROWS - 1 ? " and " : ", ") + format("%d", (int)bends[r]);
     return list;
 }
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
-#include "compare/placement.h"
+#include "skinning/placement.h"
 #include "compare/poses.h"
 #include "compare/sheet.h"
 #include "support/demo_figure.h"
@@ -83,7 +83,7 @@ TEST(MeshPlacement, LbsSqueezesTheInnerSideHarderThanDqs)
     BindPose bind = bind_skin(figure, start_pose());
     int joint = default_sheet_joint(*figure);
     std::vector<Pose> poses = build_pose_sets(figure);
-    std::vector<const Pose *> rows = pick_sheet_poses(poses, joint);
+    std::vector<const Pose *> rows = pick_sheet_poses(poses, joint, figure->limit);
     for (size_t r = 1; r <= 3; r++) {  // 60, 90 and the limit
         SCOPED_TRACE(r);
         Placement lbs, dqs;

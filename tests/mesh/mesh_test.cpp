@@ -8,9 +8,8 @@
 #include <map>
 #include <utility>
 
-#include "compare/poses.h"
+#include "figure/pose.h"
 #include "mesh/mesh.h"
-#include "mesh/mesh_obj.h"
 #include "support/demo_figure.h"
 #include "support/demo_state.h"
 
@@ -99,12 +98,6 @@ TEST(Mesh, DemoFigureIsATriangulationOfItsOutline)
     for (size_t v = outline.size(); v < mesh.vertices.size(); v++) {
         EXPECT_TRUE(inside(outline, mesh.vertices[v])) << v;
     }
-}
-
-TEST(Mesh, SameOutlineGivesTheSameFile)
-{
-    Outline outline = demo_outline();
-    EXPECT_EQ(mesh_obj_text(build_mesh(outline)), mesh_obj_text(build_mesh(outline)));
 }
 
 // A square meshed with its corners and edges, and outlines that cannot be:

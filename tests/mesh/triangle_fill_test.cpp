@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "compare/poses.h"       // current_outline
+#include "figure/pose.h"         // current_outline
 #include "figure/figure_file.h"  // load_figure
 #include "mesh/mesh.h"           // build_mesh
 #include "mesh/triangle_fill.h"

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "compare/poses.h"
-#include "compare/skinning.h"
+#include "figure/pose.h"
+#include "skinning/skinning.h"
 #include "support/demo_figure.h"
 #include "support/demo_state.h"
 #include "support/strip_mesh.h"

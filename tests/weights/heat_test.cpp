@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "compare/poses.h"
+#include "figure/pose.h"
 #include "support/demo_figure.h"
 #include "support/demo_state.h"
 #include "support/strip_mesh.h"
