@@ -15,7 +15,7 @@
 #include "figure/pose.h"           // capture_pose, restore_pose
 #include "draw/skin_draw.h"        // draw_skin, show_ribs
 #include "draw/view.h"             // draw_bones, draw_model_line, back_buffer, view_*, show_bones, colours
-#include "mesh/mesh_fill.h"        // mesh_fill, draw_mesh_fill, DISTORTION_SCALE
+#include "mesh/mesh_fill.h"        // mesh_fill, draw_mesh_fill, draw_flipped_fill, DISTORTION_SCALE
 #include "platform/i_system.h"     // i_set_desktop_palette
 #include "weights/weight_fill.h"   // weights_shown, draw_weight_fill, weight_scale_text, add_weight_colours
 
@@ -208,6 +208,8 @@ void draw_placement_figure(BITMAP *area, const Placement &placement, const Figur
         draw_skin();
         show_ribs = 1;
     }
+    if (placement.mesh && !(weights_shown && placement.weights))
+        draw_flipped_fill(area, mesh_fill, *placement.mesh, placement.mesh_points, placement.strains, view);
 
     restore_pose(figure, saved);
     first_bone = saved_first;

@@ -114,8 +114,9 @@ void mark_position(const Crossing &crossing, const FigureView &view, int *x, int
 void draw_placement_figure(BITMAP *area, const Placement &placement, const FigureView &view);
 // The figure part of draw_placement: the fill of its mesh (draw_mesh_fill,
 // mesh_fill's), then over it the bones by draw_bones while show_bones is
-// set, the ribs and outline by draw_skin, through the view; the drawing
-// state is put back as draw_placement puts it.
+// set, the ribs and outline by draw_skin, and last the fill's flipped
+// triangles (draw_flipped_fill), through the view; the drawing state is put
+// back as draw_placement puts it.
 
 void draw_placement(BITMAP *area, const Placement &placement, const FigureView &view, const char *extra);
 // Draws the placement into area (an 8-bit bitmap, usually a sub-bitmap for
