@@ -1,3 +1,4 @@
+#!/usr/bin/python3
 """Plots of the comparison's table: area.png and crossings.png, the area
 ratio and the crossing count of the outline against the bend, each with a
 row below for the triangles of the mesh inside (their mean distortion under
