@@ -23,8 +23,8 @@ DOC = "share/doc/velloran-demo/"
 
 
 def expected_files(build):
-    """What an install must put under its prefix, the README's pictures
-    aside; this list is the check."""
+    """What an install must put under its prefix, the pages of docs/ and
+    their pictures aside; this list is the check."""
     programs = ["velloran-demo", "velloran-compare"]
     pages = ["share/man/man6/velloran-demo.6.gz", "share/man/man1/velloran-compare.1.gz"]
     entries = ["share/applications/velloran-demo.desktop"]
@@ -38,17 +38,26 @@ def expected_files(build):
                ["share/velloran-demo/figures/%s.json" % f for f in ("demo", "arm", "tail", "finger", "eel")])
 
 
-def readme_links():
-    """The files in docs/ that the README shows or links, where they must
-    be found beside the installed README."""
-    with open(os.path.join(ROOT, "README.md")) as f:
-        return {DOC + link for link in re.findall(r"\]\((docs/[^)]+)\)", f.read())}
+def doc_links():
+    """The pages of docs/ and the files there that they and the README show
+    or link, where they must be found beside the installed README."""
+    found = set()
+    for page in ["README.md"] + sorted(os.path.relpath(p, ROOT) for p in glob.glob(os.path.join(ROOT, "docs", "*.md"))):
+        folder = os.path.dirname(page)
+        if folder:
+            found.add(DOC + page)
+        with open(os.path.join(ROOT, page)) as f:
+            for link in re.findall(r"\]\(([^)#\s:]+)", f.read()):
+                path = os.path.normpath(os.path.join(folder, link))
+                if path.startswith("docs/"):
+                    found.add(DOC + path)
+    return found
 
 
 def check_files(found, build):
-    """found holds every expected file, every file the README links, and
-    nothing else but other pictures of docs/."""
-    links = readme_links()
+    """found holds every expected file, every page of docs/ and every file
+    the pages link, and nothing else but other pictures of docs/."""
+    links = doc_links()
     assert links
     assert links <= found, sorted(links - found)
     rest = {f for f in found - links if not f.startswith(DOC + "docs/")}
