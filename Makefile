@@ -131,7 +131,7 @@ sanitize:
 	  ctest --output-on-failure -j 2 --timeout 600 -E '^[a-z]+[.]'
 
 # Configures again: CMake looks for Google Benchmark only while configuring.
-# Ends with the time the whole run took, which the README gives.
+# Ends with the time the whole run took, which docs/benchmarks.md gives.
 bench:
 	@mkdir -p $(BUILD_DIR) && date +%s > $(BUILD_DIR)/.bench-started
 	@bash tools/install-deps.sh demo test compare docs plots bench
@@ -175,14 +175,15 @@ web:
 web-serve: web
 	@$(PYTHON) src/web/serve.py --port $(WEB_PORT) $(BUILD_DIR)/web
 
-# The README's pictures from the real programs; the same bytes on every run.
+# The pictures of the README and docs/ from the real programs; the same bytes
+# on every run.
 screenshots: build
 	@echo "Taking the pictures from the real programs under Xvfb"
 	@$(PYTHON) tools/screenshots.py --build $(BUILD_DIR) --out $(SCREENSHOTS_DIR)
 
 # The programs, their manual pages, desktop entries and icon, and the README
-# with its pictures, under PREFIX (DESTDIR=/some/root make install for a
-# staged copy).
+# and the pages of docs/ with their pictures, under PREFIX
+# (DESTDIR=/some/root make install for a staged copy).
 install: build
 	@echo "Installing into $(DESTDIR)$(PREFIX)"
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The README's table of methods against weight sets: for each figure and
+"""docs/compare.md's table of methods against weight sets: for each figure and
 method, at the joint the sheet bends, the first bend against the start
 bend at which the outline crosses itself, and at the joint limit the
 flipped triangles and the mean distortion of the mesh.
