@@ -52,11 +52,13 @@ def prose(text):
 
 
 def code(text):
-    """Each command line of the code blocks, and each code span."""
+    """Each command line of the code blocks, and each code span that gives
+    one (a span of a name alone only names a file)."""
     lines = []
     for block in FENCE.findall(text):
         lines += block.splitlines()
-    return lines + [s.replace("\n", " ") for s in SPAN.findall(FENCE.sub("", text))]
+    spans = [s.replace("\n", " ").strip() for s in SPAN.findall(FENCE.sub("", text))]
+    return lines + [s for s in spans if len(s.split()) > 1]
 
 
 def commands(line):
@@ -145,7 +147,7 @@ BROKEN = [
     ("[a section](docs/page.md#three)", "finds no such heading"),
     ("![a picture](docs/missing.png)", "finds no file"),
     ("```sh\nmake x && tools/plain.py out/\n```", "not executable"),
-    ("Run `tools/gone.sh` first.", "not there"),
+    ("Run `tools/gone.sh --all` first.", "not there"),
     ("```sh\n/usr/bin/python3 tools/gone.py\n```", "not there"),
 ]
 
@@ -164,9 +166,10 @@ def test_a_sound_page_passes_and_a_page_without_contents_is_reported(tmp_path):
     top = str(tmp_path)
     write(top, "docs/page.md", GOOD_PAGE)
     write(top, "tools/run.py", "#!/usr/bin/python3\n", 0o755)
+    write(top, "tools/named.py", "print()\n")
     write(top, "README.md", "[a](docs/page.md#one) [b](#top) [c](https://example.org/x)\n\n# Top\n\n"
                             "```sh\nFOO=1 tools/run.py --x && python3 tools/run.py\n```\n"
-                            "`$(command -v sudo) tools/run.py` and `tools/run.py`\n")
+                            "`$(command -v sudo) tools/run.py` and `tools/run.py`, beside `tools/named.py`\n")
     assert problems(top) == []
     assert missing_contents(top) == []
     write(top, "docs/other.md", "# Other\n\n- [One](#one)\n\n## One\n\n## Two\n")
