@@ -22,6 +22,9 @@ SCREENSHOTS_DIR ?= docs
 # Where `make install` puts the programs; DESTDIR, if given, goes before it.
 PREFIX ?= /usr/local
 LIVE_ARGS ?=
+# Warnings are errors in the project's own targets under CI (CI set in the
+# environment); WERROR=ON asks for it anywhere.
+WERROR ?= $(if $(CI),ON,OFF)
 
 WEB_BUILD_DIR := $(BUILD_DIR)/web-build
 WEB_STAMP := $(WEB_BUILD_DIR)/.configured
@@ -58,6 +61,7 @@ configure = mkdir -p $(BUILD_DIR) && rm -f $(DEMO_STAMP) $(PROGRAMS_STAMP) $(FUL
 	&& { cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
 	     -DVELLORAN_DEMO_ONLY=$(if $(filter demo,$(1)),ON,OFF) \
 	     -DVELLORAN_PROGRAMS_ONLY=$(if $(filter programs,$(1)),ON,OFF) \
+	     -DVELLORAN_WERROR=$(WERROR) \
 	     >$(CONFIGURE_LOG) 2>&1 || { cat $(CONFIGURE_LOG) >&2; exit 1; }; } \
 	&& touch $(BUILD_DIR)/.configured-$(1)
 
@@ -123,6 +127,7 @@ sanitize:
 	       "-DCMAKE_C_FLAGS=$(SANITIZE_FLAGS)" "-DCMAKE_CXX_FLAGS=$(SANITIZE_FLAGS)" \
 	       -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=$(SANITIZERS) \
 	       -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=$(SANITIZERS) \
+	       -DVELLORAN_WERROR=$(WERROR) \
 	       >$(SANITIZE_DIR)/configure.log 2>&1 || { cat $(SANITIZE_DIR)/configure.log >&2; exit 1; }; } \
 	  && touch $(SANITIZE_STAMP); }
 	@echo "Building everything with the sanitizers in $(SANITIZE_DIR)/"

@@ -20,7 +20,7 @@
 #include "weights/weight_fill.h"   // weights_shown, draw_weight_fill, weight_scale_text, add_weight_colours
 
 // The weight fill's scale text is written into a label line.
-static_assert(WEIGHT_SCALE_SIZE == CELL_LABEL_SIZE, "a weight scale text fills one label line");
+static_assert((int)WEIGHT_SCALE_SIZE == (int)CELL_LABEL_SIZE, "a weight scale text fills one label line");
 
 // ---------------------------------------------------------------------------
 // Functions
