@@ -65,7 +65,7 @@ configure = mkdir -p $(BUILD_DIR) && rm -f $(DEMO_STAMP) $(PROGRAMS_STAMP) $(FUL
 	     >$(CONFIGURE_LOG) 2>&1 || { cat $(CONFIGURE_LOG) >&2; exit 1; }; } \
 	&& touch $(BUILD_DIR)/.configured-$(1)
 
-.PHONY: all build run live test sanitize bench compare screenshots web web-serve install package clean
+.PHONY: all build run live test sanitize bench compare screenshots web web-serve install package format format-check lint clean
 
 all: build
 
@@ -202,6 +202,38 @@ package: build
 	@ls $(BUILD_DIR)/velloran-demo_*.deb
 	@echo "Checking it with lintian"
 	@lintian $(BUILD_DIR)/velloran-demo_*.deb && echo "lintian: no errors"
+
+# The project's own C and C++ files, as git knows them, for format and lint:
+# the C library's random, carried in src/web as the library has it, is left
+# as it is written there.
+OWN_SOURCES = $(filter-out src/web/glibc_random.cpp,$(shell git ls-files 'src/*.[ch]' 'src/*.cpp' \
+	'tests/*.[ch]' 'tests/*.cpp' 'bench/*.[ch]' 'bench/*.cpp' 'dist/*.cpp'))
+
+# Formats the project's own files by .clang-format.
+format:
+	@bash tools/install-deps.sh lint
+	@clang-format-14 -i $(OWN_SOURCES)
+
+# Fails, naming them, where files are not as .clang-format has them.
+format-check:
+	@bash tools/install-deps.sh lint
+	@unformatted=$$(for f in $(OWN_SOURCES); do clang-format-14 --dry-run -Werror $$f >/dev/null 2>&1 || echo $$f; done); \
+	  if [ -n "$$unformatted" ]; then \
+	    echo "Not formatted as .clang-format says (make format formats them):"; \
+	    for f in $$unformatted; do echo "  $$f"; done; exit 1; \
+	  fi; echo "format: every file as .clang-format says"
+
+# clang-tidy by .clang-tidy over the project's own C and C++ files, as the
+# build compiles them: one line per finding, and a failure if there is any.
+# The whole output goes to $(BUILD_DIR)/lint.log.
+lint: build
+	@bash tools/install-deps.sh lint
+	@echo "Linting with clang-tidy (the whole output in $(BUILD_DIR)/lint.log)"
+	@run-clang-tidy-14 -clang-tidy-binary clang-tidy-14 -p $(BUILD_DIR) -j $(JOBS) -quiet \
+	  '$(CURDIR)/(src|tests|bench|dist)/' >$(BUILD_DIR)/lint.log 2>&1; status=$$?; \
+	  sed 's/\x1b\[[0-9;]*m//g' $(BUILD_DIR)/lint.log | grep -E '^[^ ]+:[0-9]+:[0-9]+: (warning|error):' \
+	    | sed 's|^$(CURDIR)/||' | sort -u; \
+	  if [ $$status -ne 0 ]; then echo "lint: findings above"; exit 1; fi; echo "lint: no findings"
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
