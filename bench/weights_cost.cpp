@@ -15,7 +15,7 @@
 // bends of the joint between bones 1 and 2 against its start bend (90, the
 // limit and 150), the flipped triangles and the smallest det J (area_min)
 // of ddm with the heat weights, beside lbs with the same weights. Printed as
-// Markdown tables, the README's among them. Then, for each figure file on
+// Markdown tables, docs/compare.md's among them. Then, for each figure file on
 // the command line (make bench gives the shipped ones), the heat weights'
 // and the DDM bind's time on its mesh.
 //

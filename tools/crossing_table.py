@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The README's table of first crossings, from the tables of several runs of
-velloran-compare: for each figure and method, the bend of the figure's most
+"""docs/compare.md's table of first crossings, from the tables of several runs
+of velloran-compare: for each figure and method, the bend of the figure's most
 bent joint (the one bent furthest in the start pose) at which the outline
 first crosses itself, turned against its start bend and with it, and the
 share of the sweep set's poses in which the outline crosses, and the first

@@ -24,8 +24,8 @@ PLOTS = "share/velloran-demo/compare_plots.py"  # the plot script, run as the ma
 
 
 def expected_files(build):
-    """What an install must put under its prefix, the README's pictures
-    aside; this list is the check."""
+    """What an install must put under its prefix, the pages of docs/ and
+    their pictures aside; this list is the check."""
     programs = ["velloran-demo", "velloran-compare", "velloran-import"]
     pages = ["share/man/man6/velloran-demo.6.gz", "share/man/man1/velloran-compare.1.gz",
              "share/man/man1/velloran-import.1.gz"]
@@ -41,17 +41,26 @@ def expected_files(build):
                [PLOTS])
 
 
-def readme_links():
-    """The files in docs/ that the README shows or links, where they must
-    be found beside the installed README."""
-    with open(os.path.join(ROOT, "README.md")) as f:
-        return {DOC + link for link in re.findall(r"\]\((docs/[^)]+)\)", f.read())}
+def doc_links():
+    """The pages of docs/ and the files there that they and the README show
+    or link, where they must be found beside the installed README."""
+    found = set()
+    for page in ["README.md"] + sorted(os.path.relpath(p, ROOT) for p in glob.glob(os.path.join(ROOT, "docs", "*.md"))):
+        folder = os.path.dirname(page)
+        if folder:
+            found.add(DOC + page)
+        with open(os.path.join(ROOT, page)) as f:
+            for link in re.findall(r"\]\(([^)#\s:]+)", f.read()):
+                path = os.path.normpath(os.path.join(folder, link))
+                if path.startswith("docs/"):
+                    found.add(DOC + path)
+    return found
 
 
 def check_files(found, build):
-    """found holds every expected file, every file the README links, and
-    nothing else but other pictures of docs/."""
-    links = readme_links()
+    """found holds every expected file, every page of docs/ and every file
+    the pages link, and nothing else but other pictures of docs/."""
+    links = doc_links()
     assert links
     assert links <= found, sorted(links - found)
     rest = {f for f in found - links if not f.startswith(DOC + "docs/")}
