@@ -38,14 +38,15 @@ std::string take_file(const char *path)
     return text;
 }
 
-// Runs the program with the given argument string (already shell-quoted).
-ProgramRun run_program(const std::string &arguments)
+// Runs the program with the given argument string (already shell-quoted),
+// after a shell command if one is given.
+ProgramRun run_program(const std::string &arguments, const std::string &before = "")
 {
     char error_path[] = "/tmp/compare-stderr-XXXXXX";
     char output_path[] = "/tmp/compare-stdout-XXXXXX";
     close(mkstemp(error_path));
     close(mkstemp(output_path));
-    std::string command = std::string("'") + COMPARE_PROGRAM + "' " + arguments + " >'" + output_path +
+    std::string command = before + "'" + COMPARE_PROGRAM + "' " + arguments + " >'" + output_path +
                           "' 2>'" + error_path + "'";
     int raw = system(command.c_str());
     std::string errors = take_file(error_path);
@@ -340,6 +341,34 @@ TEST(Program, RunsEveryShippedFigure)
         EXPECT_EQ(header, expected + ",method,crossings,area_ratio,flipped,distortion_mean,distortion_max,conformal_max,area_min");
         remove_folder(folder);
     }
+}
+
+// Short of memory, at any of a range of address-space limits, the program
+// either runs through or ends with its one line and status 1, writing
+// nothing: no abort from std::bad_alloc. (AddressSanitizer reserves more
+// address space than any such limit allows, so a sanitized build skips it.)
+TEST(Program, EndsWithOneLineWhenMemoryRunsOut)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "address-space limits and AddressSanitizer do not mix";
+#endif
+    int ended = 0;
+    for (int megabytes = 16; megabytes <= 44; megabytes += 4) {
+        SCOPED_TRACE(std::to_string(megabytes) + " MB");
+        std::string folder = make_folder();
+        ProgramRun run = run_program("'" + folder + "'", "ulimit -v " + std::to_string(megabytes << 10) + "; ");
+        if (run.status == 0) {
+            EXPECT_EQ(files_in(folder), OUTPUTS);
+        } else {
+            EXPECT_EQ(run.status, 1) << run.errors;
+            EXPECT_EQ(run.errors.rfind("velloran-compare: ", 0), 0u) << run.errors;
+            EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "not one line: " << run.errors;
+            EXPECT_EQ(files_in(folder), std::set<std::string>{});
+            ended++;
+        }
+        remove_folder(folder);
+    }
+    EXPECT_GT(ended, 0) << "every limit was enough: try smaller ones";
 }
 
 // text given count times, with a comma between.
