@@ -23,7 +23,7 @@
 #include <nlohmann/json.hpp>        // json, json_pointer, parse_error
 
 #include "geometry/measures.h"      // outline_is_simple, find_crossings, PlanePoint
-#include "figure/pose.h"            // current_outline
+#include "figure/pose.h"            // current_outline, bind_where_placed
 #include "model/rotate.h"           // JOINT_LIMIT
 
 // ---------------------------------------------------------------------------
@@ -34,6 +34,11 @@ const char FIGURE_FORMAT[] = "velloran-figure 1";
 
 static const char *const FIELDS[] = {"format", "name", "joints", "blend", "limit", "outline"};
 static const char *const BINDING_FIELDS[] = {"bone", "t", "offset"};
+
+// How far, as a share of the figure's length and the point's distance from
+// 0, the demo's rule may put an [x, y] point from where it is drawn: float's
+// rounding, many times over, but far below a fold's miss.
+static const double PLACED_MISS_SHARE = 1e-5;
 
 // The parser's words for a token that starts a value, where it wanted a
 // comma or the end of an array or object.
@@ -245,14 +250,38 @@ static void check_binding_place(const std::vector<ChainJoint> &joints, const Cha
     check_coordinate(y, at / "offset", puts);
 }
 
-// One outline point: [x, y] bound to the nearest bone, or its binding.
-static ChainBinding outline_point(const json &value, const Pointer &at, const std::vector<ChainJoint> &joints)
+// An [x, y] point bound where the demo's rule puts it back, or a problem
+// there: a point it cannot reach, in the fold of a sharp bend, names that
+// joint.
+static ChainBinding drawn_point(const ChainJoint &p, const Pointer &at, const std::vector<ChainJoint> &joints,
+                                const Figure &chain)
+{
+    double miss, length = 0;
+    for (size_t i = 0; i + 1 < joints.size(); i++)
+        length += hypot(joints[i + 1].x - joints[i].x, joints[i + 1].y - joints[i].y);
+    // A miss of float's rounding at the point's size and the figure's.
+    double tolerance = PLACED_MISS_SHARE * (length + fabs(p.x) + fabs(p.y));
+    ChainBinding binding = bind_where_placed(joints, chain.bones, p.x, p.y, tolerance, &miss);
+    if (!(miss > tolerance))
+        return binding;
+    const Bone &bone = chain.bones[binding.bone];
+    int joint = binding.t < bone.blend_start ? binding.bone
+                : binding.t > 1 - bone.blend_end ? binding.bone + 1
+                : binding.t < 0.5 ? binding.bone : binding.bone + 1;
+    char by[32];
+    snprintf(by, sizeof by, "%.3g", miss);
+    throw Bad{at, "the demo's rule cannot put this point where it is drawn (it misses by " + std::string(by) +
+                      "): it lies in the fold of the bend at " + pointer_text(Pointer("/joints") / (size_t)joint) +
+                      "; draw it further from that joint, or the chain less bent there"};
+}
+
+// One outline point: [x, y] bound where it is drawn, or its binding.
+static ChainBinding outline_point(const json &value, const Pointer &at, const std::vector<ChainJoint> &joints,
+                                  const Figure &chain)
 {
     int bones = (int)joints.size() - 1;
-    if (value.is_array()) {
-        ChainJoint p = point_at(value, at);
-        return bind_to_chain(joints, p.x, p.y);
-    }
+    if (value.is_array())
+        return drawn_point(point_at(value, at), at, joints, chain);
     if (!value.is_object())
         throw Bad{at, "not a point [x, y] or {\"bone\", \"t\", \"offset\"}"};
     known_fields(value, at, BINDING_FIELDS, sizeof BINDING_FIELDS / sizeof BINDING_FIELDS[0]);
@@ -347,8 +376,9 @@ static void read_document(const json &document, FigureData *data)
     const json &outline = array_at(required(document, root, "outline"), root / "outline", FIGURE_MIN_POINTS,
                                    FIGURE_MAX_POINTS, "points");
     data->outline.clear();
+    Figure chain = build_figure(*data);  // the bones alone, for binding [x, y] points
     for (size_t k = 0; k < outline.size(); k++)
-        data->outline.push_back(outline_point(outline[k], root / "outline" / k, data->joints));
+        data->outline.push_back(outline_point(outline[k], root / "outline" / k, data->joints, chain));
 }
 
 // The outline as a polygon that Boost.Geometry takes, whichever way it runs.

@@ -16,8 +16,11 @@
 // its start and end joints, each in (0, 1]; left out, every share is
 // DEFAULT_BLEND and FREE_END_BLEND at the chain's two free ends. limit is the
 // joint limit in whole degrees, 0 to 179 (JOINT_LIMIT when left out). outline
-// is the skin, 3 to 4,096 points in ring order: [x, y] binds the point to the
-// nearest bone (bind_to_chain), {"bone", "t", "offset"} gives the binding
+// is the skin, 3 to 4,096 points in ring order: [x, y] binds the point where
+// the demo's rule puts it back (bind_where_placed: the nearest bone, t and
+// offset corrected), so that the bind pose's outline is the drawing; a point
+// the rule cannot put back, in the fold of a sharp bend, is an error naming
+// the joint. {"bone", "t", "offset"} gives the binding
 // itself, bone counted from 0 like the joints, t and offset such that the
 // point's place along the bone and its place beside it lie within the same
 // range. A last point at the very place of the first (as a drawing closed by

@@ -441,6 +441,9 @@ TEST(Program, RefusesABadFigureWithItsOneLine)
          ": /outline/1: the edge from here to /outline/2 crosses the edge from /outline/3 to /outline/0 in the bind pose"},
         {"closed_ring_of_two", head + chain + R"("outline": [[0, -1], [4, 1], [0, -1]]})",
          ": /outline/2: repeats the first point, which leaves 2 points: a ring needs at least 3"},
+        {"point_in_a_fold", head + R"("joints": [[0, 0], [4, 0], [1, 2]], "outline": [[0, -1], [4.5, -0.5], [1, 2.5]]})",
+         ": /outline/1: the demo's rule cannot put this point where it is drawn (it misses by 0.14): it lies in the fold "
+         "of the bend at /joints/1; draw it further from that joint, or the chain less bent there"},
         {"encloses_no_bone", head + chain + R"("outline": [[10, -1], [14, -1], [14, 1], [10, 1]]})",
          ": /outline: encloses no bone in the bind pose: every bone lies outside it"},
         {"bound_to_bone_n", head + chain + R"("outline": [[0, -1], [4, -1], {"bone": 2, "t": 0.5, "offset": 1}]})",

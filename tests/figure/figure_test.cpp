@@ -6,6 +6,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,8 @@ TEST(BuildFigure, MakesTheDemosTablesFromTheirData)
     }
 }
 
-// Every row's crossings, for every method, of a figure file's text.
+// Every row's crossings, for every method, of a figure file's text, but for
+// the auto set's.
 std::vector<int> crossings_of(const std::string &text)
 {
     FigureData data;
@@ -102,6 +104,8 @@ std::vector<int> crossings_of(const std::string &text)
     start_figure(&figure);
     BindPose bind = bind_skin(&figure, start_pose());
     std::vector<Pose> poses = build_pose_sets(&figure);
+    poses.erase(std::remove_if(poses.begin(), poses.end(), [](const Pose &p) { return strcmp(p.set, "auto") == 0; }),
+                poses.end());
     std::vector<int> counts;
     for (const PoseMeasures &measure : measure_poses(poses, bind))
         for (const Measure &m : measure.methods)
@@ -110,12 +114,13 @@ std::vector<int> crossings_of(const std::string &text)
 }
 
 // A shipped figure and a copy of its file turned a quarter turn and moved:
-// the same rows, the same crossings in each, for every method. The sweep of
-// find_crossings runs along the other axis of the copy. (The model turns in
-// float, so the copy's poses differ in their last bits; where the automatic
-// control curls a long chain through itself, as the tail's does in a few
-// poses, edges lie within those bits of each other and may count
-// differently. The arm and the finger keep clear of that. The heat weights
+// the same rows of the sweep and stress sets, the same crossings in each,
+// for every method. The sweep of find_crossings runs along the other axis of
+// the copy. (The model turns in float, so the copy's poses differ in their
+// last bits; where the automatic control curls a chain through itself, as
+// the tail's does in a few poses and the finger's in one, edges lie within
+// those bits of each other and may count differently: the auto set is left
+// out. The heat weights
 // and Direct Delta Mush are left out: they come from the figure's mesh,
 // which the mesher refines in an order of the points' coordinates, so the
 // turned copy has other triangles inside.)
@@ -323,6 +328,32 @@ TEST(FigureFile, ShownTextEscapesAndCuts)
     };
     for (const ShownCase &c : cases)
         EXPECT_EQ(shown_text(c.text), c.shown) << c.text;
+}
+
+// An [x, y] point starts where it is drawn: the demo's rule puts every point
+// of the shipped drawn figures back there, within float's rounding, near
+// their bent joints too (bound to the nearest bone alone, the rule moved
+// them by up to 0.064 units, the arm's, 0.016 the tail's).
+TEST(FigureFile, DrawnPointsStartWhereTheyAreDrawn)
+{
+    for (const char *name : {"arm", "tail", "finger", "eel"}) {
+        SCOPED_TRACE(name);
+        reset_demo_state();
+        std::string text = contents(std::string(FIGURES_DIR "/") + name + ".json");
+        nlohmann::json file = nlohmann::json::parse(text);
+        FigureData data;
+        std::string problem;
+        ASSERT_TRUE(parse_figure(text, name, &data, &problem)) << problem;
+        Figure figure = build_figure(data);
+        Outline start = current_outline(figure);
+        ASSERT_EQ(start.size(), file["outline"].size());
+        double worst = 0;
+        for (size_t k = 0; k < start.size(); k++) {
+            double x = file["outline"][k][0], y = file["outline"][k][1];
+            worst = std::max(worst, hypot(start[k].x() - x, start[k].y() - y));
+        }
+        EXPECT_LT(worst, 1e-5);
+    }
 }
 
 }  // namespace
