@@ -254,11 +254,9 @@ static void check_binding_place(const std::vector<ChainJoint> &joints, const Cha
 // there: a point it cannot reach, in the fold of a sharp bend, names that
 // joint.
 static ChainBinding drawn_point(const ChainJoint &p, const Pointer &at, const std::vector<ChainJoint> &joints,
-                                const Figure &chain)
+                                const Figure &chain, double length)
 {
-    double miss, length = 0;
-    for (size_t i = 0; i + 1 < joints.size(); i++)
-        length += hypot(joints[i + 1].x - joints[i].x, joints[i + 1].y - joints[i].y);
+    double miss;
     // A miss of float's rounding at the point's size and the figure's.
     double tolerance = PLACED_MISS_SHARE * (length + fabs(p.x) + fabs(p.y));
     ChainBinding binding = bind_where_placed(joints, chain.bones, p.x, p.y, tolerance, &miss);
@@ -275,13 +273,14 @@ static ChainBinding drawn_point(const ChainJoint &p, const Pointer &at, const st
                       "; draw it further from that joint, or the chain less bent there"};
 }
 
-// One outline point: [x, y] bound where it is drawn, or its binding.
+// One outline point: [x, y] bound where it is drawn, on the chain the
+// joints give, built, and its length; or its binding.
 static ChainBinding outline_point(const json &value, const Pointer &at, const std::vector<ChainJoint> &joints,
-                                  const Figure &chain)
+                                  const Figure &chain, double length)
 {
     int bones = (int)joints.size() - 1;
     if (value.is_array())
-        return drawn_point(point_at(value, at), at, joints, chain);
+        return drawn_point(point_at(value, at), at, joints, chain, length);
     if (!value.is_object())
         throw Bad{at, "not a point [x, y] or {\"bone\", \"t\", \"offset\"}"};
     known_fields(value, at, BINDING_FIELDS, sizeof BINDING_FIELDS / sizeof BINDING_FIELDS[0]);
@@ -377,8 +376,11 @@ static void read_document(const json &document, FigureData *data)
                                    FIGURE_MAX_POINTS, "points");
     data->outline.clear();
     Figure chain = build_figure(*data);  // the bones alone, for binding [x, y] points
+    double length = 0;
+    for (size_t i = 0; i < bones; i++)
+        length += hypot(data->joints[i + 1].x - data->joints[i].x, data->joints[i + 1].y - data->joints[i].y);
     for (size_t k = 0; k < outline.size(); k++)
-        data->outline.push_back(outline_point(outline[k], root / "outline" / k, data->joints, chain));
+        data->outline.push_back(outline_point(outline[k], root / "outline" / k, data->joints, chain, length));
 }
 
 // The outline as a polygon that Boost.Geometry takes, whichever way it runs.
