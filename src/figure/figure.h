@@ -101,11 +101,6 @@ ChainBinding bind_to_chain(const std::vector<ChainJoint> &joints, double x, doub
 // above 1 past the bone's ends), offset its signed distance along the bone's
 // normal. Every bone must have a length.
 
-ChainJoint binding_point(const std::vector<ChainJoint> &joints, const ChainBinding &binding);
-// Where the binding says the point was drawn, bind_to_chain taken back:
-// the bone's start joint, t of the way to its end, and offset along its
-// normal. (The demo's rule may place it elsewhere near a bent joint.)
-
 Figure build_figure(const FigureData &data);
 // The figure those data describe: bones from the joints (vectors in float from the
 // joints' differences), blend shares and limit as given, links, joint angles

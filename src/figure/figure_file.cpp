@@ -1,4 +1,5 @@
-// figure_file: parsing, checking and writing figure files.
+// figure_file: checking the text, parsing, checking the fields and the bind
+// pose, and writing figure files.
 
 // ---------------------------------------------------------------------------
 // Includes
@@ -18,10 +19,14 @@
 #include <sstream>                  // std::ostringstream
 #include <vector>                   // std::vector
 
+#include <boost/geometry.hpp>                             // relate, difference, correct: bones against the skin
+#include <boost/geometry/geometries/linestring.hpp>       // linestring
+#include <boost/geometry/geometries/multi_linestring.hpp> // multi_linestring
+#include <boost/geometry/geometries/polygon.hpp>          // polygon
 #include <nlohmann/json.hpp>        // json, json_pointer, parse_error
 
-#include "geometry/measures.h"       // outline_is_simple, find_crossings
-#include "figure/pose.h"            // current_outline
+#include "geometry/measures.h"      // outline_is_simple, find_crossings, PlanePoint
+#include "figure/pose.h"            // current_outline, bind_where_placed
 #include "model/rotate.h"           // JOINT_LIMIT
 
 // ---------------------------------------------------------------------------
@@ -37,12 +42,22 @@ static const char *const FIELDS_2[] = {"mesh", "weights", "uv", "texture"};
 static const char *const MESH_FIELDS[] = {"vertices", "triangles"};
 static const char *const BINDING_FIELDS[] = {"bone", "t", "offset"};
 
+
+// The parser's words for a token that starts a value, where it wanted a
+// comma or the end of an array or object.
+static const char *const VALUE_TOKENS[] = {"'['", "'{'", "string literal", "number literal",
+                                           "true literal", "false literal", "null literal"};
+
 // ---------------------------------------------------------------------------
 // Records
 // ---------------------------------------------------------------------------
 
 using json = nlohmann::json;
 using Pointer = json::json_pointer;
+namespace bg = boost::geometry;
+typedef bg::model::polygon<PlanePoint> SkinPolygon;
+typedef bg::model::linestring<PlanePoint> BoneLine;
+typedef bg::model::multi_linestring<BoneLine> BoneLines;
 
 // A problem with the file's meaning, where it lies.
 struct Bad {
@@ -54,11 +69,93 @@ struct Bad {
 // Functions
 // ---------------------------------------------------------------------------
 
-// The pointer as the line shows it: the whole file is "/".
-static std::string pointer_text(const Pointer &at)
+// The length of the UTF-8 sequence that starts at text[i], or 0 where none
+// well-formed does (RFC 3629: no overlong forms, surrogates or code points
+// past U+10FFFF).
+static size_t utf8_length(const std::string &text, size_t i, unsigned *code)
 {
-    std::string text = at.to_string();
-    return text.empty() ? "/" : text;
+    unsigned char c = (unsigned char)text[i];
+    size_t length = c < 0x80 ? 1 : c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+    if (length == 0 || i + length > text.size())
+        return 0;
+    unsigned value = length == 1 ? c : c & (0xff >> (length + 1));
+    for (size_t k = 1; k < length; k++) {
+        unsigned char next = (unsigned char)text[i + k];
+        if ((next & 0xc0) != 0x80)
+            return 0;
+        value = value << 6 | (next & 0x3f);
+    }
+    static const unsigned LEAST[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < LEAST[length] || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+        return 0;
+    *code = value;
+    return length;
+}
+
+// Control characters escaped, bytes that are not UTF-8 shown as such, cut.
+std::string shown_text(const std::string &text, size_t most)
+{
+    std::string shown;
+    size_t characters = 0;
+    for (size_t i = 0; i < text.size(); characters++) {
+        if (characters == most)
+            return shown + "\u2026";
+        unsigned code = 0;
+        size_t length = utf8_length(text, i, &code);
+        char escape[12];
+        if (length == 0) {
+            snprintf(escape, sizeof escape, "\\x%02x", (unsigned char)text[i]);
+            shown += escape;
+            i++;
+            continue;
+        }
+        if (code == '\n' || code == '\t' || code == '\r')
+            shown += code == '\n' ? "\\n" : code == '\t' ? "\\t" : "\\r";
+        else if (code < 0x20 || (code >= 0x7f && code <= 0x9f)) {
+            snprintf(escape, sizeof escape, "\\u%04x", code);
+            shown += escape;
+        } else {
+            shown.append(text, i, length);
+        }
+        i += length;
+    }
+    return shown;
+}
+
+// The pointer as the line shows it, each of its parts shown_text: the whole
+// file is "/".
+static std::string pointer_text(Pointer at)
+{
+    std::vector<std::string> parts;
+    for (; !at.empty(); at.pop_back())
+        parts.push_back(at.back());
+    if (parts.empty())
+        return "/";
+    std::string text;
+    for (size_t k = parts.size(); k-- > 0;) {
+        // RFC 6901's escapes, as json_pointer writes them.
+        std::string part;
+        for (char c : parts[k])
+            part += c == '~' ? "~0" : c == '/' ? "~1" : std::string(1, c);
+        text += "/" + shown_text(part);
+    }
+    return text;
+}
+
+// A number as an integer where it is one, so that the file reads "3".
+static json coordinate(double value)
+{
+    if (value == floor(value) && fabs(value) < 1e15)
+        return (long long)value;
+    return value;
+}
+
+// A number as the line shows it, "3" for 3.0.
+static std::string number_text(double value)
+{
+    if (!std::isfinite(value))
+        return value > 0 ? "infinity" : value < 0 ? "-infinity" : "not a number";
+    return json(coordinate(value)).dump();
 }
 
 // A finite number, or a problem there.
@@ -92,12 +189,30 @@ static const json &array_at(const json &value, const Pointer &at, size_t low, si
     return value;
 }
 
-// [x, y] with finite numbers.
-static ChainJoint point_at(const json &value, const Pointer &at)
+// A pair [a, b] of finite numbers.
+static ChainJoint pair_at(const json &value, const Pointer &at, const char *what)
 {
     if (!value.is_array() || value.size() != 2)
-        throw Bad{at, "not a point [x, y]"};
+        throw Bad{at, std::string("not ") + what};
     return {number_at(value[0], at / 0), number_at(value[1], at / 1)};
+}
+
+// A coordinate within the figure's range, or a problem there: the line
+// starts with what leads to the value.
+static void check_coordinate(double value, const Pointer &at, const std::string &what)
+{
+    if (!(fabs(value) <= FIGURE_MAX_COORDINATE))
+        throw Bad{at, what + number_text(value) + (what.empty() ? " is" : ",") + " out of range: coordinates lie from -" +
+                          number_text(FIGURE_MAX_COORDINATE) + " to " + number_text(FIGURE_MAX_COORDINATE)};
+}
+
+// A point [x, y] within the figure's range.
+static ChainJoint point_at(const json &value, const Pointer &at)
+{
+    ChainJoint point = pair_at(value, at, "a point [x, y]");
+    check_coordinate(point.x, at / 0, "");
+    check_coordinate(point.y, at / 1, "");
+    return point;
 }
 
 // Only the fields named (a field given twice is refused as the text is
@@ -122,22 +237,53 @@ static const json &required(const json &object, const Pointer &at, const char *n
     return *found;
 }
 
-// A number as an integer where it is one, so that the file reads "3".
-static json coordinate(double value)
+// A binding's place, as place_skin_point first puts it (before any bend),
+// within the figure's range: its point on the bone (t), then the point
+// beside it (offset).
+static void check_binding_place(const std::vector<ChainJoint> &joints, const ChainBinding &binding, const Pointer &at)
 {
-    if (value == floor(value) && fabs(value) < 1e15)
-        return (long long)value;
-    return value;
+    const ChainJoint &a = joints[binding.bone], &b = joints[binding.bone + 1];
+    double dx = (float)(b.x - a.x), dy = (float)(b.y - a.y), length = hypot(dx, dy);
+    double base_x = a.x + dx * binding.t, base_y = a.y + dy * binding.t;
+    double x = base_x + dy / length * binding.offset, y = base_y - dx / length * binding.offset;
+    const std::string puts = "puts the point at ";
+    check_coordinate(base_x, at / "t", puts);
+    check_coordinate(base_y, at / "t", puts);
+    check_coordinate(x, at / "offset", puts);
+    check_coordinate(y, at / "offset", puts);
 }
 
-// One outline point: [x, y] bound to the nearest bone, or its binding.
-static ChainBinding outline_point(const json &value, const Pointer &at, const std::vector<ChainJoint> &joints)
+// An [x, y] point bound where the demo's rule puts it back, or a problem
+// there: a point it cannot reach, in the fold of a sharp bend, names that
+// joint.
+static ChainBinding drawn_point(const ChainJoint &p, const Pointer &at, const std::vector<ChainJoint> &joints,
+                                const Figure &chain, double length)
+{
+    double miss;
+    // A miss of float's rounding at the point's size and the figure's.
+    double tolerance = PLACED_MISS_SHARE * (length + fabs(p.x) + fabs(p.y));
+    ChainBinding binding = bind_where_placed(joints, chain.bones, p.x, p.y, tolerance, &miss);
+    if (!(miss > tolerance))
+        return binding;
+    const Bone &bone = chain.bones[binding.bone];
+    int joint = binding.t < bone.blend_start ? binding.bone
+                : binding.t > 1 - bone.blend_end ? binding.bone + 1
+                : binding.t < 0.5 ? binding.bone : binding.bone + 1;
+    char by[32];
+    snprintf(by, sizeof by, "%.3g", miss);
+    throw Bad{at, "the demo's rule cannot put this point where it is drawn (it misses by " + std::string(by) +
+                      "): it lies in the fold of the bend at " + pointer_text(Pointer("/joints") / (size_t)joint) +
+                      "; draw it further from that joint, or the chain less bent there"};
+}
+
+// One outline point: [x, y] bound where it is drawn, on the chain the
+// joints give, built, and its length; or its binding.
+static ChainBinding outline_point(const json &value, const Pointer &at, const std::vector<ChainJoint> &joints,
+                                  const Figure &chain, double length)
 {
     int bones = (int)joints.size() - 1;
-    if (value.is_array()) {
-        ChainJoint p = point_at(value, at);
-        return bind_to_chain(joints, p.x, p.y);
-    }
+    if (value.is_array())
+        return drawn_point(point_at(value, at), at, joints, chain, length);
     if (!value.is_object())
         throw Bad{at, "not a point [x, y] or {\"bone\", \"t\", \"offset\"}"};
     known_fields(value, at, BINDING_FIELDS, sizeof BINDING_FIELDS / sizeof BINDING_FIELDS[0]);
@@ -147,11 +293,12 @@ static ChainBinding outline_point(const json &value, const Pointer &at, const st
     if (index != floor(index))
         throw Bad{at / "bone", "not a bone's index (a whole number)"};
     if (index < 0 || index > bones - 1)
-        throw Bad{at / "bone", "no bone " + json(coordinate(index)).dump() + ": the chain's " +
+        throw Bad{at / "bone", number_text(index) + " is no bone of the chain: \"bone\" counts from 0, so its " +
                                    std::to_string(bones) + " bones are 0 to " + std::to_string(bones - 1)};
     binding.bone = (int)index;
     binding.t = number_at(required(value, at, "t"), at / "t");
     binding.offset = number_at(required(value, at, "offset"), at / "offset");
+    check_binding_place(joints, binding, at);
     return binding;
 }
 
@@ -258,21 +405,35 @@ static void read_document(const json &document, FigureData *data)
         fields.insert(fields.end(), FIELDS_2, FIELDS_2 + sizeof FIELDS_2 / sizeof FIELDS_2[0]);
     known_fields(document, root, fields.data(), fields.size());
     const json &name = required(document, root, "name");
-    if (!name.is_string() || name.get<std::string>().empty())
-        throw Bad{root / "name", "not a name (a string, not empty)"};
+    bool named = name.is_string() && !name.get<std::string>().empty();
+    for (unsigned char c : named ? name.get<std::string>() : std::string())
+        named &= c >= 0x20 && c != 0x7f;
+    if (!named)
+        throw Bad{root / "name", "not a name (a string, not empty, with no control characters)"};
     data->name = name.get<std::string>();
 
     const json &joints = array_at(required(document, root, "joints"), root / "joints", FIGURE_MIN_BONES + 1,
                                   FIGURE_MAX_BONES + 1, "joints");
     data->joints.clear();
     for (size_t i = 0; i < joints.size(); i++) {
-        ChainJoint joint = point_at(joints[i], root / "joints" / i);
+        Pointer at = root / "joints" / i;
+        ChainJoint joint = point_at(joints[i], at);
         if (i > 0) {
             const ChainJoint &start = data->joints.back();
-            // As build_figure makes the bone's vector.
-            if ((float)(joint.x - start.x) == 0 && (float)(joint.y - start.y) == 0)
-                throw Bad{root / "joints" / i, "at joint " + std::to_string(i - 1) + ": bone " +
-                                                   std::to_string(i - 1) + " has no length"};
+            // No length in the vector as build_figure makes it, in float;
+            // too short as given.
+            bool none = (float)(joint.x - start.x) == 0 && (float)(joint.y - start.y) == 0;
+            double length = hypot(joint.x - start.x, joint.y - start.y);
+            std::string bone = "bone " + std::to_string(i) + " (counted from 1)";
+            std::string before = pointer_text(root / "joints" / (i - 1));
+            if (none)
+                throw Bad{at, "the same point as " + before + ", so " + bone + " has no length"};
+            if (length < FIGURE_MIN_BONE_LENGTH) {
+                char apart[32];
+                snprintf(apart, sizeof apart, "%.3g", length);
+                throw Bad{at, std::string(apart) + " from " + before + ", so " + bone +
+                                  " is shorter than a bone may be, " + number_text(FIGURE_MIN_BONE_LENGTH)};
+            }
         }
         data->joints.push_back(joint);
     }
@@ -284,9 +445,13 @@ static void read_document(const json &document, FigureData *data)
     auto blend = document.find("blend");
     if (blend != document.end()) {
         Pointer at = root / "blend";
-        array_at(*blend, at, bones, bones, "bones' shares [start, end]");
+        if (!blend->is_array())
+            throw Bad{at, "not an array of pairs [start, end], one per bone"};
+        if (blend->size() != bones)
+            throw Bad{at, std::to_string(blend->size()) + (blend->size() == 1 ? " pair" : " pairs") +
+                              " of shares for " + std::to_string(bones) + " bones: give one [start, end] per bone"};
         for (size_t i = 0; i < bones; i++) {
-            ChainJoint shares = point_at((*blend)[i], at / i);
+            ChainJoint shares = pair_at((*blend)[i], at / i, "a pair of shares [start, end]");
             double pair[2] = {shares.x, shares.y};
             for (int side = 0; side < 2; side++)
                 if (!(pair[side] > 0 && pair[side] <= 1))
@@ -304,8 +469,12 @@ static void read_document(const json &document, FigureData *data)
     const json &outline = array_at(required(document, root, "outline"), root / "outline", FIGURE_MIN_POINTS,
                                    FIGURE_MAX_POINTS, "points");
     data->outline.clear();
+    Figure chain = build_figure(*data);  // the bones alone, for binding [x, y] points
+    double length = 0;
+    for (size_t i = 0; i < bones; i++)
+        length += hypot(data->joints[i + 1].x - data->joints[i].x, data->joints[i + 1].y - data->joints[i].y);
     for (size_t k = 0; k < outline.size(); k++)
-        data->outline.push_back(outline_point(outline[k], root / "outline" / k, data->joints));
+        data->outline.push_back(outline_point(outline[k], root / "outline" / k, data->joints, chain, length));
     read_mesh_fields(document, data);
 }
 
@@ -316,8 +485,9 @@ static double mesh_area(const std::vector<ChainJoint> &v, const std::array<int, 
     return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
 }
 
-// A mesh of the figure's own holds its outline's points first, where their
-// bindings say they were drawn to a float's rounding, has no triangle turned
+// A mesh of the figure's own holds its outline's points first, where the
+// demo's rule places them in the bind pose to a float's rounding (so where
+// they were drawn: drawn_point), has no triangle turned
 // over or of no area, and its boundary is the outline, each edge of the
 // ring used by one triangle and every other edge by two.
 static void check_own_mesh(const FigureData &data)
@@ -325,16 +495,18 @@ static void check_own_mesh(const FigureData &data)
     if (data.mesh_vertices.empty())
         return;
     Pointer at = Pointer("/mesh");
-    double size = 0;
-    for (const ChainJoint &v : data.mesh_vertices)
-        size = std::max(size, std::max(fabs(v.x), fabs(v.y)));
-    double near = OWN_MESH_PLACE_SHARE * std::max(size, 1.0);
+    Outline placed = current_outline(build_figure(data));
+    double length = 0;
+    for (size_t b = 0; b + 1 < data.joints.size(); b++)
+        length += hypot(data.joints[b + 1].x - data.joints[b].x, data.joints[b + 1].y - data.joints[b].y);
     for (size_t i = 0; i < data.outline.size(); i++) {
         const ChainJoint &v = data.mesh_vertices[i];
-        ChainJoint drawn = binding_point(data.joints, data.outline[i]);
-        if (!(hypot(v.x - drawn.x, v.y - drawn.y) <= near))
-            throw Bad{at / "vertices" / i, "not where outline point " + std::to_string(i + 1) + " lies, (" +
-                                               std::to_string(drawn.x) + ", " + std::to_string(drawn.y) + ")"};
+        const PlanePoint &p = placed[i];
+        // As far as binding may miss, and the binding's floats again.
+        double near = 2 * PLACED_MISS_SHARE * (length + fabs(v.x) + fabs(v.y));
+        if (!(hypot(v.x - p.x(), v.y - p.y()) <= near))
+            throw Bad{at / "vertices" / i, "not where " + pointer_text(Pointer("/outline") / i) + " lies, (" +
+                                               number_text(p.x()) + ", " + number_text(p.y()) + ")"};
     }
     std::map<std::pair<int, int>, int> uses;
     for (size_t t = 0; t < data.mesh_triangles.size(); t++) {
@@ -390,22 +562,98 @@ std::string texture_path(const FigureData &data, const std::string &file)
     return slash == std::string::npos ? data.texture : file.substr(0, slash + 1) + data.texture;
 }
 
-// The outline of the figure as the demo's rule places it must be simple.
-static void check_bind_outline(const FigureData &data)
+// The outline as a polygon that Boost.Geometry takes, whichever way it runs.
+static SkinPolygon skin_polygon(const Outline &outline)
+{
+    SkinPolygon polygon;
+    polygon.outer().assign(outline.begin(), outline.end());
+    bg::correct(polygon);
+    return polygon;
+}
+
+// A bone's segment as the model holds it.
+static BoneLine bone_line(const Bone &bone)
+{
+    BoneLine line;
+    line.push_back(PlanePoint(bone.x, bone.y));
+    line.push_back(PlanePoint((double)bone.x + bone.dx, (double)bone.y + bone.dy));
+    return line;
+}
+
+// Whether some part of the bone runs inside the skin.
+static bool bone_inside(const BoneLine &bone, const SkinPolygon &skin)
+{
+    return bg::relate(bone, skin, bg::de9im::mask("T********"));
+}
+
+// Whether some part of the bone lies outside the skin, other than a stretch
+// from a free end of the chain (start or end given) that stays on this bone.
+static bool bone_sticks_out(const BoneLine &bone, const SkinPolygon &skin, bool free_start, bool free_end)
+{
+    BoneLines outside;
+    bg::difference(bone, skin, outside);
+    for (const BoneLine &piece : outside) {
+        auto at = [&piece](const PlanePoint &p) {
+            return bg::equals(piece.front(), p) || bg::equals(piece.back(), p);
+        };
+        bool from_start = free_start && at(bone.front()), from_end = free_end && at(bone.back());
+        bool to_inner = (!free_start && at(bone.front())) || (!free_end && at(bone.back()));
+        if (!(from_start || from_end) || to_inner)
+            return true;
+    }
+    return false;
+}
+
+// The bind pose's outline must be simple, its last point not a repeat of
+// the first (dropped if it is), and it must have a bone inside.
+static void check_bind_pose(FigureData *data)
+{
+    Pointer at = Pointer("/outline");
+    Figure figure = build_figure(*data);
+    Outline outline = current_outline(figure);
+    size_t n = outline.size();
+    if (bg::equals(outline.front(), outline.back())) {
+        if (n - 1 < FIGURE_MIN_POINTS)
+            throw Bad{at / (n - 1), "repeats the first point, which leaves " + std::to_string(n - 1) +
+                                        " points: a ring needs at least " + std::to_string(FIGURE_MIN_POINTS)};
+        data->outline.pop_back();
+        figure = build_figure(*data);
+        outline.pop_back();
+        n--;
+    }
+    if (!outline_is_simple(outline)) {
+        std::vector<Crossing> crossings = find_crossings(outline);
+        if (crossings.empty())
+            throw Bad{at, "meets itself in the bind pose (a point repeated, or an edge folded back)"};
+        const Crossing &c = crossings.front();
+        throw Bad{at / c.edge_a, "the edge from here to " + pointer_text(at / ((c.edge_a + 1) % n)) +
+                                     " crosses the edge from " + pointer_text(at / c.edge_b) + " to " +
+                                     pointer_text(at / ((c.edge_b + 1) % n)) + " in the bind pose"};
+    }
+    SkinPolygon skin = skin_polygon(outline);
+    for (const Bone &bone : figure.bones)
+        if (bone_inside(bone_line(bone), skin))
+            return;
+    throw Bad{at, "encloses no bone in the bind pose: every bone lies outside it"};
+}
+
+// The bones part of which lies outside the skin, as one line.
+std::string figure_warning(const FigureData &data, const std::string &file)
 {
     Figure figure = build_figure(data);
-    Outline outline = current_outline(figure);
-    if (outline_is_simple(outline))
-        return;
-    Pointer at = Pointer("/outline");
-    std::vector<Crossing> crossings = find_crossings(outline);
-    size_t n = outline.size();
-    if (crossings.empty())
-        throw Bad{at, "meets itself in the bind pose (a point repeated, or an edge folded back)"};
-    const Crossing &c = crossings.front();
-    throw Bad{at / c.edge_a, "the edge from here to point " + std::to_string((c.edge_a + 1) % n) +
-                                 " crosses the edge from point " + std::to_string(c.edge_b) + " to point " +
-                                 std::to_string((c.edge_b + 1) % n) + " in the bind pose"};
+    SkinPolygon skin = skin_polygon(current_outline(figure));
+    std::vector<size_t> out;
+    size_t count = figure.bones.size();
+    for (size_t i = 0; i < count; i++)
+        if (bone_sticks_out(bone_line(figure.bones[i]), skin, i == 0, i + 1 == count))
+            out.push_back(i + 1);
+    if (out.empty())
+        return "";
+    std::string list;
+    for (size_t k = 0; k < out.size(); k++)
+        list += (k == 0 ? "" : k + 1 == out.size() ? " and " : ", ") + std::to_string(out[k]);
+    return shown_text(file, std::string::npos) + ": warning: " + (out.size() == 1 ? "bone " : "bones ") + list +
+           " (counted from 1) " + (out.size() == 1 ? "sticks" : "stick") + " out of the skin in the bind pose";
 }
 
 // Line and column, from 1, of the character at a byte offset.
@@ -421,7 +669,41 @@ static void line_and_column(const std::string &text, size_t offset, size_t *line
     *column = offset - line_start + 1;
 }
 
-// The parser's words without its own prefix and place.
+// The first byte the text may not have, at *offset with the problem: a NUL,
+// or an array or object FIGURE_MAX_DEPTH deep inside others. Strings are
+// skipped as JSON writes them; a text the parser will refuse anyway may be
+// counted loosely.
+static bool check_text(const std::string &text, size_t *offset, std::string *problem)
+{
+    int depth = 0;
+    bool in_string = false, escaped = false;
+    for (size_t i = 0; i < text.size(); i++) {
+        char c = text[i];
+        *offset = i;
+        if (c == '\0') {
+            *problem = "a NUL byte: a figure file is text";
+            return false;
+        }
+        if (in_string) {
+            escaped = !escaped && c == '\\';
+            in_string = escaped || c != '"';
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > FIGURE_MAX_DEPTH) {
+                *problem = "arrays and objects nested more than " + std::to_string(FIGURE_MAX_DEPTH) + " deep";
+                return false;
+            }
+        } else if (c == ']' || c == '}') {
+            depth--;
+        }
+    }
+    return true;
+}
+
+// The parser's words without its own prefix and place, the token they
+// repeat shown_text, and a word on a missing comma where the parser stopped
+// between two values.
 static std::string parse_problem(const json::exception &error)
 {
     std::string what = error.what();
@@ -430,7 +712,27 @@ static std::string parse_problem(const json::exception &error)
     size_t place = what.find(": ");
     if (place == std::string::npos)
         place = what.find("] ");
-    return place == std::string::npos ? what : what.substr(place + 2);
+    std::string words = place == std::string::npos ? what : what.substr(place + 2);
+    // "...; last read: 'TOKEN'", perhaps "; expected ...' after it, and
+    // "parsing 'NUMBER'": what was read, which may be long.
+    for (const char *marker : {"; last read: '", " parsing '"}) {
+        size_t from = words.find(marker);
+        if (from == std::string::npos)
+            continue;
+        from += strlen(marker);
+        size_t to = words.rfind("'; expected ");
+        if (to == std::string::npos || to < from)
+            to = words.rfind('\'');
+        if (to != std::string::npos && to >= from)
+            words = words.substr(0, from) + shown_text(words.substr(from, to - from)) + words.substr(to);
+        break;
+    }
+    words = shown_text(words, std::string::npos);
+    for (const char *token : VALUE_TOKENS)
+        for (const char *end : {"; expected ']'", "; expected '}'"})
+            if (words.find(std::string("unexpected ") + token + end) != std::string::npos)
+                return words + " (a missing comma?)";
+    return words;
 }
 
 // Where the parser is, one level per object or array it is inside: the
@@ -472,59 +774,74 @@ static bool note_parse_event(std::vector<ParseLevel> *levels, json::parse_event_
     return true;
 }
 
-// Parses, reads every field, checks the outline.
+// Checks the text, parses it, reads every field, checks the bind pose.
 bool parse_figure(const std::string &text, const std::string &file, FigureData *data, std::string *problem)
 {
+    std::string named = shown_text(file, std::string::npos);
+    if (text.size() > FIGURE_MAX_BYTES) {
+        *problem = named + ": larger than a figure file may be, " + std::to_string(FIGURE_MAX_BYTES >> 20) +
+                   " MiB (" + std::to_string(FIGURE_MAX_BYTES) + " bytes)";
+        return false;
+    }
     json document;
-    size_t line, column;
+    size_t line, column, offset;
+    std::string words;
+    if (!check_text(text, &offset, &words)) {
+        line_and_column(text, offset, &line, &column);
+        *problem = named + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + words;
+        return false;
+    }
     try {
         std::vector<ParseLevel> levels;
         document = json::parse(text, [&levels](int, json::parse_event_t event, json &parsed) {
             return note_parse_event(&levels, event, parsed);
         });
     } catch (const Bad &bad) {
-        *problem = file + ": " + pointer_text(bad.at) + ": " + bad.problem;
+        *problem = named + ": " + pointer_text(bad.at) + ": " + bad.problem;
         return false;
     } catch (const json::parse_error &error) {
         // byte counts the characters read, the offending one last.
         line_and_column(text, error.byte > 0 ? error.byte - 1 : 0, &line, &column);
-        *problem = file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + parse_problem(error);
+        *problem = named + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + parse_problem(error);
         return false;
     } catch (const json::out_of_range &error) {
         // A number beyond a double's range, which the parser names but does
         // not place: its first appearance in the text is where it stopped.
-        std::string words = parse_problem(error);
-        size_t quote = words.find('\'');
-        std::string number = quote == std::string::npos ? "" : words.substr(quote + 1, words.size() - quote - 2);
+        std::string what = error.what();
+        size_t quote = what.find('\'');
+        std::string number = quote == std::string::npos ? "" : what.substr(quote + 1, what.size() - quote - 2);
         size_t at = number.empty() ? std::string::npos : text.find(number);
         line_and_column(text, at == std::string::npos ? 0 : at, &line, &column);
-        *problem = file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + words;
+        *problem = named + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + parse_problem(error);
         return false;
     }
     try {
         read_document(document, data);
-        check_bind_outline(*data);
+        check_bind_pose(data);
         check_own_mesh(*data);
         check_texture(*data, file);
     } catch (const Bad &bad) {
-        *problem = file + ": " + pointer_text(bad.at) + ": " + bad.problem;
+        *problem = named + ": " + pointer_text(bad.at) + ": " + bad.problem;
         return false;
     }
     return true;
 }
 
-// The file's bytes, then parse_figure.
+// At most one byte more than a figure file may hold, then parse_figure.
 bool load_figure(const std::string &file, FigureData *data, std::string *problem)
 {
     std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    if (in)
-        text << in.rdbuf();
-    if (!in || in.bad()) {
-        *problem = file + ": cannot read: " + strerror(errno);
+    std::string text;
+    char block[1 << 16];
+    while (in && text.size() <= FIGURE_MAX_BYTES) {
+        in.read(block, sizeof block);
+        text.append(block, (size_t)in.gcount());
+    }
+    if (!in.is_open() || in.bad()) {
+        *problem = shown_text(file, std::string::npos) + ": cannot read: " + strerror(errno);
         return false;
     }
-    return parse_figure(text.str(), file, data, problem);
+    return parse_figure(text, file, data, problem);
 }
 
 // A float as the shortest decimal that reads back to it, as a double.

@@ -14,6 +14,7 @@
 #include <map>           // std::map
 #include <set>           // std::set
 
+#include "figure/pose.h"     // bind_where_placed, PLACED_MISS_SHARE
 #include "model/rotate.h"   // JOINT_LIMIT
 
 // ---------------------------------------------------------------------------
@@ -324,10 +325,23 @@ bool make_limb(const Rig &rig, const RigMesh &mesh, const std::vector<int> &chai
     figure->mesh_vertices.clear();
     for (int v : order)
         figure->mesh_vertices.push_back({mesh.vertices[v].x, mesh.vertices[v].y});
+    // Each outline point bound where the demo's rule puts it back, so that
+    // the figure's outline in its bind pose is the mesh's boundary.
     figure->outline.clear();
-    for (size_t i = 0; i < loops[0].size(); i++)
-        figure->outline.push_back(
-            bind_to_chain(figure->joints, figure->mesh_vertices[i].x, figure->mesh_vertices[i].y));
+    Figure bones = build_figure(*figure);
+    double length = 0;
+    for (size_t b = 0; b + 1 < figure->joints.size(); b++)
+        length += hypot(figure->joints[b + 1].x - figure->joints[b].x, figure->joints[b + 1].y - figure->joints[b].y);
+    for (size_t i = 0; i < loops[0].size(); i++) {
+        const ChainJoint &p = figure->mesh_vertices[i];
+        double miss, tolerance = PLACED_MISS_SHARE * (length + fabs(p.x) + fabs(p.y));
+        figure->outline.push_back(bind_where_placed(figure->joints, bones.bones, p.x, p.y, tolerance, &miss));
+        if (miss > tolerance) {
+            *problem = "the demo's rule cannot put vertex " + std::to_string(order[i] + 1) +
+                       " back where it lies, in the fold of a bend of the chain " + chain_text(rig, chain);
+            return false;
+        }
+    }
     figure->mesh_triangles.clear();
     for (const auto &t : triangles)
         figure->mesh_triangles.push_back({renumber[t[0]], renumber[t[1]], renumber[t[2]]});

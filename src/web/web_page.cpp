@@ -33,6 +33,8 @@
 #include <stdlib.h>                // malloc, srandom
 #include <string.h>                // memset, strcmp, memcpy
 
+#include <exception>               // std::exception, for what a library throws
+#include <new>                     // std::bad_alloc
 #include <string>                  // std::string
 #include <vector>                  // std::vector
 
@@ -43,7 +45,7 @@
 #include "control/keyboard.h"      // init_display_flags
 #include "draw/frame_state.h"      // frame_state_changed, start_frame, finish_frame, the drawn rows
 #include "draw/view.h"             // back_buffer, view_*, colours
-#include "figure/figure_file.h"    // parse_figure
+#include "figure/figure_file.h"    // parse_figure, shown_text
 #include "mesh/mesh_fill.h"        // draw_mesh_fill, the checker's texture
 #include "weights/weight_fill.h"   // add_weight_colours
 #include "live/live_state.h"       // init_live_state, live_update, live_placements, the layout
@@ -414,15 +416,28 @@ EMSCRIPTEN_KEEPALIVE void web_init(void)
 // A figure file's text, named file for its messages: shown from its start
 // pose, with the keys' switches kept, if it reads; otherwise the figure on
 // screen stays. Returns 1 if it was taken; else web_figure_problem says why,
-// in the one line the native programs print.
+// in the one line the native programs print. What a library throws while
+// the figure is made (memory running out) is such a line too, and the
+// demo's figure is shown again, as the page starts.
 EMSCRIPTEN_KEEPALIVE int web_load_figure(const char *text, const char *file)
 {
     FigureData data;
     if (!parse_figure(text, file, &data, &figure_problem))
         return 0;
-    drag.active = 0;
-    init_live_state(data, PAGE_W, PAGE_H);
     figure_problem.clear();
+    drag.active = 0;
+    try {
+        init_live_state(data, PAGE_W, PAGE_H);
+    } catch (const std::bad_alloc &) {
+        figure_problem = shown_text(file, std::string::npos) + ": out of memory";
+    } catch (const std::exception &error) {
+        figure_problem = shown_text(file, std::string::npos) + ": stopped by a library's error: " +
+                         shown_text(error.what(), std::string::npos);
+    }
+    if (!figure_problem.empty()) {
+        init_live_state(demo_figure_data(), PAGE_W, PAGE_H);
+        return 0;
+    }
     return 1;
 }
 

@@ -17,6 +17,7 @@
 
 #include "compare/poses.h"
 #include "compare/sheet.h"
+#include "figure/figure_file.h"
 #include "skinning/skinning.h"
 #include "live/options.h"
 #include "model/rotate.h"
@@ -55,8 +56,15 @@ std::string format(const char *pattern, int a, int b = 0)
     return text;
 }
 
-// The sheet's bends for the demo's figure as the page lists them: "0, 60,
-// 90, 125 and 150".
+// A length as the page writes it, "0.000001".
+std::string six_places(double value)
+{
+    char text[32];
+    snprintf(text, sizeof text, "%.6f", value);
+    return text;
+}
+
+// The sheet's bends as the page lists them: "0, 60, 90, 125 and 150".
 std::string sheet_bend_list()
 {
     double bends[SHEET_ROWS];
@@ -81,6 +89,14 @@ TEST(ManualPages, StateTheProgramsOwnLimits)
         {"velloran-demo.6.scd", format("updates run %d times a second", I_TICKS_PER_SECOND)},
         {"velloran-compare.1.scd", "bent by about " + sheet_bend_list() + " degrees"},
         {"velloran-compare.1.scd", format("to %d degrees and back", (int)(180 - STRESS_END_ANGLE))},
+        {"velloran-compare.1.scd", format("2 <= N <= %d", FIGURE_MAX_BONES)},
+        {"velloran-compare.1.scd", format("in whole degrees, 0 to %d", FIGURE_MAX_LIMIT)},
+        {"velloran-compare.1.scd", format("The skin, %d to %d points", FIGURE_MIN_POINTS, FIGURE_MAX_POINTS)},
+        {"velloran-compare.1.scd", format("lies from -%d to %d.", (int)FIGURE_MAX_COORDINATE, (int)FIGURE_MAX_COORDINATE)},
+        {"velloran-compare.1.scd", "is at least " + six_places(FIGURE_MIN_BONE_LENGTH) + " long"},
+        {"velloran-compare.1.scd", format("larger than %d MiB", (int)(FIGURE_MAX_BYTES >> 20))},
+        {"velloran-compare.1.scd", format("nested more than %d deep", FIGURE_MAX_DEPTH)},
+        {"velloran-compare.1.scd", format("cut after %d characters", FIGURE_SHOWN_CHARS)},
     };
     for (const Fact &fact : facts)
         EXPECT_NE(page_words(fact.page).find(fact.text), std::string::npos) << fact.page << " lacks: " << fact.text;
