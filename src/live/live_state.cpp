@@ -300,14 +300,21 @@ static double wrap_degrees(double degrees)
     return degrees;
 }
 
-// The selection, the angle at its joint, how far that joint has turned
+// The selection, the joint that turns, its angle, how far it has turned
 // since the start, and the switches.
 void live_status_text(char line[LIVE_STATUS_SIZE])
 {
     float angle = selected_bone->joint_angle[joint_side];
     double turned = wrap_degrees((double)angle - start.pose.bones[selected_index].joint_angle[joint_side]);
-    snprintf(line, LIVE_STATUS_SIZE, "bone %d of %d  joint %d  angle %.1f  bend from start %+.1f  auto %s%s%s%s%s%s%s",
-             selected_index + 1, (int)live_figure.bones.size(), joint_side, angle, turned,
+    // Joint K lies between bones K and K + 1: bone K's end, bone K + 1's start.
+    int bones = (int)live_figure.bones.size(), joint = selected_index + joint_side;
+    char turns[32];
+    if (joint >= 1 && joint < bones)
+        snprintf(turns, sizeof turns, "turns at joint %d", joint);
+    else
+        snprintf(turns, sizeof turns, "turns at no joint (chain end)");
+    snprintf(line, LIVE_STATUS_SIZE, "bone %d of %d  %s  angle %.1f  bend from start %+.1f  auto %s%s%s%s%s%s%s",
+             selected_index + 1, bones, turns, angle, turned,
              auto_control ? "on" : "off", joint_limit_on ? "" : "  limit off",
              mesh_fill == FILL_NONE || weights_shown ? "" : "  fill ",
              mesh_fill == FILL_NONE || weights_shown ? "" : fill_names[mesh_fill],

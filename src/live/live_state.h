@@ -109,8 +109,11 @@ void place_live_frame(void);
 // and its strains and measures too under a mesh fill (mesh_fill).
 
 void live_status_text(char line[LIVE_STATUS_SIZE]);
-// The status line: the selection ("bone N of M"), the angle at its joint,
-// how far that joint has turned since the start, automatic control,
+// The status line: the selection ("bone N of M"), the joint that the keys
+// turn, counted as everywhere else ("turns at joint K", joint K lying
+// between bones K and K + 1; "turns at no joint (chain end)" when F1 has
+// put the pivot at an end of the chain), the angle there, how far that
+// joint has turned since the start, automatic control,
 // "limit off" while the joint limit is off, "fill distortion" or "fill
 // checker" while one is shown, "heat weights" (W) and "ddm" (D) while the
 // panes show them, and "weights" while the weights are (H).

@@ -7,6 +7,8 @@
 
 #include <allegro.h>
 
+#include <string.h>
+
 #include <string>
 #include <vector>
 
@@ -173,6 +175,49 @@ TEST(LiveKeys, TabAndShiftTabWalkTheChainBothWaysRound)
     for (int i = 0; i < 5; i++)
         update_holding({KEY_TAB});
     EXPECT_EQ(selected_index, 1);
+}
+
+// The status line names the joint that the turn keys turn, counted as
+// everywhere else (joint K between bones K and K + 1), and PageDown then
+// bends the chain there: the bones on the selected bone's side of joint K
+// stay, the others turn (bones K + 1 on from bone K, bones 1 to K from bone
+// K + 1).
+TEST(LiveStatus, NamesTheJointThatTurns)
+{
+    struct Case {
+        std::vector<std::vector<int>> taps;
+        const char *says;
+        int joint;  // 0: a chain end, where nothing turns
+    };
+    const Case cases[] = {
+        {{}, "bone 1 of 8  turns at joint 1  ", 1},
+        {{{KEY_TAB}}, "bone 2 of 8  turns at joint 2  ", 2},
+        {{{KEY_TAB}, {KEY_F1}}, "bone 2 of 8  turns at joint 1  ", 1},
+        {{{KEY_F1}}, "bone 1 of 8  turns at no joint (chain end)  ", 0},
+        {{{KEY_LSHIFT, KEY_TAB}}, "bone 8 of 8  turns at no joint (chain end)  ", 0},
+        {{{KEY_LSHIFT, KEY_TAB}, {KEY_F1}}, "bone 8 of 8  turns at joint 7  ", 7},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.says);
+        reset_demo_state(LIVE_DEFAULT_W, LIVE_DEFAULT_H);
+        init_viewer(shipped("tail"));
+        for (const std::vector<int> &keys : c.taps)
+            tap(keys);
+        char line[LIVE_STATUS_SIZE];
+        live_status_text(line);
+        EXPECT_EQ(std::string(line).substr(0, strlen(c.says)), c.says);
+
+        std::vector<Bone> before = live_figure.bones;
+        for (int i = 0; i < 10; i++)
+            update_holding({KEY_PGDN});
+        int selected = selected_index + 1;
+        for (int b = 1; b <= (int)before.size(); b++) {
+            const Bone &was = before[b - 1], &now = live_figure.bones[b - 1];
+            bool turned = was.dx != now.dx || was.dy != now.dy;
+            bool beyond = selected <= c.joint ? b > c.joint : b <= c.joint;
+            EXPECT_EQ(turned, c.joint > 0 && beyond) << "bone " << b;
+        }
+    }
 }
 
 // Where bone b's middle is drawn in pane m, through the view.
