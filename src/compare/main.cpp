@@ -18,16 +18,17 @@
 #include <stdio.h>                // fprintf, printf, fputs
 #include <stdlib.h>               // atexit, strtol
 #include <string.h>               // strcmp
+#include <sys/stat.h>             // stat, S_ISDIR: an existing output folder
 #include <allegro.h>              // install_allegro, set_color_depth, END_OF_MAIN
 
 #include <string>                 // std::string
 #include <vector>                 // std::vector
 
-#include "compare/output.h"       // out_dir_problem, the temporaries, pending files
+#include "files/output.h"         // make_out_dir, the temporaries, pending files, the set
 #include "compare/poses.h"        // start_figure, start_pose, build_pose_sets
 #include "compare/report.h"       // measure_poses, poses_csv
-#include "compare/sheet.h"        // pick_sheet_poses, draw_sheet, get_sheet_palette
-#include "compare/skinning.h"     // bind_skin, method_names
+#include "compare/sheet.h"        // pick_sheet_poses, draw_sheet, get_placement_palette
+#include "skinning/skinning.h"     // bind_skin, method_names
 #include "compare/sweep_gif.h"    // pick_sweep_gif_poses, encode_sweep_gif
 #include "figure/figure.h"        // Figure, build_figure, demo_figure_data
 #include "mesh/mesh_fill.h"       // FILL_NONE, FILL_DISTORTION
@@ -60,11 +61,12 @@ static const char HELP[] =
     "methods side by side, a checkerboard carried inside), OUT_DIR/mesh.obj (the\n"
     "mesh in the bind pose) and OUT_DIR/weights.csv (its bone-heat weights, a\n"
     "row per vertex, a column per bone).\n"
-    "OUT_DIR must exist.\n"
+    "OUT_DIR is made if it is missing; its parent must exist.\n"
     "\n"
     "  --figure FILE        the figure file to skin (default: the demo's figure)\n"
     "  --joint K            the joint the sheet and the GIF bend, counted from 1:\n"
-    "                       joint K lies between bones K and K+1 (default 2)\n"
+    "                       joint K lies between bones K and K+1 (default 2;\n"
+    "                       1 for a figure of two bones)\n"
     "  --write-figure FILE  write the demo's figure as a figure file and exit\n"
     "  --help               print this and exit\n"
     "  --version            print the version and exit\n"
@@ -176,8 +178,13 @@ int main(int argc, char **argv)
         return usage_error("");
     std::string dir = argv[first];
 
-    FigureData data;
+    // A set a killed run left half replaced comes back before anything else.
     std::string problem;
+    struct stat folder;
+    if (stat(dir.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) && !restore_interrupted_set(dir, &problem))
+        return fail(problem);
+
+    FigureData data;
     if (figure_file && !load_figure(figure_file, &data, &problem)) {
         fprintf(stderr, "%s\n", problem.c_str());
         return 2;
@@ -192,7 +199,7 @@ int main(int argc, char **argv)
     }
     int sheet_joint = joint ? joint - 1 : default_sheet_joint(figure);
 
-    problem = out_dir_problem(dir);
+    problem = make_out_dir(dir);
     if (!problem.empty())
         return fail(problem);
     remove_stale_temporaries(dir);
@@ -211,7 +218,7 @@ int main(int argc, char **argv)
     std::vector<PoseMeasures> measures = measure_poses(poses, bind);
     std::string csv = poses_csv(poses, measures);
 
-    std::vector<const Pose *> sheet_poses = pick_sheet_poses(poses, sheet_joint);
+    std::vector<const Pose *> sheet_poses = pick_sheet_poses(poses, sheet_joint, figure.limit);
     BITMAP *sheet = draw_sheet(sheet_poses, bind, sheet_joint, FILL_NONE, sheet_methods, SHEET_COLUMNS);
     BITMAP *sheet_mesh =
         sheet ? draw_sheet(sheet_poses, bind, sheet_joint, FILL_DISTORTION, sheet_methods, SHEET_COLUMNS) : nullptr;
@@ -226,7 +233,7 @@ int main(int argc, char **argv)
         return fail("cannot make the contact sheet's bitmap");
     }
     PALETTE palette;
-    get_sheet_palette(palette);
+    get_placement_palette(palette);
 
     std::string gif, error;
     bool encoded = encode_sweep_gif(pick_sweep_gif_poses(poses, sheet_joint), bind, sheet_joint, palette, &gif,

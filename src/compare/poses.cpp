@@ -1,4 +1,4 @@
-// poses: the pose sets and the demo's outline.
+// poses: the pose sets the comparison measures.
 
 // ---------------------------------------------------------------------------
 // Includes
@@ -12,6 +12,7 @@
 
 #include "control/autopilot.h"    // auto_step_chain
 #include "model/rotate.h"         // rotate_bone, turn_joint
+#include "model/skin.h"           // joint_bend
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -19,74 +20,26 @@
 
 static const double DEGREES_PER_UNIT = 360.0 / 256;  // the library's angle unit
 static const char STRESS_SET[] = "stress";            // the set past the joint limit
-
-// ---------------------------------------------------------------------------
-// Globals
-// ---------------------------------------------------------------------------
-
-static Pose start;
+static const char CURL_STRESS_SET[] = "curl-stress";  // the curl past the joint limit
 
 // ---------------------------------------------------------------------------
 // Functions
 // ---------------------------------------------------------------------------
 
-// One fewer than the bones.
-int inner_joints(const Figure &figure)
-{
-    return (int)figure.bones.size() - 1;
-}
-
-// A copy of the figure as it stands.
-Pose capture_pose(const Figure &figure, const char *set, int index, int joint, float step)
-{
-    Pose pose;
-    pose.set = set;
-    pose.index = index;
-    pose.joint = joint;
-    pose.step = step;
-    pose.bones = figure.bones;
-    pose.skin.resize(figure.skin.size());
-    for (size_t i = 0; i < figure.skin.size(); i++) {
-        const SkinPoint &p = figure.skin[i];
-        pose.skin[i] = {p.base_x, p.base_y, p.off_x, p.off_y};
-    }
-    return pose;
-}
-
-// Makes the figure the model's and keeps its first pose.
-void start_figure(Figure *figure)
-{
-    select_figure(figure);
-    start = capture_pose(*figure, "start", 0, -1, 0);
-}
-
-// The pose the figure started in.
-const Pose &start_pose(void)
-{
-    return start;
-}
-
-// Writes a pose back into the figure.
-void restore_pose(Figure *figure, const Pose &pose)
-{
-    figure->bones = pose.bones;
-    for (size_t i = 0; i < figure->skin.size(); i++) {
-        SkinPoint &p = figure->skin[i];
-        const PosedPoint &posed = pose.skin[i];
-        p.base_x = posed.base_x;
-        p.base_y = posed.base_y;
-        p.off_x = posed.off_x;
-        p.off_y = posed.off_y;
-    }
-}
-
 // The start pose with the selection as start-up leaves it.
 static void reset_figure(Figure *figure)
 {
-    restore_pose(figure, start);
+    restore_pose(figure, start_pose());
     selected_bone = first_bone;
     selected_index = 0;
     joint_side = 1;
+}
+
+// Whether the bare turn by step leaves the bone's end joint at least
+// STRESS_END_ANGLE from folded shut.
+static bool stress_turn_left(const Bone &bone, float step)
+{
+    return fabs(bone.joint_angle[1]) - fabs(step) * DEGREES_PER_UNIT >= STRESS_END_ANGLE;
 }
 
 // One joint swept one way: within the limit into sweep, beyond it into stress.
@@ -99,13 +52,46 @@ static void sweep_joint(Figure *figure, int joint, float step, std::vector<Pose>
         sweep->push_back(capture_pose(*figure, "sweep", (int)sweep->size(), joint, step));
     // The bare turn, one step at a time, for as long as the step leaves the
     // joint angle at least STRESS_END_ANGLE from folded shut.
-    while (fabs(selected_bone->joint_angle[1]) - fabs(step) * DEGREES_PER_UNIT >= STRESS_END_ANGLE) {
+    while (stress_turn_left(*selected_bone, step)) {
         turn_joint(selected_bone, 1, step);
         stress->push_back(capture_pose(*figure, STRESS_SET, (int)stress->size(), joint, step));
     }
 }
 
-// The three sets in their fixed order.
+// The curl one way: every inner joint by rotate_bone, in chain order, for as
+// long as no limit refuses; from the step in which one refuses, every joint
+// by the bare turn until each is as far folded as the stress sets go.
+static void curl_chain(Figure *figure, float step, std::vector<Pose> *within, std::vector<Pose> *past)
+{
+    reset_figure(figure);
+    int joints = inner_joints(*figure);
+    bool refused = false;
+    // A whole turn at the most: every joint has stopped long before.
+    for (int n = 0; n < 256; n++) {
+        bool turned = false;
+        for (int joint = 0; joint < joints; joint++) {
+            selected_bone = bone_at(joint);
+            selected_index = joint;
+            if (!refused && rotate_bone(step)) {
+                turned = true;
+                continue;
+            }
+            refused = true;
+            if (stress_turn_left(*selected_bone, step)) {
+                turn_joint(selected_bone, 1, step);
+                turned = true;
+            }
+        }
+        if (!turned)
+            break;
+        if (refused)
+            past->push_back(capture_pose(*figure, CURL_STRESS_SET, (int)past->size(), CURL_JOINT, step));
+        else
+            within->push_back(capture_pose(*figure, "curl", (int)within->size(), CURL_JOINT, step));
+    }
+}
+
+// The four sets in their fixed order.
 std::vector<Pose> build_pose_sets(Figure *figure)
 {
     std::vector<Pose> sweep, stress, automatic;
@@ -122,46 +108,33 @@ std::vector<Pose> build_pose_sets(Figure *figure)
         if (step % AUTO_EVERY == 0)
             automatic.push_back(capture_pose(*figure, "auto", (int)automatic.size(), -1, 0));
     }
+    std::vector<Pose> curl, curl_stress;
+    for (float step : {SWEEP_STEP, -SWEEP_STEP})
+        curl_chain(figure, step, &curl, &curl_stress);
     reset_figure(figure);
 
     std::vector<Pose> poses;
-    poses.reserve(sweep.size() + stress.size() + automatic.size());
-    for (std::vector<Pose> *set : {&sweep, &stress, &automatic})
+    poses.reserve(sweep.size() + stress.size() + automatic.size() + curl.size() + curl_stress.size());
+    for (std::vector<Pose> *set : {&sweep, &stress, &automatic, &curl, &curl_stress})
         for (Pose &pose : *set)
             poses.push_back(std::move(pose));
     return poses;
 }
 
-// Only the stress set turns past the limit.
+// Only the stress sets turn past the limit.
 bool pose_past_limit(const Pose &pose)
 {
-    return strcmp(pose.set, STRESS_SET) == 0;
+    return strcmp(pose.set, STRESS_SET) == 0 || strcmp(pose.set, CURL_STRESS_SET) == 0;
 }
 
-// The angle at a bone's end joint.
-float pose_angle(const Pose &pose, int joint)
+// One joint's bend, or the curl's mean.
+double pose_bend(const Pose &pose, int joint)
 {
-    return pose.bones[joint].joint_angle[1];
-}
-
-// A skin point's place, axis point plus vector.
-PlanePoint skin_point_of(const SkinPoint &point)
-{
-    return PlanePoint((double)point.base_x + point.off_x, (double)point.base_y + point.off_y);
-}
-
-// The same sum of a pose's point.
-PlanePoint posed_skin_point(const PosedPoint &point)
-{
-    return PlanePoint((double)point.base_x + point.off_x, (double)point.base_y + point.off_y);
-}
-
-// The figure's skin points around the ring.
-Outline current_outline(const Figure &figure)
-{
-    Outline outline;
-    outline.reserve(figure.skin.size());
-    for (const SkinPoint &point : figure.skin)
-        outline.push_back(skin_point_of(point));
-    return outline;
+    if (joint != CURL_JOINT)
+        return joint_bend(pose_angle(pose, joint));
+    int joints = (int)pose.bones.size() - 1;
+    double sum = 0;
+    for (int j = 0; j < joints; j++)
+        sum += joint_bend(pose_angle(pose, j));
+    return joints > 0 ? sum / joints : 0;
 }

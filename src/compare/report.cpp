@@ -8,7 +8,7 @@
 
 #include <stdio.h>               // snprintf
 
-#include "compare/placement.h"   // Placement, place_and_measure
+#include "skinning/placement.h"   // Placement, place_and_measure
 
 // ---------------------------------------------------------------------------
 // Constants

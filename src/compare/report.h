@@ -5,8 +5,8 @@
 #include <string>                // std::string
 #include <vector>                // std::vector
 
-#include "compare/poses.h"       // Pose
-#include "compare/skinning.h"    // BindPose, METHOD_COUNT
+#include "figure/pose.h"         // Pose
+#include "skinning/skinning.h"    // BindPose, METHOD_COUNT
 #include "mesh/mesh.h"           // MeshMeasures
 
 // ---------------------------------------------------------------------------

@@ -12,8 +12,8 @@
 #include <string>                // std::string
 #include <vector>                // std::vector
 
-#include "compare/poses.h"       // Pose
-#include "compare/skinning.h"    // BindPose
+#include "figure/pose.h"         // Pose
+#include "skinning/skinning.h"    // BindPose
 
 // ---------------------------------------------------------------------------
 // Constants

@@ -38,6 +38,14 @@ ChainBinding bind_to_chain(const std::vector<ChainJoint> &joints, double x, doub
     return best;
 }
 
+// a + t (b - a) + offset (dy, -dx) / length.
+ChainJoint binding_point(const std::vector<ChainJoint> &joints, const ChainBinding &binding)
+{
+    const ChainJoint &a = joints[binding.bone], &b = joints[binding.bone + 1];
+    double dx = b.x - a.x, dy = b.y - a.y, length = sqrt(dx * dx + dy * dy);
+    return {a.x + binding.t * dx + binding.offset * dy / length, a.y + binding.t * dy - binding.offset * dx / length};
+}
+
 // Bones, links and angles as init_bones makes them, then the skin lists,
 // the ring and the first placement as init_skin does.
 Figure build_figure(const FigureData &data)

@@ -7,19 +7,21 @@
 #include "figure/figure_file.h"
 
 #include <errno.h>                  // errno
-#include <math.h>                   // floor
+#include <math.h>                   // floor, fabs, hypot
 #include <stdio.h>                  // snprintf
 #include <stdlib.h>                 // strtof, strtod
-#include <string.h>                 // strerror
+#include <string.h>                 // strerror, memcmp
+#include <algorithm>                // std::max, std::min
 #include <cmath>                    // std::isfinite
 #include <fstream>                  // std::ifstream
+#include <map>                      // std::map
 #include <sstream>                  // std::ostringstream
 #include <vector>                   // std::vector
 
 #include <nlohmann/json.hpp>        // json, json_pointer, parse_error
 
-#include "compare/measures.h"       // outline_is_simple, find_crossings
-#include "compare/poses.h"          // current_outline
+#include "geometry/measures.h"       // outline_is_simple, find_crossings
+#include "figure/pose.h"            // current_outline
 #include "model/rotate.h"           // JOINT_LIMIT
 
 // ---------------------------------------------------------------------------
@@ -27,8 +29,12 @@
 // ---------------------------------------------------------------------------
 
 const char FIGURE_FORMAT[] = "velloran-figure 1";
+const char FIGURE_FORMAT_2[] = "velloran-figure 2";
 
 static const char *const FIELDS[] = {"format", "name", "joints", "blend", "limit", "outline"};
+// What format 2 adds.
+static const char *const FIELDS_2[] = {"mesh", "weights", "uv", "texture"};
+static const char *const MESH_FIELDS[] = {"vertices", "triangles"};
 static const char *const BINDING_FIELDS[] = {"bone", "t", "offset"};
 
 // ---------------------------------------------------------------------------
@@ -149,17 +155,108 @@ static ChainBinding outline_point(const json &value, const Pointer &at, const st
     return binding;
 }
 
+// Format 2's fields, as given; check_own_mesh checks them against the
+// outline once the figure can be built.
+static void read_mesh_fields(const json &document, FigureData *data)
+{
+    Pointer root;
+    data->mesh_vertices.clear();
+    data->mesh_triangles.clear();
+    data->weights.clear();
+    data->uv.clear();
+    data->texture.clear();
+    auto mesh = document.find("mesh");
+    if (mesh == document.end()) {
+        for (const char *field : {"weights", "uv", "texture"})
+            if (document.contains(field))
+                throw Bad{root / field, "given without a mesh to hold it"};
+        return;
+    }
+    Pointer at = root / "mesh";
+    if (!mesh->is_object())
+        throw Bad{at, "not a mesh {\"vertices\", \"triangles\"}"};
+    known_fields(*mesh, at, MESH_FIELDS, sizeof MESH_FIELDS / sizeof MESH_FIELDS[0]);
+    const json &vertices = array_at(required(*mesh, at, "vertices"), at / "vertices", data->outline.size(),
+                                    FIGURE_MAX_MESH_VERTICES, "vertices");
+    for (size_t i = 0; i < vertices.size(); i++)
+        data->mesh_vertices.push_back(point_at(vertices[i], at / "vertices" / i));
+    const json &triangles = array_at(required(*mesh, at, "triangles"), at / "triangles", 1,
+                                     2 * FIGURE_MAX_MESH_VERTICES, "triangles");
+    for (size_t t = 0; t < triangles.size(); t++) {
+        Pointer place = at / "triangles" / t;
+        if (!triangles[t].is_array() || triangles[t].size() != 3)
+            throw Bad{place, "not a triangle [a, b, c]"};
+        std::array<int, 3> corners;
+        for (int k = 0; k < 3; k++)
+            corners[k] = (int)whole_at(triangles[t][k], place / (size_t)k, 0, (long)vertices.size() - 1,
+                                       "a vertex, 0 to " + std::to_string(vertices.size() - 1));
+        data->mesh_triangles.push_back(corners);
+    }
+
+    size_t bones = data->joints.size() - 1;
+    auto weights = document.find("weights");
+    if (weights != document.end()) {
+        Pointer wat = root / "weights";
+        array_at(*weights, wat, vertices.size(), vertices.size(), "rows, one per mesh vertex,");
+        for (size_t v = 0; v < vertices.size(); v++) {
+            const json &row = array_at((*weights)[v], wat / v, 1, bones, "weights [bone, w]");
+            std::vector<std::pair<int, double>> out;
+            double sum = 0;
+            for (size_t k = 0; k < row.size(); k++) {
+                Pointer place = wat / v / k;
+                if (!row[k].is_array() || row[k].size() != 2)
+                    throw Bad{place, "not a weight [bone, w]"};
+                int bone = (int)whole_at(row[k][0], place / 0, 0, (long)bones - 1,
+                                         "a bone, 0 to " + std::to_string(bones - 1));
+                double w = number_at(row[k][1], place / 1);
+                if (!(w >= 0 && w <= 1))
+                    throw Bad{place / 1, "not a weight from 0 to 1"};
+                for (const auto &seen : out)
+                    if (seen.first == bone)
+                        throw Bad{place / 0, "bone " + std::to_string(bone) + " given twice"};
+                out.push_back({bone, w});
+                sum += w;
+            }
+            if (fabs(sum - 1) > 1e-4)
+                throw Bad{wat / v, "weights that add up to " + std::to_string(sum) + ", not 1"};
+            data->weights.push_back(out);
+        }
+    }
+    auto uv = document.find("uv");
+    if (uv != document.end()) {
+        Pointer uat = root / "uv";
+        array_at(*uv, uat, vertices.size(), vertices.size(), "places, one per mesh vertex,");
+        for (size_t v = 0; v < vertices.size(); v++) {
+            ChainJoint p = point_at((*uv)[v], uat / v);
+            if (!(p.x >= 0 && p.x <= 1 && p.y >= 0 && p.y <= 1))
+                throw Bad{uat / v, "not a place [u, v] from 0 to 1"};
+            data->uv.push_back({p.x, p.y});
+        }
+    }
+    auto texture = document.find("texture");
+    if (texture != document.end()) {
+        if (!texture->is_string() || texture->get<std::string>().empty())
+            throw Bad{root / "texture", "not a file name (a string, not empty)"};
+        if (uv == document.end())
+            throw Bad{root / "texture", "given without uv to place it"};
+        data->texture = texture->get<std::string>();
+    }
+}
+
 // Every field of the document, into data.
 static void read_document(const json &document, FigureData *data)
 {
     Pointer root;
     if (!document.is_object())
         throw Bad{root, "not a JSON object"};
-    known_fields(document, root, FIELDS, sizeof FIELDS / sizeof FIELDS[0]);
-
     const json &format = required(document, root, "format");
-    if (!format.is_string() || format.get<std::string>() != FIGURE_FORMAT)
-        throw Bad{root / "format", std::string("not \"") + FIGURE_FORMAT + "\""};
+    bool format_2 = format.is_string() && format.get<std::string>() == FIGURE_FORMAT_2;
+    if (!format.is_string() || (format.get<std::string>() != FIGURE_FORMAT && !format_2))
+        throw Bad{root / "format", std::string("not \"") + FIGURE_FORMAT + "\" or \"" + FIGURE_FORMAT_2 + "\""};
+    std::vector<const char *> fields(FIELDS, FIELDS + sizeof FIELDS / sizeof FIELDS[0]);
+    if (format_2)
+        fields.insert(fields.end(), FIELDS_2, FIELDS_2 + sizeof FIELDS_2 / sizeof FIELDS_2[0]);
+    known_fields(document, root, fields.data(), fields.size());
     const json &name = required(document, root, "name");
     if (!name.is_string() || name.get<std::string>().empty())
         throw Bad{root / "name", "not a name (a string, not empty)"};
@@ -209,6 +306,88 @@ static void read_document(const json &document, FigureData *data)
     data->outline.clear();
     for (size_t k = 0; k < outline.size(); k++)
         data->outline.push_back(outline_point(outline[k], root / "outline" / k, data->joints));
+    read_mesh_fields(document, data);
+}
+
+// Twice the signed area of a triangle of mesh vertices, x right and y down.
+static double mesh_area(const std::vector<ChainJoint> &v, const std::array<int, 3> &t)
+{
+    const ChainJoint &a = v[t[0]], &b = v[t[1]], &c = v[t[2]];
+    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+
+// A mesh of the figure's own holds its outline's points first, where their
+// bindings say they were drawn to a float's rounding, has no triangle turned
+// over or of no area, and its boundary is the outline, each edge of the
+// ring used by one triangle and every other edge by two.
+static void check_own_mesh(const FigureData &data)
+{
+    if (data.mesh_vertices.empty())
+        return;
+    Pointer at = Pointer("/mesh");
+    double size = 0;
+    for (const ChainJoint &v : data.mesh_vertices)
+        size = std::max(size, std::max(fabs(v.x), fabs(v.y)));
+    double near = OWN_MESH_PLACE_SHARE * std::max(size, 1.0);
+    for (size_t i = 0; i < data.outline.size(); i++) {
+        const ChainJoint &v = data.mesh_vertices[i];
+        ChainJoint drawn = binding_point(data.joints, data.outline[i]);
+        if (!(hypot(v.x - drawn.x, v.y - drawn.y) <= near))
+            throw Bad{at / "vertices" / i, "not where outline point " + std::to_string(i + 1) + " lies, (" +
+                                               std::to_string(drawn.x) + ", " + std::to_string(drawn.y) + ")"};
+    }
+    std::map<std::pair<int, int>, int> uses;
+    for (size_t t = 0; t < data.mesh_triangles.size(); t++) {
+        const std::array<int, 3> &tri = data.mesh_triangles[t];
+        double area = mesh_area(data.mesh_vertices, tri);
+        if (area == 0)
+            throw Bad{at / "triangles" / t, "a triangle of no area"};
+        if (area < 0)
+            throw Bad{at / "triangles" / t, "turned over: its corners run the other way from the others'"};
+        for (int k = 0; k < 3; k++) {
+            int a = tri[k], b = tri[(k + 1) % 3];
+            uses[{std::min(a, b), std::max(a, b)}]++;
+        }
+    }
+    size_t n = data.outline.size();
+    for (size_t i = 0; i < n; i++) {
+        int a = (int)i, b = (int)((i + 1) % n);
+        auto edge = uses.find({std::min(a, b), std::max(a, b)});
+        if (edge == uses.end() || edge->second != 1)
+            throw Bad{at / "triangles", "the outline's edge from point " + std::to_string(a + 1) + " to point " +
+                                            std::to_string(b + 1) + " is not on the mesh's boundary"};
+        uses.erase(edge);
+    }
+    for (const auto &edge : uses)
+        if (edge.second != 2)
+            throw Bad{at / "triangles", "the edge from vertex " + std::to_string(edge.first.first + 1) + " to vertex " +
+                                            std::to_string(edge.first.second + 1) +
+                                            (edge.second == 1 ? " is on the boundary but not on the outline"
+                                                              : " is shared by " + std::to_string(edge.second) + " triangles")};
+}
+
+// The texture, beside the figure file, must be a PNG that can be read.
+static void check_texture(const FigureData &data, const std::string &file)
+{
+    if (data.texture.empty())
+        return;
+    std::string path = texture_path(data, file);
+    std::ifstream in(path, std::ios::binary);
+    char head[8] = {0};
+    if (!in)
+        throw Bad{Pointer("/texture"), "cannot read " + path + ": " + strerror(errno)};
+    in.read(head, sizeof head);
+    if (!in || memcmp(head, "\x89PNG\r\n\x1a\n", 8) != 0)
+        throw Bad{Pointer("/texture"), path + " is not a PNG"};
+}
+
+// The texture's name, from the figure file's folder.
+std::string texture_path(const FigureData &data, const std::string &file)
+{
+    if (data.texture.empty() || data.texture[0] == '/')
+        return data.texture;
+    size_t slash = file.rfind('/');
+    return slash == std::string::npos ? data.texture : file.substr(0, slash + 1) + data.texture;
 }
 
 // The outline of the figure as the demo's rule places it must be simple.
@@ -325,6 +504,8 @@ bool parse_figure(const std::string &text, const std::string &file, FigureData *
     try {
         read_document(document, data);
         check_bind_outline(*data);
+        check_own_mesh(*data);
+        check_texture(*data, file);
     } catch (const Bad &bad) {
         *problem = file + ": " + pointer_text(bad.at) + ": " + bad.problem;
         return false;
@@ -358,12 +539,48 @@ static double shortest_float(float value)
     return strtod(digits, nullptr);
 }
 
+// Format 2's fields, a line per vertex, triangle, weight row and texture
+// place, in model units as the joints (shortest doubles), the weights and
+// places as shortest floats.
+static std::string mesh_text(const FigureData &data)
+{
+    std::string text = "  \"mesh\": {\n    \"vertices\": [\n";
+    for (size_t i = 0; i < data.mesh_vertices.size(); i++)
+        text += "      " + json::array({coordinate(data.mesh_vertices[i].x), coordinate(data.mesh_vertices[i].y)}).dump() +
+                (i + 1 < data.mesh_vertices.size() ? ",\n" : "\n");
+    text += "    ],\n    \"triangles\": [\n";
+    for (size_t i = 0; i < data.mesh_triangles.size(); i++)
+        text += "      " + json(data.mesh_triangles[i]).dump() + (i + 1 < data.mesh_triangles.size() ? ",\n" : "\n");
+    text += "    ]\n  }";
+    if (!data.weights.empty()) {
+        text += ",\n  \"weights\": [\n";
+        for (size_t i = 0; i < data.weights.size(); i++) {
+            json row = json::array();
+            for (const auto &w : data.weights[i])
+                row.push_back(json::array({w.first, shortest_float((float)w.second)}));
+            text += "    " + row.dump() + (i + 1 < data.weights.size() ? ",\n" : "\n");
+        }
+        text += "  ]";
+    }
+    if (!data.uv.empty()) {
+        text += ",\n  \"uv\": [\n";
+        for (size_t i = 0; i < data.uv.size(); i++)
+            text += "    " + json::array({shortest_float((float)data.uv[i][0]), shortest_float((float)data.uv[i][1])}).dump() +
+                    (i + 1 < data.uv.size() ? ",\n" : "\n");
+        text += "  ]";
+    }
+    if (!data.texture.empty())
+        text += ",\n  \"texture\": " + json(data.texture).dump();
+    return text + "\n";
+}
+
 // One line per joint, blend pair and outline point; nlohmann-json writes
 // every value.
 std::string figure_text(const FigureData &data)
 {
     std::string text = "{\n";
-    text += "  \"format\": " + json(FIGURE_FORMAT).dump() + ",\n";
+    bool own_mesh = !data.mesh_vertices.empty();
+    text += "  \"format\": " + json(own_mesh ? FIGURE_FORMAT_2 : FIGURE_FORMAT).dump() + ",\n";
     text += "  \"name\": " + json(data.name).dump() + ",\n";
     text += "  \"joints\": [\n";
     for (size_t i = 0; i < data.joints.size(); i++)
@@ -383,6 +600,9 @@ std::string figure_text(const FigureData &data)
                 ", \"offset\": " + json(shortest_float((float)b.offset)).dump() + "}" +
                 (k + 1 < data.outline.size() ? ",\n" : "\n");
     }
-    text += "  ]\n}\n";
+    text += own_mesh ? "  ],\n" : "  ]\n";
+    if (own_mesh)
+        text += mesh_text(data);
+    text += "}\n";
     return text;
 }

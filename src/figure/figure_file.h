@@ -33,11 +33,17 @@
 // Constants
 // ---------------------------------------------------------------------------
 
-extern const char FIGURE_FORMAT[];  // "velloran-figure 1"
+extern const char FIGURE_FORMAT[];    // "velloran-figure 1"
+extern const char FIGURE_FORMAT_2[];  // "velloran-figure 2": format 1 and a mesh, weights and a sprite
 
 enum {
-    FIGURE_MAX_LIMIT = 179,  // a limit of 180 would refuse every closing step of a straight joint
+    FIGURE_MAX_LIMIT = 179,             // a limit of 180 would refuse every closing step of a straight joint
+    FIGURE_MAX_MESH_VERTICES = 65536,   // of a mesh of the figure's own (format 2)
 };
+
+// How far a mesh's outline vertex may lie from where the demo's rule places
+// its outline point, as a share of the figure's size: a float's rounding.
+static const double OWN_MESH_PLACE_SHARE = 1e-5;
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -53,11 +59,17 @@ bool load_figure(const std::string &file, FigureData *data, std::string *problem
 // parse_figure of the file's contents; a file that cannot be read is the
 // problem "FILE: cannot read: REASON".
 
+std::string texture_path(const FigureData &data, const std::string &file);
+// Where the data's texture is for a figure read from file: relative to the
+// file's folder. Empty where there is none.
+
 std::string figure_text(const FigureData &data);
 // The data as a figure file: every field, each joint and outline point on
 // a line of its own, the outline as {"bone", "t", "offset"} points, each
 // number written as the shortest decimal that reads back to the same float
 // (joints to the same double). parse_figure of it gives a data that
-// build_figure makes into the same figure, bit for bit.
+// build_figure makes into the same figure, bit for bit. A data with a mesh
+// of its own is written as format 2, with its mesh, and its weights, uv and
+// texture where it has them.
 
 #endif

@@ -12,18 +12,18 @@
 
 #include <functional>             // std::function, each pose visited
 
-#include "compare/poses.h"        // capture_pose, restore_pose, Pose, SWEEP_STEP
-#include "compare/skinning.h"     // place_pose
 #include "control/autopilot.h"    // auto_step_chain
 #include "control/keyboard.h"     // handle_input, key_pressed_once, auto_control
 #include "draw/frame_state.h"     // frame_state_changed
 #include "draw/skin_draw.h"       // show_ribs
 #include "draw/view.h"            // view_*, show_bones
+#include "figure/pose.h"          // capture_pose, restore_pose, Pose, SWEEP_STEP
 #include "mesh/mesh_fill.h"       // mesh_fill, fill_names
 #include "weights/weight_fill.h"  // weights_shown
 #include "model/bones.h"          // selection, bone_at
 #include "model/rotate.h"         // rotate_bone, joint_limit_on
 #include "platform/i_system.h"    // i_key_down, SCAN_*
+#include "skinning/skinning.h"    // place_pose
 
 // ---------------------------------------------------------------------------
 // Records

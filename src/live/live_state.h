@@ -12,9 +12,9 @@
 #include <functional>          // std::function
 #include <vector>              // std::vector
 
-#include "compare/placement.h" // Placement
-#include "compare/poses.h"     // Pose
-#include "compare/skinning.h"  // METHOD_COUNT
+#include "skinning/placement.h" // Placement
+#include "figure/pose.h"       // Pose
+#include "skinning/skinning.h"  // METHOD_COUNT
 #include "figure/figure.h"     // Figure, FigureData
 
 // ---------------------------------------------------------------------------

@@ -14,7 +14,7 @@
 
 #include <vector>             // std::vector
 
-#include "compare/output.h"   // write_pending_png, discard_pending
+#include "files/output.h"   // write_pending_png, discard_pending
 
 // ---------------------------------------------------------------------------
 // Functions

@@ -14,7 +14,7 @@
 #include <string>                 // std::string
 
 #include "app/demo.h"             // start_platform, init_start_state, last_tick
-#include "compare/sheet.h"        // get_sheet_palette
+#include "skinning/placement.h"   // get_placement_palette
 #include "draw/frame_state.h"     // frame_state_changed, start_frame, finish_frame, the drawn rows
 #include "draw/view.h"            // back_buffer, view_*, colours, note_drawn_box
 #include "live/options.h"         // LIVE_PROGRAM
@@ -68,7 +68,7 @@ void open_live_window(int width, int height)
     set_window_title(LIVE_WINDOW_TITLE);
     if (i_set_window_mode(width, height) != 0)
         fail_window(width, height, allegro_error);
-    get_sheet_palette(live_palette);
+    get_placement_palette(live_palette);
     set_palette(live_palette);
     back_buffer = create_bitmap(SCREEN_W, SCREEN_H);
     // The run itself must not be the next thing to run out.

@@ -12,7 +12,7 @@
 #include <string>                // std::string
 #include <vector>                // std::vector
 
-#include "compare/output.h"      // PendingFile
+#include "files/output.h"      // PendingFile
 #include "mesh/mesh.h"           // Mesh
 
 // ---------------------------------------------------------------------------

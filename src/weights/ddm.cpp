@@ -10,7 +10,7 @@
 
 #include <Eigen/SparseCholesky>  // Eigen::SimplicialLDLT
 
-#include "compare/skinning.h"    // apply_move
+#include "geometry/rigid_move.h"  // apply_move
 #include "weights/laplacian.h"   // cotangent_laplacian
 
 // ---------------------------------------------------------------------------

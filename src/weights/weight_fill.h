@@ -13,8 +13,8 @@
 #include <allegro.h>             // BITMAP, RGB
 #include <vector>                // std::vector
 
-#include "compare/measures.h"    // PlanePoint
-#include "compare/placement.h"   // FigureView
+#include "geometry/measures.h"    // PlanePoint
+#include "geometry/figure_view.h" // FigureView
 #include "mesh/mesh.h"           // Mesh
 #include "weights/heat.h"        // WeightTable
 
@@ -25,7 +25,7 @@
 enum {
     COLOUR_WEIGHT_FIRST = 64,   // deep blue: weight 0
     COLOUR_WEIGHT_COUNT = 64,   // to COLOUR_WEIGHT_FIRST + 63, yellow: weight 1
-    WEIGHT_SCALE_SIZE = CELL_LABEL_SIZE,  // weight_scale_text fills a label line
+    WEIGHT_SCALE_SIZE = 96,  // weight_scale_text fills a label line: CELL_LABEL_SIZE, held equal where labels are made
 };
 
 // ---------------------------------------------------------------------------

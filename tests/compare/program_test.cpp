@@ -18,7 +18,7 @@
 #include <string>
 #include <utility>
 
-#include "compare/output.h"
+#include "files/output.h"
 #include "support/folder_files.h"
 #include "version.h"
 
@@ -123,7 +123,7 @@ TEST(Program, RefusesAnOutputFolderItCannotUse)
         std::string folder;
     };
     const BadFolder cases[] = {
-        {"missing", parent + "/no-such-folder"},
+        {"missing_parent", parent + "/no-such-parent/folder"},
         {"not_a_folder", file},
         {"unwritable", unwritable},
     };
@@ -140,6 +140,23 @@ TEST(Program, RefusesAnOutputFolderItCannotUse)
     }
     EXPECT_EQ(files_in(parent), (std::set<std::string>{"plain-file", "locked"}));
     rmdir(locked.c_str());
+    remove_folder(parent);
+}
+
+// A missing output folder is made, as mkdir makes it, with or without a
+// slash at its end; its files are then the whole set.
+TEST(Program, MakesAMissingOutputFolder)
+{
+    std::string parent = make_folder();
+    for (const char *name : {"new", "new-with-slash/"}) {
+        SCOPED_TRACE(name);
+        std::string folder = parent + "/" + name;
+        ProgramRun run = run_program(strip_run(folder));
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(files_in(folder), OUTPUTS);
+        remove_folder(folder);
+    }
+    EXPECT_TRUE(files_in(parent).empty());
     remove_folder(parent);
 }
 
@@ -379,8 +396,8 @@ TEST(Program, RefusesABadFigureWithItsOneLine)
          ": /blend/1/0: not a share of the bone, over 0 and at most 1"},
         {"limit_not_whole", head + chain + R"("limit": 55.5, )" + box, ": /limit: not whole degrees from 0 to 179"},
         {"missing_outline", head + R"("joints": [[0, 0], [2, 0], [4, 0]]})", ": /outline: missing"},
-        {"wrong_format", R"({"format": "velloran-figure 2", "name": "bad", )" + chain + box,
-         ": /format: not \"velloran-figure 1\""},
+        {"wrong_format", R"({"format": "velloran-figure 3", "name": "bad", )" + chain + box,
+         ": /format: not \"velloran-figure 1\" or \"velloran-figure 2\""},
     };
     std::string files = make_folder(), out = make_folder();
     for (const BadCase &c : cases) {

@@ -11,10 +11,10 @@
 
 #include <gif_lib.h>
 
-#include "compare/placement.h"
+#include "skinning/placement.h"
 #include "compare/poses.h"
 #include "compare/sheet.h"
-#include "compare/skinning.h"
+#include "skinning/skinning.h"
 #include "compare/sweep_gif.h"
 #include "draw/skin_draw.h"
 #include "draw/view.h"
@@ -91,6 +91,8 @@ int read_bytes(GifFileType *file, GifByteType *into, int length)
 {
     Reader *reader = static_cast<Reader *>(file->UserData);
     size_t n = std::min((size_t)length, reader->bytes->size() - reader->at);
+    // GIF bytes, not a string: nothing to terminate.
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
     memcpy(into, reader->bytes->data() + reader->at, n);
     reader->at += n;
     return (int)n;
@@ -106,7 +108,7 @@ std::string pixels_of(const SavedImage &image)
 TEST_F(SweepGif, DecodesToTheFramesOutAndBackLooping)
 {
     PALETTE palette;
-    get_sheet_palette(palette);
+    get_placement_palette(palette);
     BITMAP *buffer = back_buffer;
     float scale = view_scale, x = view_x, y = view_y;
     Bone *selected = selected_bone;
@@ -182,7 +184,7 @@ TEST_F(SweepGif, DecodesToTheFramesOutAndBackLooping)
 TEST_F(SweepGif, EachFrameShowsItsPoseAndItsBend)
 {
     PALETTE palette;
-    get_sheet_palette(palette);
+    get_placement_palette(palette);
     std::string gif, error;
     ASSERT_TRUE(encode_sweep_gif(*out, *bind, SHEET_JOINT, palette, &gif, &error)) << error;
     Reader reader = {&gif, 0};

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "compare/placement.h"
+#include "skinning/placement.h"
 #include "compare/poses.h"
 #include "compare/report.h"
-#include "compare/skinning.h"
+#include "skinning/skinning.h"
 #include "figure/figure.h"
 #include "figure/figure_file.h"
 #include "support/demo_state.h"

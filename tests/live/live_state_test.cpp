@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "compare/skinning.h"
+#include "skinning/skinning.h"
 #include "draw/view.h"
 #include "figure/figure_file.h"
 #include "live/live_state.h"

@@ -38,7 +38,7 @@ struct SnapshotFixture : testing::Test {
         frame = create_bitmap_ex(8, 64, 48);
         clear_to_color(frame, 0);
         rectfill(frame, 10, 10, 30, 20, 5);
-        get_sheet_palette(palette);
+        get_placement_palette(palette);
     }
 
     void TearDown() override

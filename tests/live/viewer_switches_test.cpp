@@ -13,12 +13,12 @@
 #include <allegro.h>
 
 #include "app/demo.h"
-#include "compare/poses.h"
-#include "compare/skinning.h"
 #include "draw/view.h"
 #include "figure/figure.h"
+#include "figure/pose.h"
 #include "live/viewer.h"
 #include "model/bones.h"
+#include "skinning/skinning.h"
 #include "weights/weight_fill.h"
 #include "support/demo_state.h"
 

@@ -4,6 +4,7 @@
 // changed without its page fails here.
 
 #include <gtest/gtest.h>
+#include <ctype.h>
 #include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,7 +17,7 @@
 
 #include "compare/poses.h"
 #include "compare/sheet.h"
-#include "compare/skinning.h"
+#include "skinning/skinning.h"
 #include "live/options.h"
 #include "model/rotate.h"
 #include "platform/i_system.h"
@@ -54,12 +55,15 @@ std::string format(const char *pattern, int a, int b = 0)
     return text;
 }
 
-// The sheet's bends as the page lists them: "0, 60, 90, 125 and 150".
+// The sheet's bends for the demo's figure as the page lists them: "0, 60,
+// 90, 125 and 150".
 std::string sheet_bend_list()
 {
+    double bends[SHEET_ROWS];
+    sheet_row_bends(JOINT_LIMIT, bends);
     std::string list;
     for (int r = 0; r < SHEET_ROWS; r++)
-        list += (r == 0 ? "" : r == SHEET_ROWS - 1 ? " and " : ", ") + format("%d", (int)sheet_bends[r]);
+        list += (r == 0 ? "" : r == SHEET_ROWS - 1 ? " and " : ", ") + format("%d", (int)bends[r]);
     return list;
 }
 
@@ -119,6 +123,37 @@ TEST(ManualPages, NameEveryFileTheComparisonWritesAndEveryMethod)
         for (int m = 0; m < METHOD_COUNT; m++)
             EXPECT_NE(page_words(page).find(std::string("(") + method_names[m] + ")"), std::string::npos)
                 << page << " lacks " << method_names[m];
+}
+
+// The single letters a text lists as keys: in --help, a line "  X   what it
+// does"; in a page, a line "*X*" above its description.
+std::set<char> help_letter_keys(const std::string &help)
+{
+    std::set<char> keys;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);)
+        if (line.size() > 4 && line.compare(0, 2, "  ") == 0 && isupper((unsigned char)line[2]) && line[3] == ' ')
+            keys.insert(line[2]);
+    return keys;
+}
+
+std::set<char> page_letter_keys(const std::string &page)
+{
+    std::set<char> keys;
+    std::istringstream lines(page);
+    for (std::string line; std::getline(lines, line);)
+        if (line.size() == 3 && line[0] == '*' && isupper((unsigned char)line[1]) && line[2] == '*')
+            keys.insert(line[1]);
+    return keys;
+}
+
+TEST(ManualPages, TheViewersPageAndHelpGiveTheSameLetterKeys)
+{
+    std::set<char> help = help_letter_keys(live_help_text());
+    std::set<char> page = page_letter_keys(page_source("velloran-live.1.scd"));
+    for (char key : {'L', 'R', 'P', 'M', 'W', 'D', 'H'})
+        EXPECT_EQ(help.count(key), 1u) << "--help lacks " << key;
+    EXPECT_EQ(help, page) << "velloran-live(1) and its --help list different keys";
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "compare/placement.h"
+#include "skinning/placement.h"
 #include "draw/view.h"
 
 void FoundBox::take(int x, int y)

@@ -24,5 +24,5 @@ struct CellContents {
 CellContents cell_contents(BITMAP *bitmap, int x, int y, int w, int h);
 
 // The room a cell of w x h leaves its figure below the label and inside the
-// margin (compare/placement.h's constants), as the fitted view fills it.
+// margin (skinning/placement.h's constants), as the fitted view fills it.
 FoundBox cell_room(int w, int h);

@@ -2,7 +2,7 @@
 
 #include "support/demo_figure.h"
 
-#include "compare/poses.h"
+#include "figure/pose.h"
 
 Figure *start_demo_figure()
 {

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "compare/measures.h"
-#include "compare/poses.h"
+#include "geometry/measures.h"
+#include "figure/pose.h"
 #include "model/bones.h"
 #include "model/skin.h"
 

@@ -12,10 +12,10 @@
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/ring.hpp>
 
-#include "compare/poses.h"
+#include "figure/pose.h"
 #include "model/rotate.h"
-#include "compare/placement.h"
-#include "compare/skinning.h"
+#include "skinning/placement.h"
+#include "skinning/skinning.h"
 #include "model/bones.h"
 #include "model/skin.h"
 #include "support/demo_figure.h"

@@ -8,7 +8,7 @@
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/segment.hpp>
 
-#include "compare/measures.h"
+#include "geometry/measures.h"
 
 namespace {
 

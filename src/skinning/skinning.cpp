@@ -5,7 +5,7 @@
 // Includes
 // ---------------------------------------------------------------------------
 
-#include "compare/skinning.h"
+#include "skinning/skinning.h"
 
 #include <math.h>                           // sqrt, floor, ldexp
 #include <algorithm>                        // std::fill, std::stable_sort
@@ -14,8 +14,8 @@
 #include <glm/gtc/quaternion.hpp>           // dquat, dot, normalize, dquat * dvec3
 #include <glm/gtx/dual_quaternion.hpp>      // ddualquat, normalize, dualquat * vec3
 
-#include "compare/measures.h"               // outline_area
-#include "compare/poses.h"                  // posed_skin_point
+#include "geometry/measures.h"               // outline_area
+#include "figure/pose.h"                    // posed_skin_point
 #include "figure/figure.h"                  // bone_index
 #include "weights/ddm.h"                    // bind_ddm, ddm_move, homogeneous_of
 #include "weights/heat.h"                   // bone_heat_weights, bone_segments_of
@@ -78,12 +78,6 @@ RigidMove move_between(const Frame &bind, const Frame &now)
     move.tx = now.x - (move.c * bind.x - move.s * bind.y);
     move.ty = now.y - (move.s * bind.x + move.c * bind.y);
     return move;
-}
-
-// One rigid image of a point.
-PlanePoint apply_move(const RigidMove &move, const PlanePoint &p)
-{
-    return PlanePoint(move.c * p.x() - move.s * p.y() + move.tx, move.s * p.x() + move.c * p.y() + move.ty);
 }
 
 // Sum of the weighted rigid images.
@@ -351,7 +345,7 @@ static ChainBinding bind_inside(const std::vector<ChainJoint> &joints, const std
     return c;
 }
 
-// The bind outline's mesh, every interior vertex bound to the chain
+// The bind outline's mesh, every added vertex bound to the chain
 // (bind_inside) and put where the demo's rule places it in the bind pose.
 static void bind_mesh(const Pose &bind, BindPose *pose)
 {

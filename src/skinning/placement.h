@@ -1,8 +1,9 @@
 // placement: one method's placement of one pose with everything measured
-// from it, and the drawing of it. Every picture of the comparison goes
-// through here: the table (report) measures placements, and a cell of the
-// contact sheet (sheet), a frame of the moving sweep (sweep_gif) and a pane of
-// the live viewer (src/live) each draw one, so the numbers, the crossing
+// from it, and the drawing of it. Every picture of the instrument goes
+// through here: the comparison's table (src/compare/report) measures
+// placements, and a cell of its contact sheet (sheet), a frame of its moving
+// sweep (sweep_gif) and a pane of the live viewer (src/live) or the page
+// (src/web) each draw one, so the numbers, the crossing
 // marks, the label and the figure always come from the same placement.
 //
 //   +----------------------------+   label: the method's name and any extra
@@ -16,9 +17,10 @@
 #include <allegro.h>             // BITMAP, RGB
 #include <vector>                // std::vector
 
-#include "compare/measures.h"    // Outline, Crossing
-#include "compare/poses.h"       // Pose
-#include "compare/skinning.h"    // Method, BindPose, PlacedPoint
+#include "geometry/figure_view.h" // FigureView, ViewBox
+#include "geometry/measures.h"    // Outline, Crossing
+#include "figure/pose.h"         // Pose
+#include "skinning/skinning.h"    // Method, BindPose, PlacedPoint
 #include "mesh/mesh.h"           // Mesh, TriangleStrain, MeshMeasures
 #include "figure/figure.h"       // Figure
 #include "model/bones.h"         // Bone
@@ -36,6 +38,7 @@ enum {
     CELL_LABEL_SIZE = 96,    // room for one label line and its terminator
     CELL_MARK_RADIUS = 5,    // drawn twice, 5 and 6 pixels, to stand out from the ribs
     COLOUR_CROSSING = 16,    // a palette entry the demo never draws with; orange in the comparison's palette
+    RIB_GAP = 3,             // pixels of outline from one rib to the next at the least, once ribs would touch
 };
 
 static const RGB CROSSING_RGB = {63, 36, 0, 0};  // COLOUR_CROSSING's orange, 6-bit levels
@@ -71,18 +74,6 @@ enum MeshWork {
 // Pixels x0..x1 - 1 by y0..y1 - 1 of an area; empty when x0 == x1.
 struct PixelBox {
     int x0, y0, x1, y1;
-};
-
-// Model-space box around everything a view must show.
-struct ViewBox {
-    double min_x, min_y, max_x, max_y;
-};
-
-static const ViewBox EMPTY_VIEW_BOX = {1e300, 1e300, -1e300, -1e300};
-
-// A view as the demo's view_scale, view_x and view_y hold it.
-struct FigureView {
-    float scale, x, y;
 };
 
 // ---------------------------------------------------------------------------
@@ -123,19 +114,29 @@ void mark_position(const Crossing &crossing, const FigureView &view, int *x, int
 void draw_placement_figure(BITMAP *area, const Placement &placement, const FigureView &view);
 // The figure part of draw_placement: the fill of its mesh (draw_mesh_fill,
 // mesh_fill's), then over it the bones by draw_bones while show_bones is
-// set, the ribs and outline by draw_skin, through the view; the drawing
-// state is put back as draw_placement puts it.
+// set, the ribs and outline by draw_skin, and last the fill's flipped
+// triangles (draw_flipped_fill), through the view; the drawing state is put
+// back as draw_placement puts it.
 
 void draw_placement(BITMAP *area, const Placement &placement, const FigureView &view, const char *extra);
 // Draws the placement into area (an 8-bit bitmap, usually a sub-bitmap for
 // one cell or pane) through the view: the bones by draw_bones while
 // show_bones is set, with selected_bone as it stands, the ribs (while
-// show_ribs is set) and outline by draw_skin, a small circle in
+// show_ribs is set, every rib_stride'th one) and outline by draw_skin, a small circle in
 // COLOUR_CROSSING at each crossing, and the label in the library's font:
 // the method's name followed by extra (if not null), then its crossings and
 // area ratio. back_buffer, the view, the figure's records and the model's
 // first_bone and outline_head are put back as they were; nothing is cleared
 // first.
+
+int rib_stride(const Placement &placement, const FigureView &view);
+// Every how many skin points draw_placement_figure draws a rib: 1 (every
+// point, as the demo draws them) while the median edge of the placed outline
+// spans RIB_GAP pixels or more through the view, else the fewest points that
+// span RIB_GAP at that median, so that ribs a pixel or two apart, which would
+// paint the figure solid, are drawn every few pixels instead. The ribs drawn
+// are then the points whose place in the ring is a multiple of the stride:
+// the same points in every picture and pane of one view, pose after pose.
 
 void placement_extents(const Placement &placement, const FigureView &view, const char *extra, int w, int h,
                        PixelBox *label, PixelBox *figure);
@@ -144,5 +145,12 @@ void placement_extents(const Placement &placement, const FigureView &view, const
 // bones and points with room for the crossing marks (empty when the figure
 // lies outside the area, the whole area when a point's pixel is not a finite
 // number). Both cut to the area.
+
+void get_placement_palette(PALETTE palette);
+// The demo's palette (the 16 desktop colours over 256 entries) with
+// COLOUR_CROSSING made orange, the fills' colours (add_fill_colours) and the
+// weight ramp's (add_weight_colours): the palette of every picture the
+// comparison draws. Sets the demo's as the
+// library's palette on the way.
 
 #endif

@@ -4,7 +4,7 @@
 // Includes
 // ---------------------------------------------------------------------------
 
-#include "compare/measures.h"
+#include "geometry/measures.h"
 
 #include <math.h>                                      // HUGE_VAL
 #include <algorithm>                                   // std::min, std::max, std::sort

@@ -1,4 +1,6 @@
-// skinning: the ways the comparison places the skin of a pose.
+// skinning: the ways a figure's skin is placed in a pose, and the binding
+// they share. The comparison (src/compare), the viewer (src/live) and the
+// page (src/web) all place through here.
 //
 //   demo  the demo's own placement, as the model left it in the pose
 //   lbs   linear blend skinning: sum of w_i T_i p over the point's bones
@@ -35,9 +37,9 @@
 // it moves rigidly with its bone.
 //
 // The figure's inside is meshed once, at bind (build_mesh of the bind
-// outline). Every vertex the mesher adds is bound to the chain as an [x, y]
-// point of a figure file is (bind_to_chain: the nearest bone, its t and
-// offset), and every method places it as it places a skin point: the demo by
+// outline). Every vertex the mesher adds, inside or on an outline edge it
+// cuts, is bound to the chain as an [x, y] point of a figure file is
+// (bind_to_chain: the nearest bone, its t and offset), and every method places it as it places a skin point: the demo by
 // its rule from that binding, the others from the binding the demo's zones
 // give it, with its own centre. Its place in the bind pose is where the
 // demo's rule puts it there, a little turned near a bent joint, so that all
@@ -48,9 +50,9 @@
 #include <string>                // std::string
 #include <vector>                // std::vector
 
-#include "compare/measures.h"    // PlanePoint, Outline
-#include "compare/poses.h"       // Pose
-#include "compare/rigid_move.h"  // RigidMove
+#include "geometry/measures.h"    // PlanePoint, Outline
+#include "figure/pose.h"         // Pose
+#include "geometry/rigid_move.h"  // RigidMove
 #include "figure/figure.h"       // Figure, ChainBinding
 #include "mesh/mesh.h"           // Mesh
 #include "weights/ddm.h"         // DdmBind
@@ -153,9 +155,6 @@ Frame frame_of(const Bone &bone);
 RigidMove move_between(const Frame &bind, const Frame &now);
 // The rigid move taking a bone from where it stood in the bind pose to where
 // it stands now: the current frame times the inverse of the bind frame.
-
-PlanePoint apply_move(const RigidMove &move, const PlanePoint &p);
-// R p + t.
 
 PlanePoint blend_linear(const PlanePoint &p, const Influence *influences, int count, const RigidMove *moves);
 // Linear blend skinning: the weighted sum of the point's rigid images.
