@@ -21,13 +21,13 @@ FRAME = (1280, 720)
 STATUS_H = 12
 PANE_NAMES = ["demo", "lbs", "dqs", "cor"]
 RED, GREEN, MAGENTA = (255, 0, 0), (0, 255, 0), (255, 0, 255)
-STATUS_RE = re.compile(r"bone (\d+) of (\d+)  joint (\d)  angle (-?\d+\.\d)  bend from start ([-+]\d+\.\d)"
+STATUS_RE = re.compile(r"bone (\d+) of (\d+)  turns at (?:joint (\d+)|no joint \(chain end\))  angle (-?\d+\.\d)  bend from start ([-+]\d+\.\d)"
                        r"  auto (on|off)(  limit off)?(  fill (distortion|checker))?(  heat weights)?(  ddm)?"
                        r"(  weights)?$")
 CHECKER = {(255, 234, 178), (170, 202, 242)}  # the checker's two colours, 6-bit levels scaled to 8
 FILL_RE = re.compile(r"flipped (\d+)   distortion (\d+\.\d\d)(, red 2)?$")
 MEASURES_RE = re.compile(r"crossings (\d+)   area (\d+\.\d{3})$")
-START_STATUS = "bone 1 of 4  joint 1  angle 149.0  bend from start +0.0  auto off"
+START_STATUS = "bone 1 of 4  turns at joint 1  angle 149.0  bend from start +0.0  auto off"
 # The shipped figures and their bones, this test's own copy.
 SHIPPED = {"demo": 4, "arm": 3, "tail": 8, "finger": 3, "eel": 16}
 
@@ -42,7 +42,7 @@ def status(page):
     """(bone, joint, angle, bend) from the status line."""
     found = STATUS_RE.match(page.status())
     assert found, "status line %r" % page.status()
-    return int(found[1]), int(found[3]), float(found[4]), float(found[5])
+    return int(found[1]), found[3] and int(found[3]), float(found[4]), float(found[5])
 
 
 def selection(page):
@@ -288,7 +288,7 @@ def test_dragged_joint_turns_within_the_limit(page):
         actions.pointer_action.pointer_up()
         actions.perform()
     bone, joint, angle, _ = status(page)
-    assert (bone, joint) == (3, 1), "the drag turned bone %d's joint %d" % (bone, joint)
+    assert (bone, joint) == (3, 3), "the drag selected bone %d, turning at joint %s" % (bone, joint)
     assert 54 < abs(angle) < 56, "the joint limit let the drag fold to %.1f" % angle
 
 
@@ -340,7 +340,7 @@ def test_dragged_middle_joint_swings_the_chain_beyond_bone_1(page):
     drag(page, path, settled, "the dragged joint at the pointer")
     page.next_frame()
     bone, joint, _, bend = status(page)
-    assert (bone, joint) == (1, 1), "the drag turned bone %d's joint %d" % (bone, joint)
+    assert (bone, joint) == (1, 1), "the drag selected bone %d, turning at joint %s" % (bone, joint)
     assert abs(bend - 40) < 3, "the joint turned %+.1f degrees toward a pointer 40 degrees round" % bend
     after = page.pixels(pane_box(0))
     moved = [p for p in first_bone if after[p] != GREEN]
@@ -483,4 +483,4 @@ def test_dragged_tip_of_a_long_chain_turns_its_last_joint(page):
     tip = max(reds)  # the chain runs left to right: its free end is the rightmost
     drag(page, [tip] + [(tip[0] - k, tip[1] + 4 * k) for k in range(1, 6)],
          lambda: abs(status(page)[3]) > 5, "the tip's joint to turn")
-    assert selection(page) == (7, SHIPPED["tail"]) and status(page)[1] == 1
+    assert selection(page) == (7, SHIPPED["tail"]) and status(page)[1] == 7
