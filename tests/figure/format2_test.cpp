@@ -106,7 +106,7 @@ const BadRow BAD_ROWS[] = {
     {"a_corner_not_a_vertex", "[3,6,4]", "[3,7,4]", "/mesh/triangles/3/1: not a vertex, 0 to 6"},
     {"an_outline_edge_off_the_boundary", "      [3,6,4],\n", "",
      "/mesh/triangles: the outline's edge from point 4 to point 5 is not on the mesh's boundary"},
-    {"an_outline_vertex_moved", "[4,1]", "[4.5,1]", "/mesh/vertices/3: not where outline point 4 lies"},
+    {"an_outline_vertex_moved", "[4,1]", "[4.5,1]", "/mesh/vertices/3: not where /outline/3 lies"},
     {"weights_that_do_not_add_up", "[[0,1.0]]", "[[0,0.5]]", "/weights/0: weights that add up to 0.500000, not 1"},
     {"a_weight_on_no_bone", "[[0,1.0]]", "[[2,1.0]]", "/weights/0/0/0: not a bone, 0 to 1"},
     {"a_place_off_the_texture", "\"uv\": [\n    [0.0,0.0]", "\"uv\": [\n    [0.0,1.5]", "/uv/0: not a place [u, v] from 0 to 1"},
