@@ -221,8 +221,11 @@ int live_update(void)
         reset_viewer();
     if (key_pressed_once(SCAN_P))
         snapshot_due = 1;
-    if (key_pressed_once(SCAN_M))
+    if (key_pressed_once(SCAN_M)) {
         mesh_fill = (MeshFill)((mesh_fill + 1) % FILL_COUNT);
+        if (mesh_fill == FILL_SPRITE && !fill_sprite)
+            mesh_fill = FILL_NONE;  // the sprite's step only where the figure has one
+    }
     if (key_pressed_once(SCAN_W))
         live_heat_weights = !live_heat_weights;
     if (key_pressed_once(SCAN_D))

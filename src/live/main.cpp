@@ -55,7 +55,7 @@ int main(int argc, char **argv)
         return 2;
     }
     open_live_window(options.width, options.height);
-    init_viewer(figure);
+    init_viewer(figure, options.figure.empty() ? "" : texture_path(figure, options.figure));
     last_tick = retrace_count;
     while (run_live_pass()) {
     }
