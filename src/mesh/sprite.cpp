@@ -6,9 +6,9 @@
 
 #include "mesh/sprite.h"
 
-#include <math.h>       // floor, ceil
-#include <algorithm>    // std::min, std::max, std::nth_element
-#include <loadpng.h>    // load_png, the library's PNG addon
+#include <math.h>     // floor, ceil
+#include <algorithm>  // std::min, std::max, std::nth_element
+#include <loadpng.h>  // load_png, the library's PNG addon
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -137,7 +137,8 @@ bool load_sprite(const std::string &png, const std::vector<std::array<double, 2>
         u0 = v0 = 0, u1 = v1 = 1;
     // The texels the box touches, and one more for a place on its far edge.
     int x0 = std::max(0, (int)floor(u0 * image->w)), y0 = std::max(0, (int)floor(v0 * image->h));
-    int x1 = std::min(image->w, (int)ceil(u1 * image->w) + 1), y1 = std::min(image->h, (int)ceil(v1 * image->h) + 1);
+    int x1 = std::min(image->w, (int)ceil(u1 * image->w) + 1),
+        y1 = std::min(image->h, (int)ceil(v1 * image->h) + 1);
     int w = std::max(1, x1 - x0), h = std::max(1, y1 - y0);
 
     std::vector<std::array<uint8_t, 3>> colours;

@@ -14,20 +14,20 @@
 #ifndef SPRITE_H
 #define SPRITE_H
 
-#include <allegro.h>          // RGB
-#include <stdint.h>           // uint8_t
-#include <array>              // std::array
-#include <string>             // std::string
-#include <vector>             // std::vector
+#include <allegro.h>  // RGB
+#include <stdint.h>   // uint8_t
+#include <array>      // std::array
+#include <string>     // std::string
+#include <vector>     // std::vector
 
-#include "mesh/mesh_fill.h"   // Sprite
+#include "mesh/mesh_fill.h"  // Sprite
 
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
 
 enum {
-    SPRITE_OPAQUE_ALPHA = 128,   // the least alpha, of 255, of a texel that is drawn
+    SPRITE_OPAQUE_ALPHA = 128,  // the least alpha, of 255, of a texel that is drawn
 };
 
 // ---------------------------------------------------------------------------
