@@ -475,12 +475,13 @@ static void bind_weight_sets(const Pose &bind, BindPose *pose)
         for (size_t v = 0; v < mesh.vertices.size(); v++)
             for (const std::pair<int, double> &w : figure.weights[v])
                 pose->file_weights(v, w.first) += w.second;
-    }
-    pose->file_points = pose->points;
-    pose->file_interior_points = pose->interior_points;
-    for (size_t v = 0; v < mesh.vertices.size(); v++) {
-        Binding &b = v < mesh.outline_count ? pose->file_points[v] : pose->file_interior_points[v - mesh.outline_count];
-        b.influences = influences_of(pose->file_weights, v);
+        pose->file_points = pose->points;
+        pose->file_interior_points = pose->interior_points;
+        for (size_t v = 0; v < mesh.vertices.size(); v++) {
+            Binding &b =
+                v < mesh.outline_count ? pose->file_points[v] : pose->file_interior_points[v - mesh.outline_count];
+            b.influences = influences_of(pose->file_weights, v);
+        }
     }
     std::string error;  // the defaults and the tables' sizes are right by construction
     bind_ddm(mesh, pose->zone_weights, DDM_DEFAULTS, &pose->ddm_zone, &error);
@@ -506,7 +507,12 @@ BindPose bind_skin(Figure *figure, const Pose &bind)
     bind_weight_sets(bind, &pose);
     find_centres(&pose.points, &pose.interior_points, (int)pose.frames.size());
     find_centres(&pose.heat_points, &pose.heat_interior_points, (int)pose.frames.size());
-    find_centres(&pose.file_points, &pose.file_interior_points, (int)pose.frames.size());
+    if (pose.has_file_weights) {
+        find_centres(&pose.file_points, &pose.file_interior_points, (int)pose.frames.size());
+    } else {
+        pose.file_points = pose.points;  // the zones' own, centres and all: no method uses them
+        pose.file_interior_points = pose.interior_points;
+    }
     std::vector<PlacedPoint> placed;
     for (int m = 0; m < METHOD_COUNT; m++) {
         place_pose((Method)m, bind, pose, &placed);

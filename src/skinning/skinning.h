@@ -140,7 +140,8 @@ struct BindPose {
     DdmBind ddm_zone, ddm_heat;       // Direct Delta Mush's Omegas with each weight set, at DDM_DEFAULTS
     bool has_file_weights = false;    // whether the figure has weights of its own
     WeightTable file_weights;         // those, one row per mesh vertex; the zone weights where it has none
-    std::vector<Binding> file_points, file_interior_points;  // as heat_points and heat_interior_points
+    std::vector<Binding> file_points, file_interior_points;  // as heat_points and heat_interior_points; the
+                                                             // zones' bindings where the figure has no weights
     DdmBind ddm_file;                 // Direct Delta Mush's Omegas with the file's weights
 };
 
