@@ -37,13 +37,16 @@ import tempfile
 # How each method is drawn: its label, colour and line. The methods and
 # their order come from the table; one it holds that is not named here is
 # drawn under its own name in grey. The heat-weight methods are dotted in
-# their blend's colour.
+# their blend's colour, the methods with a figure's own weights dashed.
 STYLES = {"demo": ("the demo", "#c000c0", "-"), "lbs": ("linear blend", "#d06000", "-"),
           "dqs": ("dual quaternion", "#0060d0", "-"), "cor": ("centres of rotation", "#00a040", "-"),
           "ddm": ("direct delta mush", "#202020", "-"),
           "lbs-heat": ("linear blend, heat", "#d06000", ":"), "dqs-heat": ("dual quaternion, heat", "#0060d0", ":"),
           "cor-heat": ("centres of rotation, heat", "#00a040", ":"),
-          "ddm-heat": ("direct delta mush, heat", "#202020", ":")}
+          "ddm-heat": ("direct delta mush, heat", "#202020", ":"),
+          "lbs-file": ("linear blend, file", "#d06000", "--"), "dqs-file": ("dual quaternion, file", "#0060d0", "--"),
+          "cor-file": ("centres of rotation, file", "#00a040", "--"),
+          "ddm-file": ("direct delta mush, file", "#202020", "--")}
 OTHER_COLOUR = "#606060"
 MAX_PANELS = 8
 PANELS_PER_ROW = 4

@@ -29,6 +29,10 @@ std::vector<PoseMeasures> measure_poses(const std::vector<Pose> &poses, const Bi
     Placement placement;
     for (size_t i = 0; i < poses.size(); i++)
         for (int m = 0; m < METHOD_COUNT; m++) {
+            if (!method_available((Method)m, bind)) {
+                measures[i].methods[m] = {0, 0, MeshMeasures{}, false};
+                continue;
+            }
             place_and_measure((Method)m, poses[i], bind, &placement);
             measures[i].methods[m] = {(int)placement.crossings.size(), placement.area_ratio,
                                       placement.mesh_measures};
@@ -54,6 +58,8 @@ std::string poses_csv(const std::vector<Pose> &poses, const std::vector<PoseMeas
         }
         for (int m = 0; m < METHOD_COUNT; m++) {
             const Measure &measure = measures[i].methods[m];
+            if (!measure.taken)
+                continue;
             snprintf(field, sizeof field, "%s,%d", pose.set, pose.index);
             text += field;
             text += angles;

@@ -18,6 +18,7 @@ struct Measure {
     int crossings;      // pairs of non-adjacent outline edges that meet
     double area_ratio;  // outline area over the method's area in the bind pose
     MeshMeasures mesh;  // the triangles inside (see mesh.h)
+    bool taken = true;  // false for a method the figure has nothing for (method_available): no row
 };
 
 // Every method's measures of one pose, indexed by Method.
@@ -31,7 +32,8 @@ struct PoseMeasures {
 
 std::vector<PoseMeasures> measure_poses(const std::vector<Pose> &poses, const BindPose &bind);
 // Crossings and area ratio of every pose for every method, in pose order,
-// as place_and_measure gives them.
+// as place_and_measure gives them; a method that is not available for the
+// bound figure is not placed, and its measures are not taken.
 
 std::string poses_csv(const std::vector<Pose> &poses, const std::vector<PoseMeasures> &measures);
 // The text of poses.csv: the header
@@ -39,8 +41,8 @@ std::string poses_csv(const std::vector<Pose> &poses, const std::vector<PoseMeas
 //   flipped,distortion_mean,distortion_max,conformal_max,area_min
 // with one angleJ per inner joint (angleJ the angle at the end joint of bone
 // J counted from 0, which a reader counts as joint J + 1, between bones J + 1
-// and J + 2), then one row per pose and method, poses in order, methods in
-// Method order; angles in degrees, area ratios and the mesh's measures but
+// and J + 2), then one row per pose and method taken, poses in order,
+// methods in Method order; angles in degrees, area ratios and the mesh's measures but
 // flipped with 6 decimals.
 
 #endif

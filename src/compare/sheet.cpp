@@ -23,6 +23,8 @@
 const Method sheet_methods[SHEET_COLUMNS] = {METHOD_DEMO, METHOD_LBS, METHOD_DQS, METHOD_COR};
 const Method heat_sheet_methods[HEAT_SHEET_COLUMNS] = {METHOD_LBS_HEAT, METHOD_DQS_HEAT, METHOD_COR_HEAT,
                                                        METHOD_DDM_HEAT, METHOD_DDM};
+const Method file_sheet_methods[FILE_SHEET_COLUMNS] = {METHOD_LBS_FILE, METHOD_DQS_FILE, METHOD_COR_FILE,
+                                                       METHOD_DDM_FILE};
 
 static const int COLOUR_GRID = 8;      // grey lines between the cells
 

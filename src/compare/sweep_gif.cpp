@@ -125,7 +125,7 @@ bool encode_sweep_gif(const std::vector<const Pose *> &out, const BindPose &bind
         return false;
     }
     bool drawn = true, put = put_header(file, frame->w, frame->h, palette);
-    SheetFlags saved = begin_sheet_drawing(bind.figure, joint, FILL_CHECKER);
+    SheetFlags saved = begin_sheet_drawing(bind.figure, joint, fill_sprite ? FILL_SPRITE : FILL_CHECKER);
     // Out over every pose, then back over all but the two ends.
     for (size_t step = 0; put && step + 2 < 2 * out.size(); step++) {
         size_t k = step < out.size() ? step : 2 * out.size() - 2 - step;

@@ -2,7 +2,8 @@
 // turns from the start pose against its start bend to the
 // joint limit and on past it to a bend of 170 degrees, then back, looping;
 // every frame is one row of the contact sheet's cells, one per method, drawn
-// by the same code with the same palette, the checker fill carried inside
+// by the same code with the same palette, the checker fill (the figure's
+// sprite where it has one, fill_sprite) carried inside
 // every figure. main calls it; giflib encodes the
 // frames in memory and output writes the bytes.
 #ifndef SWEEP_GIF_H

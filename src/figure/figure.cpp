@@ -79,6 +79,10 @@ Figure build_figure(const FigureData &data)
     }
     for (SkinPoint &point : figure.skin)
         place_skin_point(&point);
+    figure.mesh_vertices = data.mesh_vertices;
+    figure.mesh_triangles = data.mesh_triangles;
+    figure.weights = data.weights;
+    figure.uv = data.uv;
     return figure;
 }
 

@@ -83,6 +83,13 @@ struct Figure {
     int limit;
     std::vector<Bone> bones;        // the chain, in order
     std::vector<SkinPoint> skin;    // in ring order
+    // The figure's own mesh, weights and places on its sprite, as FigureData
+    // has them (format 2); empty where it has none. The sprite itself is
+    // loaded by the programs that draw it, from texture_path.
+    std::vector<ChainJoint> mesh_vertices;
+    std::vector<std::array<int, 3>> mesh_triangles;
+    std::vector<std::vector<std::pair<int, double>>> weights;
+    std::vector<std::array<double, 2>> uv;
 
     Figure() = default;
     Figure(Figure &&) = default;
@@ -105,7 +112,8 @@ Figure build_figure(const FigureData &data);
 // The figure those data describe: bones from the joints (vectors in float from the
 // joints' differences), blend shares and limit as given, links, joint angles
 // and inverse lengths as init_bones makes them, each bone's skin list and the
-// ring as described above, and every point placed by place_skin_point.
+// ring as described above, and every point placed by place_skin_point; the
+// data's own mesh, weights and uv carried as they are.
 
 FigureData demo_figure_data(void);
 // The demo's figure as figure data, read from bone_table and skin_table: the

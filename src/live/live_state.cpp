@@ -36,6 +36,7 @@ struct LiveStart {
     int show_bones, show_ribs, auto_control;
     MeshFill fill;
     int heat_weights, ddm_pane, weights_shown;
+    int file_weights;
     FigureView view;
 };
 
@@ -46,6 +47,7 @@ struct LiveStart {
 Placement live_placements[LIVE_PANES];
 Figure live_figure;
 int live_heat_weights = 0;
+int live_file_weights = 0;
 int live_ddm_pane = 0;
 
 static LiveStart start;
@@ -72,6 +74,9 @@ Method live_pane_method(int pane)
 {
     static const Method zone[LIVE_PANES] = {METHOD_DEMO, METHOD_LBS, METHOD_DQS, METHOD_COR};
     static const Method heat[LIVE_PANES] = {METHOD_DEMO, METHOD_LBS_HEAT, METHOD_DQS_HEAT, METHOD_COR_HEAT};
+    static const Method file[LIVE_PANES] = {METHOD_DEMO, METHOD_LBS_FILE, METHOD_DQS_FILE, METHOD_COR_FILE};
+    if (live_file_weights)
+        return pane == LIVE_PANES - 1 && live_ddm_pane ? METHOD_DDM_FILE : file[pane];
     if (pane == LIVE_PANES - 1 && live_ddm_pane)
         return live_heat_weights ? METHOD_DDM_HEAT : METHOD_DDM;
     return live_heat_weights ? heat[pane] : zone[pane];
@@ -134,6 +139,7 @@ void init_live_state(const FigureData &data, int width, int height)
     start.auto_control = auto_control;
     start.fill = mesh_fill;
     start.heat_weights = live_heat_weights;
+    start.file_weights = live_file_weights;
     start.ddm_pane = live_ddm_pane;
     start.weights_shown = weights_shown;
 
@@ -166,6 +172,7 @@ void reset_viewer(void)
     auto_control = start.auto_control;
     mesh_fill = start.fill;
     live_heat_weights = start.heat_weights;
+    live_file_weights = start.file_weights;
     live_ddm_pane = start.ddm_pane;
     weights_shown = start.weights_shown;
     auto_speeds.assign(live_figure.bones.size(), 0.0f);
@@ -219,10 +226,22 @@ int live_update(void)
         reset_viewer();
     if (key_pressed_once(SCAN_P))
         snapshot_due = 1;
-    if (key_pressed_once(SCAN_M))
+    if (key_pressed_once(SCAN_M)) {
         mesh_fill = (MeshFill)((mesh_fill + 1) % FILL_COUNT);
-    if (key_pressed_once(SCAN_W))
-        live_heat_weights = !live_heat_weights;
+        if (mesh_fill == FILL_SPRITE && !fill_sprite)
+            mesh_fill = FILL_NONE;  // the sprite's step only where the figure has one
+    }
+    if (key_pressed_once(SCAN_W)) {
+        // Zones, heat, and the figure's own weights where it has them.
+        if (live_file_weights) {
+            live_file_weights = 0;
+        } else if (live_heat_weights && bind.has_file_weights) {
+            live_heat_weights = 0;
+            live_file_weights = 1;
+        } else {
+            live_heat_weights = !live_heat_weights;
+        }
+    }
     if (key_pressed_once(SCAN_D))
         live_ddm_pane = !live_ddm_pane;
     if (key_pressed_once(SCAN_H))
@@ -316,7 +335,7 @@ void live_status_text(char line[LIVE_STATUS_SIZE])
              auto_control ? "on" : "off", joint_limit_on ? "" : "  limit off",
              mesh_fill == FILL_NONE || weights_shown ? "" : "  fill ",
              mesh_fill == FILL_NONE || weights_shown ? "" : fill_names[mesh_fill],
-             live_heat_weights ? "  heat weights" : "", live_ddm_pane ? "  ddm" : "", weights_shown ? "  weights" : "");
+             live_heat_weights ? "  heat weights" : live_file_weights ? "  file weights" : "", live_ddm_pane ? "  ddm" : "", weights_shown ? "  weights" : "");
 }
 
 // The demo's state and the status line, each compared with what the last

@@ -41,6 +41,7 @@ enum {
 extern Placement live_placements[LIVE_PANES];  // this frame's, pane by pane (live_pane_method)
 extern Figure live_figure;                     // the figure shown, made by init_live_state
 extern int live_heat_weights;  // W: the lbs, dqs and cor panes (and ddm's) with the heat weights; 0 at start
+extern int live_file_weights;  // W after the heat weights, where the figure has weights of its own: with those; 0 at start
 extern int live_ddm_pane;      // D: ddm in the cor pane; 0 at start
 
 // ---------------------------------------------------------------------------
@@ -53,7 +54,8 @@ void live_pane_rect(int pane, int width, int height, int *x, int *y, int *w, int
 
 Method live_pane_method(int pane);
 // The method a pane shows: demo, lbs, dqs and cor; with live_heat_weights
-// lbs-heat, dqs-heat and cor-heat in their places; with live_ddm_pane ddm
+// lbs-heat, dqs-heat and cor-heat in their places, with live_file_weights
+// lbs-file, dqs-file and cor-file; with live_ddm_pane ddm
 // (or ddm-heat) in cor's.
 
 void init_live_state(const FigureData &data, int width, int height);
@@ -89,7 +91,10 @@ int live_update(void);
 // only bones the figure has), Tab the next bone and Shift+Tab the previous
 // one, wrapping, L (joint_limit_on flips), R (reset_viewer), P (a snapshot
 // is due after this pass's frame), M (mesh_fill goes on to the next fill,
-// after checker back to none), W (live_heat_weights flips), D
+// after checker the sprite where fill_sprite is set, then back to none), W
+// (live_heat_weights flips; where the figure has weights of its own, the
+// heat weights go on to those, live_file_weights, and those back to the
+// zones), D
 // (live_ddm_pane flips) and H (weights_shown flips), each of Tab and the
 // letters once per press, then the automatic step over the whole chain
 // while auto_control is set. Returns 0 when ESC is held after it, 1

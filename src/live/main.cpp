@@ -61,7 +61,7 @@ static int run(int argc, char **argv)
             fprintf(stderr, "%s\n", warning.c_str());
     }
     open_live_window(options.width, options.height);
-    init_viewer(figure);
+    init_viewer(figure, options.figure.empty() ? "" : texture_path(figure, options.figure));
     last_tick = retrace_count;
     while (run_live_pass()) {
     }

@@ -19,6 +19,8 @@
 #include "draw/view.h"            // back_buffer, view_*, colours, note_drawn_box
 #include "live/options.h"         // LIVE_PROGRAM
 #include "live/snapshot.h"        // save_snapshot
+#include "mesh/mesh_fill.h"       // fill_sprite, add_sprite_colours
+#include "mesh/sprite.h"          // load_sprite, free_sprite
 #include "platform/i_exit.h"      // i_end_if_signalled
 #include "platform/i_input.h"     // i_room_for, I_RUN_ROOM
 #include "platform/i_system.h"    // i_set_window_mode
@@ -34,6 +36,7 @@ static BITMAP *panes[LIVE_PANES];           // sub-bitmaps of back_buffer
 static char status_shown[LIVE_STATUS_SIZE];  // the status line of the last frame drawn
 static int next_snapshot = 1;
 static volatile int click_pos = -1;          // mouse_pos at the last left press not yet taken; -1 for none
+static Sprite live_sprite;                   // the figure's sprite, where it has one
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -83,9 +86,21 @@ void open_live_window(int width, int height)
 }
 
 // The demo's start state and the viewer's on the figure, and the panes' bitmaps.
-void init_viewer(const FigureData &figure)
+void init_viewer(const FigureData &figure, const std::string &sprite_png)
 {
     init_start_state();
+    fill_sprite = nullptr;
+    free_sprite(&live_sprite);
+    if (!sprite_png.empty()) {
+        std::string problem;
+        if (load_sprite(sprite_png, figure.uv, &live_sprite, &problem)) {
+            fill_sprite = &live_sprite;
+            add_sprite_colours(live_palette, live_sprite);
+            set_palette(live_palette);
+        } else {
+            fprintf(stderr, "%s: %s\n", LIVE_PROGRAM, problem.c_str());
+        }
+    }
     init_live_state(figure, back_buffer->w, back_buffer->h);
     for (int p = 0; p < LIVE_PANES; p++) {
         int x, y, w, h;

@@ -22,6 +22,8 @@
 
 #include <allegro.h>           // BITMAP, PALETTE
 
+#include <string>              // std::string
+
 #include "live/live_state.h"   // the figure, the layout, the keys and the status text
 #include "platform/i_frame.h"  // I_MAX_AREAS
 
@@ -50,10 +52,13 @@ void open_live_window(int width, int height);
 // make (too large for the display's memory, or for the process's) ends it
 // with one line on stderr and status 1: the options were fine.
 
-void init_viewer(const FigureData &figure);
+void init_viewer(const FigureData &figure, const std::string &sprite_png = "");
 // The demo's start state (init_start_state), then the viewer's start on the
 // figure (init_live_state) for back_buffer's size, and back_buffer cut into
-// the panes' areas. Needs back_buffer.
+// the panes' areas. Needs back_buffer. With sprite_png, the figure's sprite
+// (texture_path) is read for the sprite fill (fill_sprite), its colours put
+// into live_palette and the screen's; one that cannot be read is said in one
+// line on stderr, and the figure is shown without it.
 
 BITMAP *live_pane_bitmap(int pane);
 // The sub-bitmap of back_buffer that pane (0 .. LIVE_PANES - 1) is drawn

@@ -18,7 +18,7 @@
 // Constants
 // ---------------------------------------------------------------------------
 
-const char *const fill_names[FILL_COUNT] = {"none", "distortion", "checker"};
+const char *const fill_names[FILL_COUNT] = {"none", "distortion", "checker", "sprite"};
 
 static const RGB CHECKER_LIGHT_RGB = {63, 58, 44, 0};  // pale sand
 static const RGB CHECKER_DARK_RGB = {42, 50, 60, 0};   // pale steel blue
@@ -33,6 +33,7 @@ static const double FILL_PIXEL_REACH = 16384.0;  // 2^14
 // ---------------------------------------------------------------------------
 
 MeshFill mesh_fill = FILL_NONE;
+const Sprite *fill_sprite = nullptr;
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -47,6 +48,13 @@ void add_fill_colours(RGB *palette)
     }
     palette[COLOUR_CHECKER_LIGHT] = CHECKER_LIGHT_RGB;
     palette[COLOUR_CHECKER_DARK] = CHECKER_DARK_RGB;
+}
+
+// The sprite's colours, one entry each.
+void add_sprite_colours(RGB *palette, const Sprite &sprite)
+{
+    for (size_t k = 0; k < sprite.colours.size() && k < (size_t)COLOUR_SPRITE_COUNT; k++)
+        palette[COLOUR_SPRITE_FIRST + k] = sprite.colours[k];
 }
 
 // Black when flipped, else the energy's place on the ramp.
@@ -162,14 +170,22 @@ static void draw_fill_part(BITMAP *area, MeshFill fill, const Mesh &mesh, const 
 {
     if (fill == FILL_NONE)
         return;
-    BITMAP *texture = fill == FILL_CHECKER ? get_checker_texture() : nullptr;
+    bool sprite = fill == FILL_SPRITE;
+    if (sprite && !(fill_sprite && fill_sprite->texture && fill_sprite->texels.size() == mesh.vertices.size()))
+        return;
+    BITMAP *texture = fill == FILL_CHECKER ? get_checker_texture() : sprite ? fill_sprite->texture : nullptr;
     if (fill == FILL_CHECKER && !texture)
         return;
-    int type = fill == FILL_CHECKER ? POLYTYPE_ATEX : POLYTYPE_FLAT;
+    int type = fill == FILL_CHECKER ? POLYTYPE_ATEX : sprite ? POLYTYPE_ATEX_MASK : POLYTYPE_FLAT;
     std::vector<V3D_f> vertex_corners(mesh.vertices.size());
     std::vector<char> drawable(mesh.vertices.size());
-    for (size_t v = 0; v < mesh.vertices.size(); v++)
+    for (size_t v = 0; v < mesh.vertices.size(); v++) {
         drawable[v] = fill_corner(mesh.vertices[v], placed[v], view, area, &vertex_corners[v]);
+        if (sprite) {
+            vertex_corners[v].u = fill_sprite->texels[v][0];
+            vertex_corners[v].v = fill_sprite->texels[v][1];
+        }
+    }
     draw_fill_triangles(area, mesh, vertex_corners, drawable, type, texture, &strains, fill == FILL_DISTORTION,
                         flipped);
 }

@@ -9,18 +9,24 @@
 //               units a square, carried by the deformation: the library's
 //               affine-textured polygons (polygon3d_f, POLYTYPE_ATEX), the
 //               texture's coordinates each vertex's place in the bind pose
+//   sprite      the figure's own sprite (fill_sprite), carried the same way,
+//               the texture's coordinates each vertex's place on the sprite;
+//               its transparent texels are not drawn, so its own outline
+//               shows
 //
 // In both, the flipped triangles are drawn last (draw_flipped_fill), edged
 // in black.
 //
 // The colours live in palette entries that the demo never draws with (it
 // uses the 16 desktop colours, and entry 63 for black), so the demo's own
-// colours stay as they are in every picture.
+// colours stay as they are in every picture. The sprite's colours take the
+// entries from COLOUR_SPRITE_FIRST to the end, which nothing else draws with.
 #ifndef MESH_FILL_H
 #define MESH_FILL_H
 
 #include <allegro.h>             // BITMAP, RGB
 #include <stddef.h>              // size_t
+#include <array>                 // std::array
 #include <vector>                // std::vector
 
 #include "geometry/measures.h"    // PlanePoint
@@ -35,10 +41,11 @@ enum MeshFill {
     FILL_NONE,
     FILL_DISTORTION,
     FILL_CHECKER,
+    FILL_SPRITE,
     FILL_COUNT,
 };
 
-extern const char *const fill_names[FILL_COUNT];  // "none", "distortion", "checker"
+extern const char *const fill_names[FILL_COUNT];  // "none", "distortion", "checker", "sprite"
 
 enum {
     COLOUR_RAMP_FIRST = 128,   // white: a rigid triangle
@@ -48,16 +55,33 @@ enum {
     COLOUR_CHECKER_DARK = 193,
     CHECKER_TEXELS = 8,        // texels along one square's side
     CHECKER_TEXTURE_SIZE = 2 * CHECKER_TEXELS,  // two squares by two, which the polygon filler tiles
+    COLOUR_SPRITE_FIRST = 194,  // the sprite's colours, after the checker's
+    COLOUR_SPRITE_COUNT = 62,   // to the palette's end, entry 255
+    COLOUR_SPRITE_CLEAR = 0,    // a transparent texel: MASK_COLOR_8, which the masked filler skips
 };
 
 static const double DISTORTION_SCALE = 2.0;  // the energy drawn full red
 static const double CHECKER_SQUARE = 0.25;   // model units along one square's side in the bind pose
 
 // ---------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------
+
+// A figure's sprite as the sprite fill draws it: an 8-bit texture of
+// palette entries from COLOUR_SPRITE_FIRST, COLOUR_SPRITE_CLEAR where the
+// sprite is transparent, and each mesh vertex's place on it.
+struct Sprite {
+    BITMAP *texture = nullptr;                 // a power of two texels wide and high
+    std::vector<std::array<float, 2>> texels;  // per mesh vertex: u, v in texels of texture
+    std::vector<RGB> colours;                  // entry COLOUR_SPRITE_FIRST + k is colours[k], 6-bit levels
+};
+
+// ---------------------------------------------------------------------------
 // Globals
 // ---------------------------------------------------------------------------
 
 extern MeshFill mesh_fill;  // the fill drawn under every placement's figure; FILL_NONE at start
+extern const Sprite *fill_sprite;  // the sprite the sprite fill draws; null: none, and it draws nothing
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -67,6 +91,10 @@ void add_fill_colours(RGB *palette);
 // Sets the fills' entries of a 256-entry palette (6-bit levels): the ramp
 // from white to red, and the checker's two colours. Leaves every other
 // entry as it is.
+
+void add_sprite_colours(RGB *palette, const Sprite &sprite);
+// Sets the sprite's entries of a 256-entry palette, from COLOUR_SPRITE_FIRST;
+// leaves every other entry as it is.
 
 int distortion_colour(const TriangleStrain &strain);
 // The distortion fill's palette entry for a triangle: COLOUR_FLIPPED when
@@ -113,8 +141,9 @@ void draw_mesh_fill(BITMAP *area, MeshFill fill, const Mesh &mesh, const std::ve
 // triangle with a corner whose pixel is not a finite number within 2^14
 // pixels of the area is left out (the library's polygons hold to 2^15);
 // they are drawn by draw_fill_triangles; nothing is drawn outside the
-// area's clipping rectangle. FILL_NONE draws nothing, and the checker
-// nothing without its texture (get_checker_texture).
+// area's clipping rectangle. FILL_NONE draws nothing, the checker nothing
+// without its texture (get_checker_texture), and the sprite nothing without
+// fill_sprite, or where its texels are not one per mesh vertex.
 
 void draw_flipped_fill(BITMAP *area, MeshFill fill, const Mesh &mesh, const std::vector<PlanePoint> &placed,
                        const std::vector<TriangleStrain> &strains, const FigureView &view);

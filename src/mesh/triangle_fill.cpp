@@ -51,6 +51,7 @@ struct Texels {
     const unsigned char *first;  // row 0; row k lies k << shift further
     uint32_t umask, vmask;       // vmask already moved up by shift
     int vshift;                  // 16 - shift: from v's fixed point to the row's offset
+    bool masked;                 // POLYTYPE_ATEX_MASK: texels of MASK_COLOR_8 are not drawn
 };
 
 }  // namespace
@@ -58,6 +59,12 @@ struct Texels {
 // ---------------------------------------------------------------------------
 // Functions
 // ---------------------------------------------------------------------------
+
+// The affine-textured types, plain and masked, which carry u and v.
+static inline bool is_textured(int type)
+{
+    return type == POLYTYPE_ATEX || type == POLYTYPE_ATEX_MASK;
+}
 
 // Sum, difference and product with wrap-around, as the library's int sums
 // behave.
@@ -149,7 +156,7 @@ static bool set_edge(Edge *edge, const V3D_f *const corners[3], const Fixed fixe
     if (type == POLYTYPE_GCOL) {
         edge->dc = fixed_div(int_fixed(v2->c - v1->c), to_fixed(v2->y - v1->y));
         edge->c = wrap_add(int_fixed(v1->c), fixed_mul(step, edge->dc));
-    } else if (type == POLYTYPE_ATEX) {
+    } else if (is_textured(type)) {
         edge->du = to_fixed((v2->u - v1->u) * h1);
         edge->dv = to_fixed((v2->v - v1->v) * h1);
         edge->u = wrap_add(to_fixed(v1->u), fixed_mul(step, edge->du));
@@ -162,7 +169,7 @@ static bool set_edge(Edge *edge, const V3D_f *const corners[3], const Fixed fixe
         edge->x = wrap_add(edge->x, wrap_mul(gap, edge->dx));
         if (type == POLYTYPE_GCOL) {
             edge->c = wrap_add(edge->c, wrap_mul(gap, edge->dc));
-        } else if (type == POLYTYPE_ATEX) {
+        } else if (is_textured(type)) {
             edge->u = wrap_add(edge->u, wrap_mul(gap, edge->du));
             edge->v = wrap_add(edge->v, wrap_mul(gap, edge->dv));
         }
@@ -184,6 +191,16 @@ static inline void fill_gouraud_row(unsigned char *pixel, int w, Fixed c, Fixed 
 static inline void fill_texture_row(unsigned char *pixel, int w, Fixed u, Fixed du, Fixed v, Fixed dv,
                                     const Texels &texels)
 {
+    if (texels.masked) {
+        for (; w > 0; w--, pixel++) {
+            uint32_t offset = (((uint32_t)v >> texels.vshift) & texels.vmask) + (((uint32_t)u >> 16) & texels.umask);
+            if (texels.first[offset] != MASK_COLOR_8)
+                *pixel = texels.first[offset];
+            u = wrap_add(u, du);
+            v = wrap_add(v, dv);
+        }
+        return;
+    }
     for (; w > 0; w--) {
         uint32_t offset = (((uint32_t)v >> texels.vshift) & texels.vmask) + (((uint32_t)u >> 16) & texels.umask);
         *pixel++ = texels.first[offset];
@@ -273,7 +290,7 @@ bool triangle_fill_takes(const BITMAP *bitmap, int type, const BITMAP *texture)
         return _drawing_mode == DRAW_MODE_SOLID;
     if (type == POLYTYPE_GCOL)
         return true;
-    if (type != POLYTYPE_ATEX || !texture || bitmap_color_depth(const_cast<BITMAP *>(texture)) != 8)
+    if (!is_textured(type) || !texture || bitmap_color_depth(const_cast<BITMAP *>(texture)) != 8)
         return false;
     int w = texture->w, h = texture->h;
     return w > 0 && h > 0 && (w & (w - 1)) == 0 && (h & (h - 1)) == 0 &&
@@ -322,12 +339,13 @@ void fill_triangle(BITMAP *bitmap, int type, const BITMAP *texture, const V3D_f 
     edges[0].prev = last;
     last->next = &edges[0];
 
-    Texels texels = {nullptr, 0, 0, 0};
-    if (type == POLYTYPE_ATEX) {
+    Texels texels = {nullptr, 0, 0, 0, false};
+    if (is_textured(type)) {
         int shift = 0;
         while ((1 << shift) < texture->w)
             shift++;
-        texels = {texture->line[0], (uint32_t)(texture->w - 1), (uint32_t)(texture->h - 1) << shift, 16 - shift};
+        texels = {texture->line[0], (uint32_t)(texture->w - 1), (uint32_t)(texture->h - 1) << shift, 16 - shift,
+                  type == POLYTYPE_ATEX_MASK};
     }
 
     Edge *left = start;

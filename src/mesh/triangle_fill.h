@@ -23,7 +23,7 @@
 bool triangle_fill_takes(const BITMAP *bitmap, int type, const BITMAP *texture);
 // Whether fill_triangle draws into bitmap with type: an 8-bit memory bitmap
 // with clipping on, type POLYTYPE_FLAT (in the solid drawing mode),
-// POLYTYPE_GCOL or POLYTYPE_ATEX (with an 8-bit texture whose rows lie one
+// POLYTYPE_GCOL, POLYTYPE_ATEX or POLYTYPE_ATEX_MASK (with an 8-bit texture whose rows lie one
 // after the other, a power of two pixels wide and high). Anything else is
 // for the library's polygon3d_f.
 
@@ -32,7 +32,8 @@ void fill_triangle(BITMAP *bitmap, int type, const BITMAP *texture, const V3D_f 
 // Draws the triangle a, b, c into bitmap as polygon3d_f(bitmap, type,
 // texture, 3, {&a, &b, &c}) draws it: the same pixels, in the same colours
 // (flat: a.c; Gouraud: the palette index run from each corner's c; affine
-// texture: u, v in texels, the texture tiled). Only pixels inside the
+// texture: u, v in texels, the texture tiled; masked: texels of
+// MASK_COLOR_8, 0, left as they are). Only pixels inside the
 // bitmap's clipping rectangle are written. Corners must be finite; as in
 // the library, coordinates beyond +-32767 are held there. For a bitmap and
 // type that triangle_fill_takes accepts.

@@ -47,7 +47,7 @@ void place_and_measure(Method method, const Pose &pose, const BindPose &bind, Pl
         placement->strains = mesh_strains(bind.mesh, bind.mesh_bind, placement->mesh_points);
         placement->mesh_measures = measure_strains(placement->strains);
     }
-    placement->weights = heat_weighted(method) ? &bind.heat_weights : &bind.zone_weights;
+    placement->weights = &method_weights(method, bind);
 }
 
 // Grows the box to take in a point.
@@ -129,7 +129,7 @@ void label_placement(const Placement &placement, const char *extra, char lines[C
     else if (mesh_fill == FILL_DISTORTION)
         snprintf(lines[2], CELL_LABEL_SIZE, "flipped %d   distortion %.2f, red %g", m.flipped, m.distortion_mean,
                  DISTORTION_SCALE);
-    else if (mesh_fill == FILL_CHECKER)
+    else if (mesh_fill == FILL_CHECKER || mesh_fill == FILL_SPRITE)
         snprintf(lines[2], CELL_LABEL_SIZE, "flipped %d   distortion %.2f", m.flipped, m.distortion_mean);
     else
         lines[2][0] = '\0';

@@ -24,8 +24,9 @@
 // Constants
 // ---------------------------------------------------------------------------
 
-const char *const method_names[METHOD_COUNT] = {"demo",     "lbs",      "dqs",      "cor", "lbs-heat",
-                                                "dqs-heat", "cor-heat", "ddm-heat", "ddm"};
+const char *const method_names[METHOD_COUNT] = {"demo",     "lbs",      "dqs",      "cor",      "lbs-heat",
+                                                "dqs-heat", "cor-heat", "ddm-heat", "ddm",      "lbs-file",
+                                                "dqs-file", "cor-file", "ddm-file"};
 
 static const double NEIGHBOUR_SHARE_AT_JOINT = 0.5;  // the neighbour's weight at r = 0
 
@@ -43,9 +44,58 @@ bool heat_weighted(Method method)
     return method >= METHOD_LBS_HEAT && method <= METHOD_DDM_HEAT;
 }
 
+bool file_weighted(Method method)
+{
+    return method >= METHOD_LBS_FILE && method <= METHOD_DDM_FILE;
+}
+
+bool method_available(Method method, const BindPose &bind)
+{
+    return !file_weighted(method) || bind.has_file_weights;
+}
+
+const WeightTable &method_weights(Method method, const BindPose &bind)
+{
+    if (file_weighted(method))
+        return bind.file_weights;
+    return heat_weighted(method) ? bind.heat_weights : bind.zone_weights;
+}
+
+// The bindings of the skin points by the method's weight set.
+static const std::vector<Binding> &outline_bindings(Method method, const BindPose &bind)
+{
+    if (file_weighted(method))
+        return bind.file_points;
+    return heat_weighted(method) ? bind.heat_points : bind.points;
+}
+
+// The bindings of the mesh's interior vertices by the method's weight set.
+static const std::vector<Binding> &interior_bindings(Method method, const BindPose &bind)
+{
+    if (file_weighted(method))
+        return bind.file_interior_points;
+    return heat_weighted(method) ? bind.heat_interior_points : bind.interior_points;
+}
+
+// Direct Delta Mush's Omegas for the method's weight set.
+static const DdmBind &ddm_bind_of(Method method, const BindPose &bind)
+{
+    if (file_weighted(method))
+        return bind.ddm_file;
+    return heat_weighted(method) ? bind.ddm_heat : bind.ddm_zone;
+}
+
 Method blend_of(Method method)
 {
     switch (method) {
+    case METHOD_LBS_FILE:
+        return METHOD_LBS;
+    case METHOD_DQS_FILE:
+        return METHOD_DQS;
+    case METHOD_COR_FILE:
+        return METHOD_COR;
+    case METHOD_DDM_FILE:
+        return METHOD_DDM;
     case METHOD_LBS_HEAT:
         return METHOD_LBS;
     case METHOD_DQS_HEAT:
@@ -345,14 +395,29 @@ static ChainBinding bind_inside(const std::vector<ChainJoint> &joints, const std
     return c;
 }
 
-// The bind outline's mesh, every added vertex bound to the chain
-// (bind_inside) and put where the demo's rule places it in the bind pose.
+// The figure's own mesh: the bind outline's points, then its other
+// vertices, and its triangles, as they are.
+static Mesh own_mesh(const Figure &figure, const Outline &outline)
+{
+    Mesh mesh;
+    mesh.vertices = outline;
+    for (size_t v = outline.size(); v < figure.mesh_vertices.size(); v++)
+        mesh.vertices.push_back(PlanePoint(figure.mesh_vertices[v].x, figure.mesh_vertices[v].y));
+    mesh.triangles = figure.mesh_triangles;
+    mesh.outline_count = outline.size();
+    return mesh;
+}
+
+// The bind outline's mesh (the figure's own, or build_mesh's), every added
+// vertex bound to the chain (bind_inside) and put where the demo's rule
+// places it in the bind pose.
 static void bind_mesh(const Pose &bind, BindPose *pose)
 {
     Outline outline;
     for (const Binding &point : pose->points)
         outline.push_back(point.skin);
-    pose->mesh = build_mesh(outline);
+    const Figure &figure = *pose->figure;
+    pose->mesh = figure.mesh_triangles.empty() ? build_mesh(outline) : own_mesh(figure, outline);
     std::vector<ChainJoint> joints;
     for (const Bone &bone : bind.bones)
         joints.push_back({bone.x, bone.y});
@@ -402,9 +467,29 @@ static void bind_weight_sets(const Pose &bind, BindPose *pose)
         Binding &b = v < mesh.outline_count ? pose->heat_points[v] : pose->heat_interior_points[v - mesh.outline_count];
         b.influences = influences_of(pose->heat_weights, v);
     }
+    const Figure &figure = *pose->figure;
+    pose->has_file_weights = !figure.weights.empty() && figure.weights.size() == mesh.vertices.size();
+    pose->file_weights = pose->zone_weights;
+    if (pose->has_file_weights) {
+        pose->file_weights.setZero();
+        for (size_t v = 0; v < mesh.vertices.size(); v++)
+            for (const std::pair<int, double> &w : figure.weights[v])
+                pose->file_weights(v, w.first) += w.second;
+        pose->file_points = pose->points;
+        pose->file_interior_points = pose->interior_points;
+        for (size_t v = 0; v < mesh.vertices.size(); v++) {
+            Binding &b =
+                v < mesh.outline_count ? pose->file_points[v] : pose->file_interior_points[v - mesh.outline_count];
+            b.influences = influences_of(pose->file_weights, v);
+        }
+    }
     std::string error;  // the defaults and the tables' sizes are right by construction
     bind_ddm(mesh, pose->zone_weights, DDM_DEFAULTS, &pose->ddm_zone, &error);
     bind_ddm(mesh, pose->heat_weights, DDM_DEFAULTS, &pose->ddm_heat, &error);
+    if (pose->has_file_weights)
+        bind_ddm(mesh, pose->file_weights, DDM_DEFAULTS, &pose->ddm_file, &error);
+    else
+        pose->ddm_file = pose->ddm_zone;
 }
 
 // Bindings from the bind pose, with the demo's own zone test.
@@ -422,6 +507,12 @@ BindPose bind_skin(Figure *figure, const Pose &bind)
     bind_weight_sets(bind, &pose);
     find_centres(&pose.points, &pose.interior_points, (int)pose.frames.size());
     find_centres(&pose.heat_points, &pose.heat_interior_points, (int)pose.frames.size());
+    if (pose.has_file_weights) {
+        find_centres(&pose.file_points, &pose.file_interior_points, (int)pose.frames.size());
+    } else {
+        pose.file_points = pose.points;  // the zones' own, centres and all: no method uses them
+        pose.file_interior_points = pose.interior_points;
+    }
     std::vector<PlacedPoint> placed;
     for (int m = 0; m < METHOD_COUNT; m++) {
         place_pose((Method)m, bind, pose, &placed);
@@ -490,7 +581,7 @@ static PlacedPoint place_vertex(Method method, const BindPose &bind, size_t v, c
 {
     if (blend_of(method) != METHOD_DDM)
         return place_binding(blend_of(method), b, moves.data());
-    RigidMove move = ddm_move(heat_weighted(method) ? bind.ddm_heat : bind.ddm_zone, v, matrices.data());
+    RigidMove move = ddm_move(ddm_bind_of(method, bind), v, matrices.data());
     return {apply_move(move, b.base), apply_move(move, b.skin)};
 }
 
@@ -498,7 +589,7 @@ static PlacedPoint place_vertex(Method method, const BindPose &bind, size_t v, c
 void place_by_moves(Method method, const std::vector<RigidMove> &move_list, const BindPose &bind,
                     std::vector<PlacedPoint> *placed)
 {
-    const std::vector<Binding> &points = heat_weighted(method) ? bind.heat_points : bind.points;
+    const std::vector<Binding> &points = outline_bindings(method, bind);
     std::vector<Homogeneous> matrices;
     if (blend_of(method) == METHOD_DDM)
         matrices = homogeneous_moves(move_list);
@@ -522,7 +613,7 @@ void place_mesh(Method method, const Pose &pose, const BindPose &bind, const std
     std::vector<Homogeneous> matrices;
     if (blend_of(method) == METHOD_DDM)
         matrices = homogeneous_moves(moves);
-    const std::vector<Binding> &points = heat_weighted(method) ? bind.heat_interior_points : bind.interior_points;
+    const std::vector<Binding> &points = interior_bindings(method, bind);
     for (size_t k = 0; k < bind.interior.size(); k++) {
         PlanePoint &v = (*vertices)[mesh.outline_count + k];
         if (method == METHOD_DEMO)

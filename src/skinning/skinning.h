@@ -20,7 +20,9 @@
 // outline's vertices are the skin points, in the figure's order), and so
 // does each interior vertex. Where bone heat cannot be solved (a mesh
 // without triangles), the heat methods take the zone weights and heat_error
-// says why.
+// says why. A figure with weights of its own (a rig's, format 2) has a
+// third set, file, for lbs-file, dqs-file, cor-file and ddm-file; a figure
+// without them has no such methods (method_available).
 //
 // lbs, dqs and cor bind to the start pose with the skin as the demo places it
 // there, so all four agree in that pose. A point in one of its bone's blend
@@ -37,7 +39,8 @@
 // it moves rigidly with its bone.
 //
 // The figure's inside is meshed once, at bind (build_mesh of the bind
-// outline). Every vertex the mesher adds, inside or on an outline edge it
+// outline), unless the figure has a mesh of its own, which is taken as it
+// is: its outline vertices are the skin points, its others the added ones. Every vertex the mesher adds, inside or on an outline edge it
 // cuts, is bound to the chain as an [x, y] point of a figure file is
 // (bind_to_chain: the nearest bone, its t and offset), and every method places it as it places a skin point: the demo by
 // its rule from that binding, the others from the binding the demo's zones
@@ -77,10 +80,15 @@ enum Method {
     METHOD_COR_HEAT,
     METHOD_DDM_HEAT,
     METHOD_DDM,
+    METHOD_LBS_FILE,
+    METHOD_DQS_FILE,
+    METHOD_COR_FILE,
+    METHOD_DDM_FILE,
     METHOD_COUNT,
 };
 
-// "demo", "lbs", "dqs", "cor", "lbs-heat", "dqs-heat", "cor-heat", "ddm-heat", "ddm"
+// "demo", "lbs", "dqs", "cor", "lbs-heat", "dqs-heat", "cor-heat", "ddm-heat", "ddm",
+// "lbs-file", "dqs-file", "cor-file", "ddm-file"
 extern const char *const method_names[METHOD_COUNT];
 
 static const double SIMILARITY_SIGMA = 0.1;  // how alike two weight vectors must be to share a centre
@@ -130,6 +138,11 @@ struct BindPose {
     std::vector<Binding> heat_points;           // the skin points bound by the heat weights, with their centres
     std::vector<Binding> heat_interior_points;  // the interior vertices likewise
     DdmBind ddm_zone, ddm_heat;       // Direct Delta Mush's Omegas with each weight set, at DDM_DEFAULTS
+    bool has_file_weights = false;    // whether the figure has weights of its own
+    WeightTable file_weights;         // those, one row per mesh vertex; the zone weights where it has none
+    std::vector<Binding> file_points, file_interior_points;  // as heat_points and heat_interior_points; the
+                                                             // zones' bindings where the figure has no weights
+    DdmBind ddm_file;                 // Direct Delta Mush's Omegas with the file's weights
 };
 
 // A skin point as one method places it: its axis point and its skin point.
@@ -144,6 +157,17 @@ struct PlacedPoint {
 bool heat_weighted(Method method);
 // Whether the method takes the bone-heat weights: lbs-heat, dqs-heat,
 // cor-heat and ddm-heat.
+
+bool file_weighted(Method method);
+// Whether the method takes the figure's own weights: lbs-file, dqs-file,
+// cor-file and ddm-file.
+
+bool method_available(Method method, const BindPose &bind);
+// Whether the bound figure has what the method needs: every method but the
+// file's, and those where the figure has weights of its own.
+
+const WeightTable &method_weights(Method method, const BindPose &bind);
+// The weight set the method takes, one row per mesh vertex.
 
 Method blend_of(Method method);
 // How the method blends the bones' moves: demo, lbs, dqs, cor, or ddm

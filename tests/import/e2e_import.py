@@ -1,14 +1,17 @@
 """velloran-import as a user runs it: the listing, a limb written as a
-figure file, and a table of bad rigs, each refused with one line naming the
-file and the place, status 2, and nothing written. The bad rigs are the
-fixtures of tests/rig with one thing broken."""
+figure file, the comparison of that limb with its own weights and sprite,
+and a table of bad rigs, each refused with one line naming the file and the
+place, status 2, and nothing written. The bad rigs are the fixtures of
+tests/rig with one thing broken."""
 
+import csv
 import json
 import os
 import shutil
 import subprocess
 
 import pytest
+from PIL import Image
 
 FIXTURES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "rig")
 
@@ -45,6 +48,33 @@ def test_writes_the_limb_with_its_sprite(tool_path, tmp_path):
     assert len(figure["mesh"]["vertices"]) == 12 and len(figure["mesh"]["triangles"]) == 10
     assert figure["texture"] == "spine/arm.png"
     assert (tmp_path / figure["texture"]).is_file()
+
+
+def test_the_comparison_of_a_limb_takes_its_weights_and_its_sprite(tool_path, tmp_path):
+    """Every format's limb: the file's methods' rows, their sheet, the
+    weights' rows by kind, and the sprite's sheet and GIF in the sprite's
+    own colours, from palette entry 194 on."""
+    for folder, rig, mesh in (("godot", "arm.tscn", "Arm"), ("spine", "arm.json", "arm"),
+                              ("dragonbones", "arm_ske.json", "arm")):
+        source = copy_format(tmp_path, folder)
+        figure = tmp_path / (folder + ".json")
+        assert run(tool_path, str(source / rig), "--mesh", mesh, str(figure)).returncode == 0
+        out = tmp_path / (folder + "-out")
+        result = subprocess.run([tool_path("velloran-compare"), "--figure", str(figure), str(out)],
+                                capture_output=True, text=True, timeout=120)
+        assert result.returncode == 0, (folder, result.stderr)
+        assert {"sheet-file.png", "sheet-sprite.png"} <= set(os.listdir(out)), folder
+        with open(out / "poses.csv", newline="") as table:
+            methods = {row["method"] for row in csv.DictReader(table)}
+        assert {"lbs-file", "dqs-file", "cor-file", "ddm-file", "lbs-heat", "demo"} <= methods, folder
+        weights = (out / "weights.csv").read_text().splitlines()
+        assert weights[0].startswith("weights,vertex,bone1"), folder
+        kinds = [row.split(",")[0] for row in weights[1:]]
+        assert kinds.count("heat") == kinds.count("file") > 0 and kinds[0] == "heat", folder
+        for name in ("sheet-sprite.png", "sweep.gif"):
+            with Image.open(out / name) as image:
+                used = {index for count, index in image.getcolors(256)}
+            assert any(index >= 194 for index in used), (folder, name)
 
 
 def break_json(path, change):

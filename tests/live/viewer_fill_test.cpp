@@ -1,10 +1,12 @@
-// The viewer's fills: M goes through none, distortion and checker and R
-// puts none back; and with the checker on, a turn at a joint changes the
+// The viewer's fills: M goes through none, distortion and checker (and the
+// sprite, for a figure with one) and R puts none back; W goes on to a
+// figure's own weights where it has them; and with the checker on, a turn at a joint changes the
 // frame where the skin moved, and nowhere else.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "draw/view.h"
@@ -14,6 +16,7 @@
 #include "model/rotate.h"
 #include "platform/i_system.h"
 #include "support/demo_state.h"
+#include "support/own_strip.h"
 
 namespace {
 
@@ -81,6 +84,41 @@ TEST(ViewerFill, MCyclesTheFillsAndRPutsNoneBack)
     live_update();
     key[KEY_R] = 0;
     EXPECT_EQ(mesh_fill, FILL_NONE);
+}
+
+// A figure with a sprite and weights of its own: M goes on from the
+// checker to the sprite, drawn in the sprite's entries, then back to none;
+// W from the heat weights to the file's, then back to the zones. The
+// demo's figure after it has no sprite again.
+TEST(ViewerFill, AFigureWithASpriteAndWeightsHasTheirSteps)
+{
+    reset_demo_state(W, H);
+    std::string png = std::string(RIG_FIXTURES) + "godot/arm.png";
+    init_viewer(own_strip_data("arm.png"), png);
+    ASSERT_NE(fill_sprite, nullptr);
+    const MeshFill expected[] = {FILL_DISTORTION, FILL_CHECKER, FILL_SPRITE, FILL_NONE};
+    for (MeshFill fill : expected) {
+        key[KEY_M] = 1;
+        live_update();
+        key[KEY_M] = 0;
+        live_update();
+        EXPECT_EQ(mesh_fill, fill);
+        if (fill == FILL_SPRITE) {
+            std::vector<int> pixels = draw_frame_pixels();
+            EXPECT_GT(std::count_if(pixels.begin(), pixels.end(), [](int c) { return c >= COLOUR_SPRITE_FIRST; }),
+                      1000);
+        }
+    }
+    const Method expected_lbs[] = {METHOD_LBS_HEAT, METHOD_LBS_FILE, METHOD_LBS};
+    for (Method method : expected_lbs) {
+        key[KEY_W] = 1;
+        live_update();
+        key[KEY_W] = 0;
+        live_update();
+        EXPECT_EQ(live_pane_method(1), method) << method_names[method];
+    }
+    init_viewer(demo_figure_data());
+    EXPECT_EQ(fill_sprite, nullptr);
 }
 
 // The joint between bones 2 and 3 turned by ten steps: the checker's

@@ -18,15 +18,17 @@
 
 namespace {
 
-const int TYPES[] = {POLYTYPE_FLAT, POLYTYPE_GCOL, POLYTYPE_ATEX};
-const char *const TYPE_NAMES[] = {"flat", "gouraud", "texture"};
+const int TYPES[] = {POLYTYPE_FLAT, POLYTYPE_GCOL, POLYTYPE_ATEX, POLYTYPE_ATEX_MASK};
+const char *const TYPE_NAMES[] = {"flat", "gouraud", "texture", "masked texture"};
+const int TYPE_COUNT = 4;
 const int BACKGROUND = 7;
 
 // A pair of 8-bit bitmaps, ours and the library's, in the background colour,
 // clipped to clip (x, y, right, bottom, inclusive) when given; and a 16 by
-// 16 texture of distinct texels.
+// 16 texture of distinct texels, and one for the masked type with every
+// third texel or so MASK_COLOR_8, which that type leaves undrawn.
 struct Pair {
-    BITMAP *ours, *theirs, *texture;
+    BITMAP *ours, *theirs, *texture, *masked;
 
     Pair(int w, int h, const int *clip = nullptr)
     {
@@ -34,9 +36,12 @@ struct Pair {
         ours = create_bitmap_ex(8, w, h);
         theirs = create_bitmap_ex(8, w, h);
         texture = create_bitmap_ex(8, 16, 16);
+        masked = create_bitmap_ex(8, 16, 16);
         for (int y = 0; y < 16; y++)
-            for (int x = 0; x < 16; x++)
+            for (int x = 0; x < 16; x++) {
                 texture->line[y][x] = (unsigned char)(16 * y + x);
+                masked->line[y][x] = (x * 7 + y * 3) % 3 == 0 ? MASK_COLOR_8 : (unsigned char)(16 * y + x);
+            }
         clear_to_color(ours, BACKGROUND);
         clear_to_color(theirs, BACKGROUND);
         if (clip) {
@@ -49,15 +54,17 @@ struct Pair {
         destroy_bitmap(ours);
         destroy_bitmap(theirs);
         destroy_bitmap(texture);
+        destroy_bitmap(masked);
     }
 
     // Draws the triangle into both, ours by fill_triangle.
     void draw(int type, V3D_f a, V3D_f b, V3D_f c)
     {
-        ASSERT_TRUE(triangle_fill_takes(ours, type, texture));
-        fill_triangle(ours, type, texture, a, b, c);
+        BITMAP *texels = type == POLYTYPE_ATEX_MASK ? masked : texture;
+        ASSERT_TRUE(triangle_fill_takes(ours, type, texels));
+        fill_triangle(ours, type, texels, a, b, c);
         V3D_f *ring[3] = {&a, &b, &c};
-        polygon3d_f(theirs, type, texture, 3, ring);
+        polygon3d_f(theirs, type, texels, 3, ring);
     }
 
     // The pixels where the two differ within x0..x1 by y0..y1 (cut to the
@@ -142,7 +149,7 @@ TEST(TriangleFill, EdgeCasesAreTheLibrarys)
     for (const int *c : {(const int *)nullptr, clip}) {
         Pair pair(64, 48, c);
         for (const Case &cs : EDGE_CASES)
-            for (int t = 0; t < 3; t++)
+            for (int t = 0; t < TYPE_COUNT; t++)
                 for (int order = 0; order < 6; order++) {
                     static const int orders[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {0, 2, 1}, {2, 1, 0}, {1, 0, 2}};
                     V3D_f p[3];
@@ -199,7 +206,7 @@ TEST(TriangleFill, RandomTrianglesAreTheLibrarys)
     std::mt19937 random(20270103);
     std::uniform_real_distribution<float> across(-24, 88), down(-24, 72), near(-2.5f, 2.5f);
     int drawn = 0;
-    for (int t = 0; t < 3; t++)
+    for (int t = 0; t < TYPE_COUNT; t++)
         for (int i = 0; i < 4000; i++) {
             V3D_f p[3];
             int kind = i % 3;
@@ -220,7 +227,7 @@ TEST(TriangleFill, RandomTrianglesAreTheLibrarys)
                                                  << p[0].y << ") (" << p[1].x << ", " << p[1].y << ") (" << p[2].x
                                                  << ", " << p[2].y << ")";
         }
-    EXPECT_GT(drawn, 3 * 4000 * 50);  // most of them drew pixels
+    EXPECT_GT(drawn, TYPE_COUNT * 4000 * 40);  // most of them drew pixels, a third fewer masked
 }
 
 // The eel's mesh bent into an arc, some triangles turned over by a fold,
@@ -286,6 +293,8 @@ TEST(TriangleFill, TakesOnlyWhatItDrawsAsTheLibraryDoes)
     EXPECT_TRUE(triangle_fill_takes(b8, POLYTYPE_GCOL, nullptr));
     EXPECT_TRUE(triangle_fill_takes(b8, POLYTYPE_ATEX, texture));
     EXPECT_TRUE(triangle_fill_takes(sub, POLYTYPE_ATEX, texture));
+    EXPECT_TRUE(triangle_fill_takes(b8, POLYTYPE_ATEX_MASK, texture));
+    EXPECT_FALSE(triangle_fill_takes(b8, POLYTYPE_ATEX_MASK, odd));
     EXPECT_FALSE(triangle_fill_takes(b16, POLYTYPE_FLAT, nullptr));
     EXPECT_FALSE(triangle_fill_takes(b8, POLYTYPE_ATEX, nullptr));
     EXPECT_FALSE(triangle_fill_takes(b8, POLYTYPE_ATEX, odd));
