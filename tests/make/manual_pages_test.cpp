@@ -97,6 +97,7 @@ TEST(ManualPages, StateTheProgramsOwnLimits)
         {"velloran-compare.1.scd", format("larger than %d MiB", (int)(FIGURE_MAX_BYTES >> 20))},
         {"velloran-compare.1.scd", format("nested more than %d deep", FIGURE_MAX_DEPTH)},
         {"velloran-compare.1.scd", format("cut after %d characters", FIGURE_SHOWN_CHARS)},
+        {"velloran-compare.1.scd", format("at most %d vertices", FIGURE_MAX_MESH_VERTICES)},
     };
     for (const Fact &fact : facts)
         EXPECT_NE(page_words(fact.page).find(fact.text), std::string::npos) << fact.page << " lacks: " << fact.text;
