@@ -1,4 +1,5 @@
-// main: velloran-compare [--figure FILE] [--joint K] OUT_DIR. Skins the same
+// main: velloran-compare [--figure FILE] [--joint K] [--methods LIST]
+// [--jobs N] [--quiet] OUT_DIR. Skins the same
 // poses of a figure (the demo's, or one read from FILE) by every method (the
 // demo's own placement, linear blend, dual-quaternion and centre-of-rotation
 // skinning with the zone and the bone-heat weights, and Direct Delta Mush
@@ -6,26 +7,31 @@
 // measures the triangles of the figure's mesh, and writes poses.csv, the
 // contact sheets sheet.png, sheet-mesh.png and sheet-heat.png, the moving
 // sweep sweep.gif, the mesh, mesh.obj, and its heat weights, weights.csv,
-// into OUT_DIR, the sheets and the GIF bending joint K. Needs no
-// display. --write-figure FILE writes the demo's figure as a figure file;
-// --help and --version answer on stdout and write nothing.
+// into OUT_DIR, the sheets and the GIF bending joint K. The poses are
+// measured on N threads (progress.h tells how it goes), the pictures drawn
+// and encoded beside them, and a summary of joint K closes the run on
+// stdout. Needs no display. --write-figure FILE writes the demo's figure as
+// a figure file; --help and --version answer on stdout and write nothing.
 
 // ---------------------------------------------------------------------------
 // Includes
 // ---------------------------------------------------------------------------
 
 #include <errno.h>                // errno, for install_allegro
+#include <sched.h>                // sched_getaffinity, CPU_COUNT
 #include <stdio.h>                // fprintf, printf, fputs
 #include <stdlib.h>               // atexit, strtol
 #include <string.h>               // strcmp
 #include <allegro.h>              // install_allegro, set_color_depth, END_OF_MAIN
 
+#include <algorithm>              // std::find
 #include <string>                 // std::string
 #include <vector>                 // std::vector
 
 #include "files/output.h"       // out_dir_problem, the temporaries, pending files
 #include "compare/poses.h"        // start_figure, start_pose, build_pose_sets
-#include "compare/report.h"       // measure_poses, poses_csv
+#include "compare/progress.h"     // RunStatus
+#include "compare/report.h"       // measure_poses, poses_csv, run_summary
 #include "compare/sheet.h"        // pick_sheet_poses, draw_sheet, get_placement_palette
 #include "skinning/skinning.h"     // bind_skin, method_names
 #include "compare/sweep_gif.h"    // pick_sweep_gif_poses, encode_sweep_gif
@@ -42,8 +48,12 @@
 
 static const char PROGRAM[] = "velloran-compare";
 
+enum {
+    MAX_JOBS = 256,  // threads --jobs may ask for
+};
+
 static const char USAGE[] =
-    "usage: velloran-compare [--figure FILE] [--joint K] OUT_DIR\n"
+    "usage: velloran-compare [--figure FILE] [--joint K] [--methods LIST] [--jobs N] [--quiet] OUT_DIR\n"
     "       velloran-compare --write-figure FILE\n";
 
 // What --help prints after the usage line; the methods' names follow it.
@@ -60,16 +70,60 @@ static const char HELP[] =
     "methods side by side, a checkerboard carried inside), OUT_DIR/mesh.obj (the\n"
     "mesh in the bind pose) and OUT_DIR/weights.csv (its bone-heat weights, a\n"
     "row per vertex, a column per bone).\n"
-    "OUT_DIR must exist.\n"
+    "OUT_DIR must exist. While it works it keeps a status line on stderr (on a\n"
+    "terminal; elsewhere a line every 10 s), and at the end it prints on stdout,\n"
+    "for the joint the sheet bends, each method's first bend against and with\n"
+    "the start bend at which the outline crosses, and the triangles turned over\n"
+    "at the joint limit.\n"
     "\n"
     "  --figure FILE        the figure file to skin (default: the demo's figure)\n"
     "  --joint K            the joint the sheet and the GIF bend, counted from 1:\n"
     "                       joint K lies between bones K and K+1 (default 2)\n"
+    "  --methods LIST       only these methods, comma-separated names from the\n"
+    "                       list below: the table holds only their rows and the\n"
+    "                       pictures only their columns; a picture with none of\n"
+    "                       them is not written (default: every method)\n"
+    "  --jobs N             measure on N threads (default: the CPUs this process\n"
+    "                       may use); the files are the same whatever N\n"
+    "  --quiet              no status line and no summary\n"
     "  --write-figure FILE  write the demo's figure as a figure file and exit\n"
     "  --help               print this and exit\n"
     "  --version            print the version and exit\n"
     "\n"
     "methods:";
+
+// ---------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------
+
+// One contact sheet: its file, the fill under its figures and its methods,
+// one column each, of which a run draws those it measures.
+struct SheetFile {
+    const char *name;
+    MeshFill fill;
+    const Method *methods;
+    int count;
+};
+
+static const SheetFile SHEET_FILES[] = {
+    {"sheet.png", FILL_NONE, sheet_methods, SHEET_COLUMNS},
+    {"sheet-mesh.png", FILL_DISTORTION, sheet_methods, SHEET_COLUMNS},
+    {"sheet-heat.png", FILL_DISTORTION, heat_sheet_methods, HEAT_SHEET_COLUMNS},
+};
+
+// A picture encoded, waiting to be written.
+struct PictureFile {
+    const char *name;
+    std::string bytes;
+};
+
+// The run's pictures, as draw_pictures leaves them.
+struct Pictures {
+    std::vector<PictureFile> files;  // the sheets drawn, in SHEET_FILES order
+    std::string gif;                 // sweep.gif, when has_gif
+    bool has_gif = false;
+    std::string error;               // why drawing or encoding failed
+};
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -124,16 +178,130 @@ static bool parse_joint(const char *text, int *joint)
     return true;
 }
 
-// Builds the poses, measures them, draws the sheet and the GIF and writes
-// the files.
+// N as --jobs gives it: a whole number from 1 to MAX_JOBS.
+static bool parse_jobs(const char *text, int *jobs)
+{
+    char *end;
+    errno = 0;
+    long value = strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || value < 1 || value > MAX_JOBS)
+        return false;
+    *jobs = (int)value;
+    return true;
+}
+
+// Every method's name, as --help and the refusal of --methods list them.
+static std::string method_list(void)
+{
+    std::string names;
+    for (int method = 0; method < METHOD_COUNT; method++)
+        names += std::string(names.empty() ? "" : " ") + method_names[method];
+    return names;
+}
+
+// The methods --methods names, in Method order, each once; false with the
+// problem on a name that is no method or an empty list.
+static bool parse_methods(const std::string &text, std::vector<Method> *methods, std::string *problem)
+{
+    std::vector<bool> chosen(METHOD_COUNT, false);
+    size_t at = 0;
+    while (true) {
+        size_t comma = text.find(',', at);
+        std::string name = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        int method = 0;
+        while (method < METHOD_COUNT && name != method_names[method])
+            method++;
+        if (method == METHOD_COUNT) {
+            *problem = "--methods " + text + ": no method '" + name + "'; the methods are " + method_list();
+            return false;
+        }
+        chosen[method] = true;
+        if (comma == std::string::npos)
+            break;
+        at = comma + 1;
+    }
+    methods->clear();
+    for (int method = 0; method < METHOD_COUNT; method++)
+        if (chosen[method])
+            methods->push_back((Method)method);
+    return true;
+}
+
+// The CPUs this process may run on; 1 when that cannot be told.
+static int default_jobs(void)
+{
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0)
+        return 1;
+    return std::max(1, std::min((int)MAX_JOBS, CPU_COUNT(&cpus)));
+}
+
+// The columns of a picture's methods that the run measures, in its order.
+static std::vector<Method> chosen_columns(const Method *columns, int count, const std::vector<Method> &methods)
+{
+    std::vector<Method> chosen;
+    for (int k = 0; k < count; k++)
+        if (std::find(methods.begin(), methods.end(), columns[k]) != methods.end())
+            chosen.push_back(columns[k]);
+    return chosen;
+}
+
+// Every picture of the run, each drawn then encoded in memory: the sheets
+// in SHEET_FILES order, then the GIF. A picture without a column of the
+// run's methods is left out (its name empty).
+static bool draw_pictures(const std::vector<Pose> &poses, const BindPose &bind, int joint,
+                          const std::vector<Method> &methods, Pictures *pictures)
+{
+    std::vector<const Pose *> sheet_poses = pick_sheet_poses(poses, joint);
+    std::vector<BITMAP *> sheets;
+    bool drawn = true;
+    for (const SheetFile &file : SHEET_FILES) {
+        std::vector<Method> columns = chosen_columns(file.methods, file.count, methods);
+        BITMAP *sheet = nullptr;
+        if (!columns.empty() && drawn) {
+            sheet = draw_sheet(sheet_poses, bind, joint, file.fill, columns.data(), (int)columns.size());
+            drawn = sheet != nullptr;
+        }
+        sheets.push_back(sheet);
+    }
+    PALETTE palette;
+    get_placement_palette(palette);
+    bool encoded = drawn;
+    if (!drawn)
+        pictures->error = "cannot make the contact sheet's bitmap";
+    for (size_t k = 0; k < sheets.size(); k++) {
+        if (!sheets[k])
+            continue;
+        std::string png;
+        if (encoded && !encode_png(sheets[k], palette, &png, &pictures->error)) {
+            pictures->error = std::string("cannot encode ") + SHEET_FILES[k].name + ": " + pictures->error;
+            encoded = false;
+        }
+        if (encoded)
+            pictures->files.push_back({SHEET_FILES[k].name, png});
+        destroy_bitmap(sheets[k]);
+    }
+    if (!encoded)
+        return false;
+    std::vector<Method> columns = chosen_columns(sheet_methods, SHEET_COLUMNS, methods);
+    if (columns.empty())
+        return true;
+    std::string gif;
+    if (!encode_sweep_gif(pick_sweep_gif_poses(poses, joint), bind, joint, palette, &gif, &pictures->error,
+                          columns.data(), (int)columns.size()))
+        return false;
+    pictures->gif = gif;
+    pictures->has_gif = true;
+    return true;
+}
+
+// Builds the poses, measures them while the pictures are drawn, writes the
+// files and closes with the summary.
 int main(int argc, char **argv)
 {
     remove_temporaries_on_signal();
     if (argc == 2 && strcmp(argv[1], "--help") == 0) {
-        printf("%s%s", USAGE, HELP);
-        for (int method = 0; method < METHOD_COUNT; method++)
-            printf(" %s", method_names[method]);
-        printf("\n");
+        printf("%s%s %s\n", USAGE, HELP, method_list().c_str());
         return 0;
     }
     if (argc == 2 && strcmp(argv[1], "--version") == 0) {
@@ -142,6 +310,9 @@ int main(int argc, char **argv)
     }
     const char *figure_file = nullptr, *write_file = nullptr;
     int joint = 0;  // counted from 1; 0 for the default
+    int jobs = 0;   // 0 for the default
+    bool quiet = false, chose_methods = false;
+    std::vector<Method> methods = all_methods();
     int first = 1;
     while (first < argc) {
         std::string option = argv[first];
@@ -149,15 +320,32 @@ int main(int argc, char **argv)
             first++;
             break;
         }
-        if (option == "--figure" || option == "--joint" || option == "--write-figure") {
+        if (option == "--quiet") {
+            quiet = true;
+            first++;
+            continue;
+        }
+        if (option == "--figure" || option == "--joint" || option == "--write-figure" || option == "--jobs" ||
+            option == "--methods") {
             if (first + 1 >= argc)
                 return usage_error(option + " needs a value");
             const char *value = argv[first + 1];
+            std::string problem;
             if (option == "--figure")
                 figure_file = value;
             else if (option == "--write-figure")
                 write_file = value;
-            else if (!parse_joint(value, &joint))
+            else if (option == "--jobs") {
+                if (!parse_jobs(value, &jobs))
+                    return usage_error(std::string("--jobs ") + value + ": not a number of threads (1 to " +
+                                       std::to_string(MAX_JOBS) + ")");
+            } else if (option == "--methods") {
+                if (!parse_methods(value, &methods, &problem)) {
+                    fprintf(stderr, "%s: %s\n", PROGRAM, problem.c_str());
+                    return 2;
+                }
+                chose_methods = true;
+            } else if (!parse_joint(value, &joint))
                 return usage_error(std::string("--joint ") + value + ": not a joint number (1, 2, ...)");
             first += 2;
             continue;
@@ -168,13 +356,15 @@ int main(int argc, char **argv)
         break;
     }
     if (write_file) {
-        if (figure_file || joint || first != argc)
+        if (figure_file || joint || jobs || quiet || chose_methods || first != argc)
             return usage_error("--write-figure takes no other options or folder");
         return write_figure(write_file);
     }
     if (argc - first != 1)
         return usage_error("");
     std::string dir = argv[first];
+    if (!jobs)
+        jobs = default_jobs();
 
     FigureData data;
     std::string problem;
@@ -203,57 +393,51 @@ int main(int argc, char **argv)
         return fail("cannot start the Allegro library");
     set_color_depth(8);
 
+    RunStatus status(PROGRAM, quiet);
+    status.phase("binding");
     start_figure(&figure);
     BindPose bind = bind_skin(&figure, start_pose());
-    if (!bind.heat_error.empty())
+    if (!bind.heat_error.empty()) {
+        status.finish();
         return fail("the bone-heat weights: " + bind.heat_error);
+    }
+    status.phase("building the poses");
     std::vector<Pose> poses = build_pose_sets(&figure);
-    std::vector<PoseMeasures> measures = measure_poses(poses, bind);
-    std::string csv = poses_csv(poses, measures);
 
-    std::vector<const Pose *> sheet_poses = pick_sheet_poses(poses, sheet_joint);
-    BITMAP *sheet = draw_sheet(sheet_poses, bind, sheet_joint, FILL_NONE, sheet_methods, SHEET_COLUMNS);
-    BITMAP *sheet_mesh =
-        sheet ? draw_sheet(sheet_poses, bind, sheet_joint, FILL_DISTORTION, sheet_methods, SHEET_COLUMNS) : nullptr;
-    BITMAP *sheet_heat = sheet_mesh ? draw_sheet(sheet_poses, bind, sheet_joint, FILL_DISTORTION,
-                                                 heat_sheet_methods, HEAT_SHEET_COLUMNS)
-                                    : nullptr;
-    if (!sheet_heat) {
-        if (sheet)
-            destroy_bitmap(sheet);
-        if (sheet_mesh)
-            destroy_bitmap(sheet_mesh);
-        return fail("cannot make the contact sheet's bitmap");
-    }
-    PALETTE palette;
-    get_placement_palette(palette);
-
-    std::string gif, error;
-    bool encoded = encode_sweep_gif(pick_sweep_gif_poses(poses, sheet_joint), bind, sheet_joint, palette, &gif,
-                                    &error);
-    if (!encoded) {
-        destroy_bitmap(sheet);
-        destroy_bitmap(sheet_mesh);
-        destroy_bitmap(sheet_heat);
-        return fail(error);
+    // The pictures beside the poses: the drawing keeps to the one thread
+    // that runs it, and the poses' measuring reads nothing it changes.
+    status.phase("measuring", poses.size());
+    Pictures pictures;
+    bool drawn = false;
+    MeasureRun run;
+    run.jobs = jobs;
+    run.done = &status.done;
+    run.beside = [&] { drawn = draw_pictures(poses, bind, sheet_joint, methods, &pictures); };
+    std::vector<PoseMeasures> measures = measure_poses(poses, bind, methods, run);
+    if (!drawn) {
+        status.finish();
+        return fail(pictures.error);
     }
 
+    status.phase("writing");
+    std::string csv = poses_csv(poses, measures, methods), error;
     std::vector<PendingFile> pending;
-    bool written = write_pending_text(dir, "poses.csv", csv, &pending, &error) &&
-                   write_pending_png(dir, "sheet.png", sheet, palette, &pending, &error) &&
-                   write_pending_png(dir, "sheet-mesh.png", sheet_mesh, palette, &pending, &error) &&
-                   write_pending_png(dir, "sheet-heat.png", sheet_heat, palette, &pending, &error) &&
-                   write_mesh_obj(dir, "mesh.obj", bind.mesh, &pending, &error) &&
-                   write_pending_text(dir, "weights.csv", weights_csv_text(bind.heat_weights), &pending, &error) &&
-                   write_pending_bytes(dir, "sweep.gif", gif.data(), gif.size(), &pending, &error) &&
-                   commit_pending(&pending, &error);
-    destroy_bitmap(sheet);
-    destroy_bitmap(sheet_mesh);
-    destroy_bitmap(sheet_heat);
+    bool written = write_pending_text(dir, "poses.csv", csv, &pending, &error);
+    for (size_t k = 0; written && k < pictures.files.size(); k++)
+        written = write_pending_bytes(dir, pictures.files[k].name, pictures.files[k].bytes.data(),
+                                      pictures.files[k].bytes.size(), &pending, &error);
+    written = written && write_mesh_obj(dir, "mesh.obj", bind.mesh, &pending, &error) &&
+              write_pending_text(dir, "weights.csv", weights_csv_text(bind.heat_weights), &pending, &error) &&
+              (!pictures.has_gif ||
+               write_pending_bytes(dir, "sweep.gif", pictures.gif.data(), pictures.gif.size(), &pending, &error)) &&
+              commit_pending(&pending, &error);
+    status.finish();
     if (!written) {
         discard_pending(&pending);
         return fail(error);
     }
+    if (!quiet)
+        fputs(run_summary(poses, measures, methods, sheet_joint).c_str(), stdout);
     return 0;
 }
 END_OF_MAIN()

@@ -1,4 +1,4 @@
-// report: measuring every pose and writing the table.
+// report: measuring every pose, writing the table and the summary.
 
 // ---------------------------------------------------------------------------
 // Includes
@@ -7,8 +7,12 @@
 #include "compare/report.h"
 
 #include <stdio.h>               // snprintf
+#include <algorithm>             // std::max
+#include <thread>                // std::thread
 
 #include "skinning/placement.h"   // Placement, place_and_measure
+#include "compare/poses.h"       // pose_past_limit
+#include "model/skin.h"          // joint_bend
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -22,22 +26,48 @@ static const char CSV_TAIL[] =
 // Functions
 // ---------------------------------------------------------------------------
 
-// Places and measures every pose once per method.
-std::vector<PoseMeasures> measure_poses(const std::vector<Pose> &poses, const BindPose &bind)
+// Every method, as the enum counts them.
+std::vector<Method> all_methods(void)
+{
+    std::vector<Method> methods;
+    for (int m = 0; m < METHOD_COUNT; m++)
+        methods.push_back((Method)m);
+    return methods;
+}
+
+// Places and measures every pose once per method, the poses taken one at a
+// time by each thread from a shared counter.
+std::vector<PoseMeasures> measure_poses(const std::vector<Pose> &poses, const BindPose &bind,
+                                        const std::vector<Method> &methods, const MeasureRun &run)
 {
     std::vector<PoseMeasures> measures(poses.size());
-    Placement placement;
-    for (size_t i = 0; i < poses.size(); i++)
-        for (int m = 0; m < METHOD_COUNT; m++) {
-            place_and_measure((Method)m, poses[i], bind, &placement);
-            measures[i].methods[m] = {(int)placement.crossings.size(), placement.area_ratio,
-                                      placement.mesh_measures};
+    std::atomic<size_t> next(0);
+    auto work = [&](bool first) {
+        if (first && run.beside)
+            run.beside();
+        Placement placement;
+        for (size_t i; (i = next++) < poses.size();) {
+            for (Method m : methods) {
+                place_and_measure(m, poses[i], bind, &placement);
+                measures[i].methods[m] = {(int)placement.crossings.size(), placement.area_ratio,
+                                          placement.mesh_measures};
+            }
+            if (run.done)
+                ++*run.done;
         }
+    };
+    std::vector<std::thread> threads;
+    for (int k = 1; k < std::max(1, run.jobs); k++)
+        threads.emplace_back(work, false);
+    work(true);
+    for (std::thread &thread : threads)
+        thread.join();
     return measures;
 }
 
 // The table, row by row.
-std::string poses_csv(const std::vector<Pose> &poses, const std::vector<PoseMeasures> &measures)
+std::string poses_csv(const std::vector<Pose> &poses, const std::vector<PoseMeasures> &measures,
+                      const std::vector<Method> &methods)
 {
     int joints = poses.empty() ? 0 : (int)poses[0].bones.size() - 1;
     std::string text = CSV_HEAD;
@@ -52,7 +82,7 @@ std::string poses_csv(const std::vector<Pose> &poses, const std::vector<PoseMeas
             snprintf(field, sizeof field, ",%.6f", pose_angle(pose, j));
             angles += field;
         }
-        for (int m = 0; m < METHOD_COUNT; m++) {
+        for (Method m : methods) {
             const Measure &measure = measures[i].methods[m];
             snprintf(field, sizeof field, "%s,%d", pose.set, pose.index);
             text += field;
@@ -64,6 +94,86 @@ std::string poses_csv(const std::vector<Pose> &poses, const std::vector<PoseMeas
                      mesh.distortion_max, mesh.conformal_max, mesh.area_min);
             text += field;
         }
+    }
+    return text;
+}
+
+// One of the summary joint's own poses: its bend, positive the start pose's
+// way, and where it stands in the sets.
+struct JointPose {
+    double bend;
+    size_t pose;
+    bool sweep;  // of the sweep set, within the limit
+};
+
+// The nearest crossed pose to the start bend on one side of it: the first
+// of equals in pose order, as a stable sort would leave them.
+static const JointPose *first_crossing(const std::vector<JointPose> &turned, const std::vector<PoseMeasures> &measures,
+                                       Method method, double own, double way)
+{
+    const JointPose *best = nullptr;
+    for (const JointPose &p : turned) {
+        double gap = way * (p.bend - own);
+        if (gap > 0 && measures[p.pose].methods[method].crossings > 0 && (!best || gap < way * (best->bend - own)))
+            best = &p;
+    }
+    return best;
+}
+
+// A bend as the docs' tables print it.
+static std::string bend_text(const JointPose *p)
+{
+    char text[32];
+    if (!p)
+        return "none";
+    snprintf(text, sizeof text, "%.0f", p->bend);
+    return text;
+}
+
+// The joint's own poses, then each method's row, padded into columns.
+std::string run_summary(const std::vector<Pose> &poses, const std::vector<PoseMeasures> &measures,
+                        const std::vector<Method> &methods, int joint)
+{
+    if (poses.empty())
+        return "";
+    float start_angle = pose_angle(poses[0], joint);
+    double start_bend = joint_bend(start_angle);
+    double sign = start_bend >= 0 ? 1 : -1, own = sign * start_bend;
+    std::vector<JointPose> turned;
+    const JointPose *limit = nullptr;
+    for (size_t i = 0; i < poses.size(); i++) {
+        const Pose &pose = poses[i];
+        if (pose.joint != joint || pose_angle(pose, joint) == start_angle)
+            continue;
+        turned.push_back({sign * joint_bend(pose_angle(pose, joint)), i, !pose_past_limit(pose)});
+    }
+    for (const JointPose &p : turned)
+        if (p.sweep && p.bend < own && (!limit || p.bend < limit->bend))
+            limit = &p;
+
+    std::vector<std::vector<std::string>> rows = {
+        {"method", "first crossing, against", "first crossing, with", "flipped at the limit"}};
+    for (Method m : methods)
+        rows.push_back({method_names[m], bend_text(first_crossing(turned, measures, m, own, -1)),
+                        bend_text(first_crossing(turned, measures, m, own, 1)),
+                        limit ? std::to_string(measures[limit->pose].methods[m].mesh.flipped) : "none"});
+    std::vector<size_t> widths(rows[0].size(), 0);
+    for (const std::vector<std::string> &row : rows)
+        for (size_t c = 0; c < row.size(); c++)
+            widths[c] = std::max(widths[c], row[c].size());
+
+    char line[128];
+    snprintf(line, sizeof line, "joint %d (start bend %.0f), joint limit %s\n", joint + 1, own,
+             bend_text(limit).c_str());
+    std::string text = line;
+    for (const std::vector<std::string> &row : rows) {
+        std::string out;
+        for (size_t c = 0; c < row.size(); c++) {
+            out += row[c];
+            if (c + 1 < row.size())
+                out += std::string(widths[c] - row[c].size() + 2, ' ');
+        }
+        text += out + "\n";
     }
     return text;
 }
