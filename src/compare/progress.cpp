@@ -41,6 +41,9 @@ void RunStatus::phase(const char *name, size_t total)
     total_ = total;
     done = 0;
     phase_start_ = std::chrono::steady_clock::now();
+    changed_ = true;
+    if (terminal_)
+        wake_.notify_all();  // a new phase shows at once
 }
 
 // The thread told to stop, joined, and the terminal's line cleared.
@@ -80,8 +83,9 @@ std::string RunStatus::line(void)
     return text;
 }
 
-// The thread: on a terminal the line rewritten every STATUS_TERMINAL_EVERY,
-// elsewhere a line every STATUS_LOG_EVERY, until finish.
+// The thread: on a terminal the line rewritten every STATUS_TERMINAL_EVERY
+// and at each new phase, elsewhere a line every STATUS_LOG_EVERY, until
+// finish.
 void RunStatus::tell(void)
 {
     double every = terminal_ ? STATUS_TERMINAL_EVERY : STATUS_LOG_EVERY;
@@ -92,7 +96,9 @@ void RunStatus::tell(void)
             fflush(stderr);
             shown_ = true;
         }
-        if (wake_.wait_for(lock, std::chrono::duration<double>(every), [this] { return stop_; }))
+        changed_ = false;
+        wake_.wait_for(lock, std::chrono::duration<double>(every), [this] { return stop_ || (terminal_ && changed_); });
+        if (stop_)
             break;
         if (!terminal_) {
             fprintf(stderr, "%s\n", line().c_str());

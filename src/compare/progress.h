@@ -58,6 +58,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stop_ = false;
+    bool changed_ = false;  // a phase began since the line was last shown
     bool shown_ = false;  // the terminal holds a status line
     std::thread thread_;
 };

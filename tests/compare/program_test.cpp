@@ -430,7 +430,7 @@ TEST(Program, RunsEveryShippedFigure)
     for (const Shipped &figure : {Shipped{"arm", 3}, Shipped{"tail", 8}, Shipped{"finger", 3}, Shipped{"eel", 16}}) {
         SCOPED_TRACE(figure.name);
         std::string folder = make_folder();
-        ProgramRun run = run_program(std::string("--figure '" FIGURES_DIR "/") + figure.name + ".json' --joint " +
+        ProgramRun run = run_program(std::string("--quiet --figure '" FIGURES_DIR "/") + figure.name + ".json' --joint " +
                                      std::to_string(figure.bones - 1) + " '" + folder + "'");
         EXPECT_EQ(run.status, 0) << run.errors;
         EXPECT_EQ(run.errors, "");
