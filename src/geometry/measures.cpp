@@ -7,7 +7,7 @@
 #include "geometry/measures.h"
 
 #include <math.h>                                      // HUGE_VAL
-#include <algorithm>                                   // std::min, std::max, std::sort
+#include <algorithm>                                   // std::min, std::max, std::sort, std::reverse, std::inplace_merge
 #include <cmath>                                       // std::isfinite
 
 #include <boost/geometry.hpp>                          // area, intersects, intersection, is_simple
@@ -52,6 +52,51 @@ static bool adjacent(size_t i, size_t j, size_t n)
     return gap == 1 || gap == n - 1;
 }
 
+// Whether span p comes before span q in the sweep: by where it begins, then
+// by edge.
+static bool sweeps_before(const EdgeSpan &p, const EdgeSpan &q)
+{
+    return p.low < q.low || (p.low == q.low && p.edge < q.edge);
+}
+
+// Sorts the spans into sweep order by merging the runs they come in: an
+// outline's edges, taken round the ring, begin further and further along the
+// axis for a stretch, then less and less, so a run of either kind is one
+// piece, reversed if it falls, and the pieces are merged pairwise until one
+// is left. No two spans are equal in that order, so the result is the one
+// sort would give, in n log(runs) rather than n log n.
+static void sort_by_runs(std::vector<EdgeSpan> *spans)
+{
+    std::vector<EdgeSpan> &s = *spans;
+    std::vector<size_t> starts;
+    for (size_t begin = 0; begin < s.size();) {
+        size_t end = begin + 1;
+        if (end < s.size() && sweeps_before(s[end], s[begin])) {
+            while (end < s.size() && sweeps_before(s[end], s[end - 1]))
+                end++;
+            std::reverse(s.begin() + begin, s.begin() + end);
+        } else {
+            while (end < s.size() && sweeps_before(s[end - 1], s[end]))
+                end++;
+        }
+        starts.push_back(begin);
+        begin = end;
+    }
+    starts.push_back(s.size());
+    while (starts.size() > 2) {
+        std::vector<size_t> merged;
+        for (size_t k = 0; k + 2 < starts.size(); k += 2) {
+            std::inplace_merge(s.begin() + starts[k], s.begin() + starts[k + 1], s.begin() + starts[k + 2],
+                               sweeps_before);
+            merged.push_back(starts[k]);
+        }
+        if (starts.size() % 2 == 0)
+            merged.push_back(starts[starts.size() - 2]);  // an odd run out waits for the next round
+        merged.push_back(s.size());
+        starts.swap(merged);
+    }
+}
+
 // Sweeps the edges along the outline's longer axis, in order of where they
 // begin, and tests each only against the edges still open there: about n log
 // n for an outline whose edges are short beside it, as a figure's are.
@@ -76,9 +121,7 @@ std::vector<Crossing> find_crossings(const Outline &outline)
         else
             spans[i] = {-HUGE_VAL, HUGE_VAL, i};  // open everywhere, so tested against every edge
     }
-    std::sort(spans.begin(), spans.end(), [](const EdgeSpan &p, const EdgeSpan &q) {
-        return p.low < q.low || (p.low == q.low && p.edge < q.edge);
-    });
+    sort_by_runs(&spans);
     std::vector<EdgeSpan> open;
     for (const EdgeSpan &span : spans) {
         size_t kept = 0;
