@@ -8,7 +8,7 @@
 #include "skinning/skinning.h"
 
 #include <math.h>                           // sqrt, floor, ldexp
-#include <algorithm>                        // std::fill, std::stable_sort
+#include <algorithm>                        // std::fill, std::stable_sort, std::sort
 
 #define GLM_ENABLE_EXPERIMENTAL             // the dual quaternions live in GLM's extensions
 #include <glm/gtc/quaternion.hpp>           // dquat, dot, normalize, dquat * dvec3
@@ -257,13 +257,19 @@ static void weight_vector(const Binding &binding, std::vector<double> *weights)
 
 // Every point's centre: the mean of the bind outline's edge midpoints,
 // weighted by length and by likeness of weights; the outline's own points
-// first, then the mesh's interior ones, all bound by one weight set.
+// first, then the mesh's interior ones, all bound by one weight set. An edge
+// is alike to a point only through two bones that both weigh (see
+// weight_similarity), so each point is compared with the edges that share
+// at least two of its bones, found from each bone's list of edges, in edge
+// order: the rest would add exact zeros to the sums, which leaves them as
+// they are.
 static void find_centres(std::vector<Binding> *outline, std::vector<Binding> *interior, int bones)
 {
     size_t n = outline->size();
     std::vector<PlanePoint> midpoints(n);
     std::vector<double> lengths(n);
     std::vector<double> edge_weights(n * bones);  // edge e's weights from entry e * bones
+    std::vector<std::vector<size_t>> bone_edges(bones);  // the edges that weigh on each bone, in order
     std::vector<double> wa(bones), wb(bones);
     for (size_t e = 0; e < n; e++) {
         const Binding &a = (*outline)[e], &b = (*outline)[(e + 1) % n];
@@ -272,15 +278,31 @@ static void find_centres(std::vector<Binding> *outline, std::vector<Binding> *in
         lengths[e] = sqrt(dx * dx + dy * dy);  // as in frame_of
         weight_vector(a, &wa);
         weight_vector(b, &wb);
-        for (int j = 0; j < bones; j++)
+        for (int j = 0; j < bones; j++) {
             edge_weights[e * bones + j] = (wa[j] + wb[j]) / 2;
+            if (edge_weights[e * bones + j] != 0)
+                bone_edges[j].push_back(e);
+        }
     }
     std::vector<double> weights(bones);
+    std::vector<int> shared(n, 0);  // bones a point and each edge both weigh on, counted up and back to 0
+    std::vector<size_t> alike;
     for (std::vector<Binding> *list : {outline, interior})
         for (Binding &point : *list) {
             weight_vector(point, &weights);
+            alike.clear();
+            for (int j = 0; j < bones; j++)
+                if (weights[j] != 0)
+                    for (size_t e : bone_edges[j])
+                        if (++shared[e] == 2)
+                            alike.push_back(e);
+            for (int j = 0; j < bones; j++)
+                if (weights[j] != 0)
+                    for (size_t e : bone_edges[j])
+                        shared[e] = 0;
+            std::sort(alike.begin(), alike.end());
             double total = 0, x = 0, y = 0;
-            for (size_t e = 0; e < n; e++) {
+            for (size_t e : alike) {
                 double share = weight_similarity(weights.data(), &edge_weights[e * bones], bones) * lengths[e];
                 total += share;
                 x += share * midpoints[e].x();
