@@ -29,7 +29,10 @@ build's wall time for everything on two CPUs, on the demo's figure, the eel
 and the tube. --worst adds the worst shapes the format allows, everything on
 two CPUs, each cut off at WORST_CUTOFF seconds: a 3-bone comb of 1,300
 teeth, a 3-bone star of 4,096 points, and the tube. --targets-only skips
-the tables above.
+the tables above. --slopes adds how this build's CPU time on one thread
+grows with the bones (tubes of 8 to 64 bones, 1,024 points) and with the
+points (tubes of 16 bones, 512 to 4,096 points): the exponent of a power
+law fitted between the smallest and the largest.
 """
 
 import argparse
@@ -208,6 +211,30 @@ def targets(program, before, worst, fresh_folder):
     return lines
 
 
+def slopes(program, fresh_folder):
+    """The lines of the growth table: CPU time on one thread of tubes of
+    more bones, then of more points, and each exponent."""
+    work = tempfile.mkdtemp(prefix="compare-bench-slopes-")
+    lines = ["| tube, one thread | bones | points | CPU |", "|---|---|---|---|"]
+    try:
+        for label, sizes in (("bones", [(b, 1024) for b in (8, 16, 32, 64)]),
+                             ("points", [(16, p) for p in (512, 1024, 2048, 4096)])):
+            times = []
+            for bones, points in sizes:
+                name, joints, outline = tube(bones, points)
+                figure = write_figure(work, "%s-%d-%d" % (name, bones, points), joints, outline)
+                print("  a tube of %d bones, %d points ..." % (bones, points), flush=True)
+                cpu = timed([program, "--quiet", "--jobs", "1", "--figure", figure, fresh_folder()])[1]
+                times.append(cpu)
+                lines.append("| | %d | %d | %.2f s |" % (bones, points, cpu))
+            index = 0 if label == "bones" else 1
+            growth = math.log(times[-1] / times[0]) / math.log(sizes[-1][index] / sizes[0][index])
+            lines.append("| grows with the %s to the power %.2f | | | |" % (label, growth))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return lines
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build")
@@ -216,6 +243,7 @@ def main():
     parser.add_argument("--before", help="an older build folder, for the speed targets side by side")
     parser.add_argument("--targets-only", action="store_true", help="only the speed targets (with --before)")
     parser.add_argument("--worst", action="store_true", help="the worst shapes too (with --before)")
+    parser.add_argument("--slopes", action="store_true", help="how the time grows with bones and points")
     args = parser.parse_args()
 
     program = os.path.join(args.build, "velloran-compare")
@@ -227,11 +255,13 @@ def main():
         return folders[-1]
 
     if args.targets_only:
-        if not args.before:
-            print("compare_run: --targets-only needs --before", file=sys.stderr)
+        if not args.before and not args.slopes:
+            print("compare_run: --targets-only needs --before or --slopes", file=sys.stderr)
             return 2
         try:
-            lines = targets(program, args.before, args.worst, fresh_folder)
+            lines = targets(program, args.before, args.worst, fresh_folder) if args.before else []
+            if args.slopes:
+                lines += ([""] if lines else []) + slopes(program, fresh_folder)
         except (OSError, RuntimeError) as e:
             print("compare_run: %s" % e, file=sys.stderr)
             return 1
@@ -252,6 +282,8 @@ def main():
                                lambda: [sys.executable, plots, table_dir], args.runs))
         figures = figure_runs(program, args.runs, fresh_folder)
         target_lines = targets(program, args.before, args.worst, fresh_folder) if args.before else []
+        if args.slopes:
+            target_lines += [""] + slopes(program, fresh_folder)
     except (OSError, RuntimeError) as e:
         print("compare_run: %s" % e, file=sys.stderr)
         return 1
@@ -277,7 +309,7 @@ def main():
     lines += ["", "the eel's time grows as its points to the power %.2f from %d to %d points" %
               (growth, small[1], large[1])]
     if target_lines:
-        lines += ["", "speed targets, this build beside %s:" % args.before, ""] + target_lines
+        lines += ["", "speed targets (beside %s) and growth:" % args.before, ""] + target_lines
     text = "\n".join(lines) + "\n"
     print(text, end="")
     with open(os.path.join(args.build, "compare-bench.md"), "w") as f:
