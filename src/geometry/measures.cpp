@@ -6,7 +6,7 @@
 
 #include "geometry/measures.h"
 
-#include <math.h>                                      // HUGE_VAL
+#include <math.h>                                      // HUGE_VAL, fabs
 #include <algorithm>                                   // std::min, std::max, std::sort, std::reverse, std::inplace_merge
 #include <cmath>                                       // std::isfinite
 
@@ -14,6 +14,14 @@
 #include <boost/geometry/geometries/linestring.hpp>    // linestring
 #include <boost/geometry/geometries/ring.hpp>          // ring
 #include <boost/geometry/geometries/segment.hpp>       // segment
+
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+// How far off a line, over the lengths the side is computed from, a point
+// must lie for clearly_one_side: a million times the rounding of a double.
+static const double SIDE_MARGIN = 1e-10;
 
 // ---------------------------------------------------------------------------
 // Records
@@ -37,6 +45,20 @@ static bool boxes_meet(const PlanePoint &a, const PlanePoint &b, const PlanePoin
 {
     return std::max(a.x(), b.x()) >= std::min(c.x(), d.x()) && std::max(c.x(), d.x()) >= std::min(a.x(), b.x()) &&
            std::max(a.y(), b.y()) >= std::min(c.y(), d.y()) && std::max(c.y(), d.y()) >= std::min(a.y(), b.y());
+}
+
+// Whether c and d lie on the same side of the line through a and b, each
+// clearly off it: far enough that no rounding of the sides (Boost's or
+// these) could put either on the line or across it. Such edges cannot meet,
+// and this decides most pairs whose boxes meet for a fraction of Boost's
+// test; the rest go to Boost.
+static bool clearly_one_side(const PlanePoint &a, const PlanePoint &b, const PlanePoint &c, const PlanePoint &d)
+{
+    double ux = b.x() - a.x(), uy = b.y() - a.y();
+    double cx = c.x() - a.x(), cy = c.y() - a.y(), dx = d.x() - a.x(), dy = d.y() - a.y();
+    double side_c = ux * cy - uy * cx, side_d = ux * dy - uy * dx;
+    double margin = SIDE_MARGIN * (fabs(ux) + fabs(uy)) * (fabs(cx) + fabs(cy) + fabs(dx) + fabs(dy));
+    return (side_c > margin && side_d > margin) || (side_c < -margin && side_d < -margin);
 }
 
 // One edge's extent along the sweep's axis.
@@ -135,7 +157,7 @@ std::vector<Crossing> find_crossings(const Outline &outline)
                 continue;
             const PlanePoint &a = outline[i], &b = outline[(i + 1) % n];
             const PlanePoint &c = outline[j], &d = outline[(j + 1) % n];
-            if (!boxes_meet(a, b, c, d))
+            if (!boxes_meet(a, b, c, d) || clearly_one_side(a, b, c, d) || clearly_one_side(c, d, a, b))
                 continue;
             Segment first(a, b), second(c, d);
             if (!bg::intersects(first, second))
