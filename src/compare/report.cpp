@@ -23,6 +23,18 @@ static const char CSV_TAIL[] =
     ",method,crossings,area_ratio,flipped,distortion_mean,distortion_max,conformal_max,area_min\n";
 
 // ---------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------
+
+// One of the summary joint's own poses: its bend, positive the start pose's
+// way, and where it stands in the sets.
+struct JointPose {
+    double bend;
+    size_t pose;
+    bool sweep;  // of the sweep set, within the limit
+};
+
+// ---------------------------------------------------------------------------
 // Functions
 // ---------------------------------------------------------------------------
 
@@ -97,14 +109,6 @@ std::string poses_csv(const std::vector<Pose> &poses, const std::vector<PoseMeas
     }
     return text;
 }
-
-// One of the summary joint's own poses: its bend, positive the start pose's
-// way, and where it stands in the sets.
-struct JointPose {
-    double bend;
-    size_t pose;
-    bool sweep;  // of the sweep set, within the limit
-};
 
 // The nearest crossed pose to the start bend on one side of it: the first
 // of equals in pose order, as a stable sort would leave them.
