@@ -6,6 +6,7 @@
 
 #include "compare/progress.h"
 
+#include <signal.h>              // sigfillset, pthread_sigmask
 #include <stdio.h>               // fprintf, snprintf, fflush
 #include <unistd.h>              // isatty, STDERR_FILENO
 
@@ -85,9 +86,15 @@ std::string RunStatus::line(void)
 
 // The thread: on a terminal the line rewritten every STATUS_TERMINAL_EVERY
 // and at each new phase, elsewhere a line every STATUS_LOG_EVERY, until
-// finish.
+// finish; it takes no signal.
 void RunStatus::tell(void)
 {
+    // Every signal is left to the program's own threads: the files writer
+    // holds the ending signals off while it notes its temporaries, and a
+    // signal taken here meanwhile would come past that.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
     double every = terminal_ ? STATUS_TERMINAL_EVERY : STATUS_LOG_EVERY;
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stop_) {
