@@ -61,10 +61,11 @@ static bool clearly_one_side(const PlanePoint &a, const PlanePoint &b, const Pla
     return (side_c > margin && side_d > margin) || (side_c < -margin && side_d < -margin);
 }
 
-// One edge's extent along the sweep's axis.
+// One edge's extent along the sweep's axis, and across it.
 struct EdgeSpan {
     double low, high;
     size_t edge;
+    double across_low, across_high;
 };
 
 // Whether two edges of an n-corner outline share a corner.
@@ -138,20 +139,25 @@ std::vector<Crossing> find_crossings(const Outline &outline)
     for (size_t i = 0; i < n; i++) {
         const PlanePoint &a = outline[i], &b = outline[(i + 1) % n];
         double u = along_x ? a.x() : a.y(), v = along_x ? b.x() : b.y();
-        if (std::isfinite(u) && std::isfinite(v))
-            spans[i] = {std::min(u, v), std::max(u, v), i};
+        double p = along_x ? a.y() : a.x(), q = along_x ? b.y() : b.x();
+        if (std::isfinite(u) && std::isfinite(v) && std::isfinite(p) && std::isfinite(q))
+            spans[i] = {std::min(u, v), std::max(u, v), i, std::min(p, q), std::max(p, q)};
         else
-            spans[i] = {-HUGE_VAL, HUGE_VAL, i};  // open everywhere, so tested against every edge
+            spans[i] = {-HUGE_VAL, HUGE_VAL, i, -HUGE_VAL, HUGE_VAL};  // open everywhere, tested against every edge
     }
     sort_by_runs(&spans);
     std::vector<EdgeSpan> open;
     for (const EdgeSpan &span : spans) {
         size_t kept = 0;
-        for (const EdgeSpan &other : open)
-            if (!(other.high < span.low))  // spans that ended before this one begins are done
-                open[kept++] = other;
-        open.resize(kept);
-        for (const EdgeSpan &other : open) {
+        for (size_t k = 0; k < open.size(); k++) {
+            const EdgeSpan other = open[k];
+            if (other.high < span.low)  // spans that ended before this one begins are done
+                continue;
+            open[kept++] = other;
+            // Open here, so the two meet along the sweep; their boxes meet
+            // only if they meet across it too.
+            if (other.across_high < span.across_low || span.across_high < other.across_low)
+                continue;
             size_t i = std::min(span.edge, other.edge), j = std::max(span.edge, other.edge);
             if (adjacent(i, j, n))
                 continue;
@@ -166,6 +172,7 @@ std::vector<Crossing> find_crossings(const Outline &outline)
             bg::intersection(first, second, shared);
             found.push_back({i, j, shared.empty() ? c : shared.front()});
         }
+        open.resize(kept);
         open.push_back(span);
     }
     std::sort(found.begin(), found.end(), [](const Crossing &p, const Crossing &q) {
