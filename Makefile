@@ -22,6 +22,9 @@ SCREENSHOTS_DIR ?= docs
 # Where `make install` puts the programs; DESTDIR, if given, goes before it.
 PREFIX ?= /usr/local
 LIVE_ARGS ?=
+# Warnings are errors in the project's own targets under CI (CI set in the
+# environment); WERROR=ON asks for it anywhere.
+WERROR ?= $(if $(CI),ON,OFF)
 
 WEB_BUILD_DIR := $(BUILD_DIR)/web-build
 WEB_STAMP := $(WEB_BUILD_DIR)/.configured
@@ -58,10 +61,11 @@ configure = mkdir -p $(BUILD_DIR) && rm -f $(DEMO_STAMP) $(PROGRAMS_STAMP) $(FUL
 	&& { cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
 	     -DVELLORAN_DEMO_ONLY=$(if $(filter demo,$(1)),ON,OFF) \
 	     -DVELLORAN_PROGRAMS_ONLY=$(if $(filter programs,$(1)),ON,OFF) \
+	     -DVELLORAN_WERROR=$(WERROR) \
 	     >$(CONFIGURE_LOG) 2>&1 || { cat $(CONFIGURE_LOG) >&2; exit 1; }; } \
 	&& touch $(BUILD_DIR)/.configured-$(1)
 
-.PHONY: all build run live test sanitize bench compare screenshots web web-serve install package clean
+.PHONY: all build run live test sanitize bench compare screenshots web web-serve install package format format-check lint clean
 
 all: build
 
@@ -97,13 +101,16 @@ live:
 # the tests says how to run them: make does not fetch a compiler and a
 # browser of its own accord. The package tools are installed: the tests
 # build and check the .deb. ctest's output goes through tools/heartbeat.sh,
-# which names the tests still running whenever ctest has been quiet a while.
+# which names the tests still running whenever ctest has been quiet a while;
+# after it, tools/skipped_tests.py names each skipped test and its reason,
+# which ctest's summary leaves out.
 test: build
 	@bash tools/install-deps.sh package
 	@if [ -n "$$CI" ] || command -v emcc >/dev/null 2>&1; then $(MAKE) web; fi
 	@if [ -n "$$CI" ]; then bash tools/install-deps.sh browser; fi
-	@cd $(BUILD_DIR) && bash $(CURDIR)/tools/heartbeat.sh "the tests" \
-	  ctest --output-on-failure -j 2 --timeout 600; status=$$?; \
+	@cd $(BUILD_DIR) && rm -f Testing/results.xml && bash $(CURDIR)/tools/heartbeat.sh "the tests" \
+	  ctest --output-on-failure --output-junit Testing/results.xml -j 2 --timeout 600; status=$$?; \
+	  $(PYTHON) $(CURDIR)/tools/skipped_tests.py Testing/results.xml; \
 	  if [ ! -e web/velloran.wasm ] || [ ! -x /usr/bin/chromium ] || [ ! -x /usr/bin/chromedriver ] \
 	     || ! $(PYTHON) -c "import selenium" 2>/dev/null; then \
 	    echo "The web page's tests were skipped: make web (emscripten), then bash tools/install-deps.sh browser (Chromium, selenium), then make test runs them."; \
@@ -123,6 +130,7 @@ sanitize:
 	       "-DCMAKE_C_FLAGS=$(SANITIZE_FLAGS)" "-DCMAKE_CXX_FLAGS=$(SANITIZE_FLAGS)" \
 	       -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=$(SANITIZERS) \
 	       -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=$(SANITIZERS) \
+	       -DVELLORAN_WERROR=$(WERROR) \
 	       >$(SANITIZE_DIR)/configure.log 2>&1 || { cat $(SANITIZE_DIR)/configure.log >&2; exit 1; }; } \
 	  && touch $(SANITIZE_STAMP); }
 	@echo "Building everything with the sanitizers in $(SANITIZE_DIR)/"
@@ -131,7 +139,7 @@ sanitize:
 	  ctest --output-on-failure -j 2 --timeout 600 -E '^[a-z]+[.]'
 
 # Configures again: CMake looks for Google Benchmark only while configuring.
-# Ends with the time the whole run took, which the README gives.
+# Ends with the time the whole run took, which docs/benchmarks.md gives.
 bench:
 	@mkdir -p $(BUILD_DIR) && date +%s > $(BUILD_DIR)/.bench-started
 	@bash tools/install-deps.sh demo test compare docs plots bench
@@ -175,19 +183,24 @@ web:
 web-serve: web
 	@$(PYTHON) src/web/serve.py --port $(WEB_PORT) $(BUILD_DIR)/web
 
-# The README's pictures from the real programs; the same bytes on every run.
+# The pictures of the README and docs/ from the real programs; the same bytes
+# on every run.
 screenshots: build
 	@echo "Taking the pictures from the real programs under Xvfb"
 	@$(PYTHON) tools/screenshots.py --build $(BUILD_DIR) --out $(SCREENSHOTS_DIR)
 
 # The programs, their manual pages, desktop entries and icon, and the README
-# with its pictures, under PREFIX (DESTDIR=/some/root make install for a
-# staged copy).
+# and the pages of docs/ with their pictures, under PREFIX
+# (DESTDIR=/some/root make install for a staged copy).
 install: build
 	@echo "Installing into $(DESTDIR)$(PREFIX)"
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 # The same files as a Debian package in $(BUILD_DIR), checked by lintian.
+# lintian only unpacks and reads the package just built: run as root (in a
+# container, on a minimal Debian without sudo) it is told that root is
+# meant (--allow-root, which changes nothing for anyone else), rather than
+# warn of it.
 package: build
 	@bash tools/install-deps.sh package
 	@echo "Packing $(BUILD_DIR)/velloran-demo_*.deb"
@@ -195,7 +208,39 @@ package: build
 	  || { cat cpack.log >&2; exit 1; }
 	@ls $(BUILD_DIR)/velloran-demo_*.deb
 	@echo "Checking it with lintian"
-	@lintian $(BUILD_DIR)/velloran-demo_*.deb && echo "lintian: no errors"
+	@lintian --allow-root $(BUILD_DIR)/velloran-demo_*.deb && echo "lintian: no errors"
+
+# The project's own C and C++ files, as git knows them, for format and lint:
+# the C library's random, carried in src/web as the library has it, is left
+# as it is written there.
+OWN_SOURCES = $(filter-out src/web/glibc_random.cpp,$(shell git ls-files 'src/*.[ch]' 'src/*.cpp' \
+	'tests/*.[ch]' 'tests/*.cpp' 'bench/*.[ch]' 'bench/*.cpp' 'dist/*.cpp'))
+
+# Formats the project's own files by .clang-format.
+format:
+	@bash tools/install-deps.sh lint
+	@clang-format-14 -i $(OWN_SOURCES)
+
+# Fails, naming them, where files are not as .clang-format has them.
+format-check:
+	@bash tools/install-deps.sh lint
+	@unformatted=$$(for f in $(OWN_SOURCES); do clang-format-14 --dry-run -Werror $$f >/dev/null 2>&1 || echo $$f; done); \
+	  if [ -n "$$unformatted" ]; then \
+	    echo "Not formatted as .clang-format says (make format formats them):"; \
+	    for f in $$unformatted; do echo "  $$f"; done; exit 1; \
+	  fi; echo "format: every file as .clang-format says"
+
+# clang-tidy by .clang-tidy over the project's own C and C++ files, as the
+# build compiles them: one line per finding, and a failure if there is any.
+# The whole output goes to $(BUILD_DIR)/lint.log.
+lint: build
+	@bash tools/install-deps.sh lint
+	@echo "Linting with clang-tidy (the whole output in $(BUILD_DIR)/lint.log)"
+	@run-clang-tidy-14 -clang-tidy-binary clang-tidy-14 -p $(BUILD_DIR) -j $(JOBS) -quiet \
+	  '$(CURDIR)/(src|tests|bench|dist)/' >$(BUILD_DIR)/lint.log 2>&1; status=$$?; \
+	  sed 's/\x1b\[[0-9;]*m//g' $(BUILD_DIR)/lint.log | grep -E '^[^ ]+:[0-9]+:[0-9]+: (warning|error):' \
+	    | sed 's|^$(CURDIR)/||' | sort -u; \
+	  if [ $$status -ne 0 ]; then echo "lint: findings above"; exit 1; fi; echo "lint: no findings"
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

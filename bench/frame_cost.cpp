@@ -20,10 +20,16 @@
 // the heat weights in the lbs, dqs and cor panes and ddm in the cor pane's
 // place (W and D), and "live_pass_eel_heat_ddm_weights" the same with the
 // selected bone's weights shown over the mesh (H); each of the eel's passes is given below the table as
-// a share of the tick, at most 10%. "live_fills_eel_checker" and
+// a share of the tick, at most 10%, and at most 8% with the checker fill
+// or the weights shown. "live_fills_eel_checker" and
 // "live_fills_eel_weights" are those two fills alone, drawn into the four
 // panes from placements made once: the library's polygon filler on the
-// eel's 3,900 triangles a pane, the floor under any pass with that fill. "mesh_build/NAME" is the building of a
+// eel's 3,900 triangles a pane, the floor under any pass with that fill.
+// "triangles_eel_checker" and "triangles_eel_weights" are the triangles of
+// those fills alone, the same corners given to our filler (fill_triangle)
+// and, in the "_library" cases, to the library's polygon3d_f; the lines
+// below the table give each pair's ratio, measured in this one run.
+// "mesh_build/NAME" is the building of a
 // shipped figure's triangle mesh from its bind outline (CGAL's constrained
 // Delaunay triangulation and its refinement), which the comparison, the
 // viewer and the page do once per figure.
@@ -55,7 +61,8 @@
 #include "live/viewer.h"         // init_viewer, draw_live_frame, live_pane_bitmap
 #include "figure/pose.h"         // current_outline
 #include "mesh/mesh.h"           // build_mesh
-#include "mesh/mesh_fill.h"      // mesh_fill, draw_mesh_fill
+#include "mesh/mesh_fill.h"      // mesh_fill, draw_mesh_fill, fill_pixel, the checker's texture
+#include "mesh/triangle_fill.h"  // fill_triangle, against the library's polygon3d_f
 #include "weights/weight_fill.h" // weights_shown, draw_weight_fill
 #include "model/bones.h"         // selected_bone, joint_side
 #include "model/rotate.h"        // rotate_bone
@@ -72,6 +79,7 @@ const double TICK_US = 1e6 / I_TICKS_PER_SECOND;
 const float ZOOM_SCALE = 30000;      // pixels per model unit in the zoomed case
 const double ZOOM_COST_LIMIT = 20;   // most a zoomed pass may cost, in normal passes
 const double EEL_SHARE_LIMIT = 10;   // most the eel's viewer pass may take, in % of the tick
+const double EEL_FILL_SHARE_LIMIT = 8;  // the same with the checker fill, or with the weights shown
 
 struct Size {
     int w, h;
@@ -230,6 +238,75 @@ bool run_fills_weights(long i, BITMAP *)
     return run_fills_only(i, true);
 }
 
+// The triangles of the checker fill (or the weights' fill) of every pane,
+// their corners as the fills work them out, drawn by our filler or by the
+// library's; the placements made at the first iteration.
+bool run_triangles(long i, bool weights, bool library)
+{
+    if (i == 0) {
+        // Placed as with the fill on, which gives the mesh's points.
+        MeshFill saved_fill = mesh_fill;
+        int saved_weights = weights_shown, saved_heat = live_heat_weights;
+        mesh_fill = weights ? FILL_NONE : FILL_CHECKER;
+        weights_shown = live_heat_weights = weights;
+        place_live_frame();
+        mesh_fill = saved_fill;
+        weights_shown = saved_weights;
+        live_heat_weights = saved_heat;
+    }
+    FigureView view = {view_scale, view_x, view_y};
+    BITMAP *texture = weights ? nullptr : get_checker_texture();
+    int type = weights ? POLYTYPE_GCOL : POLYTYPE_ATEX;
+    static std::vector<V3D_f> corners;
+    static std::vector<char> drawable;
+    for (int p = 0; p < LIVE_PANES; p++) {
+        const Placement &placement = live_placements[p];
+        const Mesh &mesh = *placement.mesh;
+        BITMAP *pane = live_pane_bitmap(p);
+        corners.resize(mesh.vertices.size());
+        drawable.resize(mesh.vertices.size());
+        for (size_t v = 0; v < mesh.vertices.size(); v++) {
+            V3D_f &c = corners[v];
+            drawable[v] = fill_pixel(placement.mesh_points[v], view, pane, &c.x, &c.y);
+            c.u = (float)(mesh.vertices[v].x() * (CHECKER_TEXELS / CHECKER_SQUARE));
+            c.v = (float)(mesh.vertices[v].y() * (CHECKER_TEXELS / CHECKER_SQUARE));
+            c.c = weights ? weight_colour((*placement.weights)((Eigen::Index)v, selected_index)) : 0;
+        }
+        for (const std::array<int, 3> &t : mesh.triangles) {
+            if (!(drawable[t[0]] && drawable[t[1]] && drawable[t[2]]))
+                continue;
+            if (library) {
+                V3D_f a = corners[t[0]], b = corners[t[1]], c = corners[t[2]];
+                V3D_f *ring[3] = {&a, &b, &c};
+                polygon3d_f(pane, type, texture, 3, ring);
+            } else {
+                fill_triangle(pane, type, texture, corners[t[0]], corners[t[1]], corners[t[2]]);
+            }
+        }
+    }
+    return true;
+}
+
+bool run_triangles_checker(long i, BITMAP *)
+{
+    return run_triangles(i, false, false);
+}
+
+bool run_triangles_checker_library(long i, BITMAP *)
+{
+    return run_triangles(i, false, true);
+}
+
+bool run_triangles_weights(long i, BITMAP *)
+{
+    return run_triangles(i, true, false);
+}
+
+bool run_triangles_weights_library(long i, BITMAP *)
+{
+    return run_triangles(i, true, true);
+}
+
 // The figure placed and measured once per method, as a live frame starts.
 bool run_live_place(long i, BITMAP *)
 {
@@ -303,6 +380,10 @@ const Case cases[] = {
     {"live_pass_eel_heat_ddm_weights", run_live_pass_heat_ddm_weights, false, true, "eel"},  // W, D and H
     {"live_fills_eel_checker", run_fills_checker, false, true, "eel"},      // the checker fill alone
     {"live_fills_eel_weights", run_fills_weights, false, true, "eel"},      // the heat weights' fill alone
+    {"triangles_eel_checker", run_triangles_checker, false, true, "eel"},  // its triangles by our filler
+    {"triangles_eel_checker_library", run_triangles_checker_library, false, true, "eel"},  // by the library's
+    {"triangles_eel_weights", run_triangles_weights, false, true, "eel"},
+    {"triangles_eel_weights_library", run_triangles_weights_library, false, true, "eel"},
 };
 
 // Whether a case runs at a size: the viewer opens no window below LIVE_MIN_W,
@@ -338,16 +419,20 @@ double pass_cpu[3][2];
 // its CPU time, 0 until known.
 struct EelFigure {
     const char *case_name, *what;
-    bool pass;
+    double limit;  // most a whole pass may take, in % of the tick; 0 for a fill alone
     double cpu_us;
 };
 EelFigure eel_figures[] = {
-    {"live_pass_eel", "a viewer pass", true, 0},
-    {"live_pass_eel_checker", "a viewer pass with the checker fill", true, 0},
-    {"live_pass_eel_heat_ddm", "a viewer pass with the heat weights and ddm", true, 0},
-    {"live_pass_eel_heat_ddm_weights", "the same with the weights shown", true, 0},
-    {"live_fills_eel_checker", "the checker fill alone (the library's filler)", false, 0},
-    {"live_fills_eel_weights", "the weight fill alone (the library's filler)", false, 0},
+    {"live_pass_eel", "a viewer pass", EEL_SHARE_LIMIT, 0},
+    {"live_pass_eel_checker", "a viewer pass with the checker fill", EEL_FILL_SHARE_LIMIT, 0},
+    {"live_pass_eel_heat_ddm", "a viewer pass with the heat weights and ddm", EEL_SHARE_LIMIT, 0},
+    {"live_pass_eel_heat_ddm_weights", "the same with the weights shown", EEL_FILL_SHARE_LIMIT, 0},
+    {"live_fills_eel_checker", "the checker fill alone", 0, 0},
+    {"live_fills_eel_weights", "the weight fill alone", 0, 0},
+    {"triangles_eel_checker", "the checker fill's triangles by our filler", 0, 0},
+    {"triangles_eel_checker_library", "the same by the library's polygon3d_f", 0, 0},
+    {"triangles_eel_weights", "the weight fill's triangles by our filler", 0, 0},
+    {"triangles_eel_weights_library", "the same by the library's polygon3d_f", 0, 0},
 };
 
 // Notes a pass's CPU time for the zoom figure and the eel's shares.
@@ -367,12 +452,20 @@ void print_eel_figure()
         if (!(figure.cpu_us > 0))
             continue;
         double share = 100.0 * figure.cpu_us / TICK_US;
-        if (figure.pass)
+        if (figure.limit > 0)
             printf("eel, %dx%d: %s takes %.1f%% of the %.1f ms tick (at most %g%%): %s\n", sizes[2].w, sizes[2].h,
-                   figure.what, share, TICK_US / 1000, EEL_SHARE_LIMIT,
-                   share <= EEL_SHARE_LIMIT ? "ok" : "TOO SLOW");
+                   figure.what, share, TICK_US / 1000, figure.limit, share <= figure.limit ? "ok" : "TOO SLOW");
         else
             printf("eel, %dx%d: %s takes %.1f%% of the tick\n", sizes[2].w, sizes[2].h, figure.what, share);
+    }
+    // Each filler case and the library's case after it.
+    for (size_t k = 0; k + 1 < sizeof eel_figures / sizeof eel_figures[0]; k++) {
+        const EelFigure &ours = eel_figures[k], &library = eel_figures[k + 1];
+        std::string name = ours.case_name;
+        if (name.compare(0, 10, "triangles_") == 0 && ours.cpu_us > 0 && library.cpu_us > 0 &&
+            std::string(library.case_name) == name + "_library")
+            printf("eel, %dx%d: %s, over the library's: %.2f\n", sizes[2].w, sizes[2].h, ours.what,
+                   ours.cpu_us / library.cpu_us);
     }
 }
 

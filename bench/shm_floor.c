@@ -87,6 +87,8 @@ int main(int argc, char **argv)
     segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     segment.shmaddr = image->data = shmat(segment.shmid, NULL, 0);
     segment.readOnly = False;
+    // (char *)-1 is shmat's failure value, as its manual gives it.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     if (segment.shmid < 0 || image->data == (char *)-1 || !XShmAttach(display, &segment)) {
         fprintf(stderr, "shm_floor: shared memory refused\n");
         return 1;

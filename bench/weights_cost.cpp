@@ -15,7 +15,7 @@
 // bends of the joint between bones 1 and 2 against its start bend (90, the
 // limit and 150), the flipped triangles and the smallest det J (area_min)
 // of ddm with the heat weights, beside lbs with the same weights. Printed as
-// Markdown tables, the README's among them. Then, for each figure file on
+// Markdown tables, docs/compare.md's among them. Then, for each figure file on
 // the command line (make bench gives the shipped ones), the heat weights'
 // and the DDM bind's time on its mesh.
 //
@@ -147,7 +147,7 @@ int main(int argc, char **argv)
     std::vector<Pose> poses = build_pose_sets(figure);
     std::vector<PoseMoves> rows;
     int joint = default_sheet_joint(*figure);
-    std::vector<const Pose *> sheet = pick_sheet_poses(poses, joint);
+    std::vector<const Pose *> sheet = pick_sheet_poses(poses, joint, figure->limit);
     for (size_t r = FIRST_SWEPT_ROW; r < sheet.size(); r++) {
         PoseMoves row;
         char label[CELL_LABEL_SIZE];

@@ -1,3 +1,4 @@
+#!/usr/bin/python3
 """Plots of the comparison's table: area.png and crossings.png, the area
 ratio and the crossing count of the outline against the bend, each with a
 row below for the triangles of the mesh inside (their mean distortion under
@@ -9,7 +10,11 @@ lies between bones K and K+1, and the table's column angle(K-1) holds its
 angle. A chain of more than 8 inner joints gets 8 panels, for joints spread
 evenly along it from the first to the last, and the title says which.
 
-    /usr/bin/python3 tools/compare_plots.py OUT_DIR
+    tools/compare_plots.py OUT_DIR
+
+(installed as /usr/share/velloran-demo/compare_plots.py). It runs under
+Debian's own interpreter, which has Debian's python3-matplotlib; a python3
+found first on PATH (pyenv, a virtualenv) may lack it.
 
 Reads OUT_DIR/poses.csv as build/velloran-compare writes it and checks it
 whole first: a bad table gets one line naming the file, the line and the
@@ -281,11 +286,15 @@ def pyplot():
 
 # What a panel row shows: the curve's place in curves()'s points, the y
 # axis's label, how far apart the methods' lines are moved (so that equal
-# counts stay visible), and whether the axis is logarithmic away from 0.
+# counts stay visible; the legend gives each line's move, and with nine
+# methods the moves stay under half a count, so a line still reads as its
+# own count), and whether the axis is logarithmic away from 0, for a
+# measure that is never negative.
 CROSSINGS = (1, "pairs of outline edges that cross", 0.08, False)
 AREA = (2, "outline area / area at start", 0.0, False)
-FLIPPED = (3, "triangles turned over", 0.5, False)
+FLIPPED = (3, "triangles turned over", 0.08, False)
 DISTORTION = (4, "mean distortion of the triangles", 0.0, True)
+MOVED_TITLE = "each line moved up or down as shown,\nso that equal counts stay apart"
 
 
 def plot(data, methods, stops, joints, measures, title):
@@ -315,19 +324,24 @@ def plot(data, methods, stops, joints, measures, title):
                 label, colour, line = STYLES.get(method, (method, OTHER_COLOUR, "-"))
                 points = data.get((joint, method), [])
                 shift = (k - (len(methods) - 1) / 2) * spread
+                if spread:
+                    label = "%s  %+.2f" % (label, shift)
                 ax.plot([p[0] for p in points], [p[column] + shift for p in points], label=label,
                         color=colour, linestyle=line, linewidth=1.4, drawstyle="steps-mid" if spread else "default")
             for x in stops.get(joint, ()):
                 ax.axvline(x, color="#888888", linestyle="--", linewidth=0.8)
             if logarithmic:
+                # Left to itself, symlog's scale may reach down into
+                # negative decades that no value has.
                 ax.set_yscale("symlog", linthresh=0.01)
+                ax.set_ylim(bottom=0)
             ax.set_title("joint %d, between bones %d and %d" % (joint + 1, joint + 1, joint + 2))
             ax.set_xlabel("bend, degrees (+: the start pose's way)")
             ax.set_xlim(-175, 175)
             ax.grid(True, color="#dddddd", linewidth=0.6)
         for row in grid[m * down:(m + 1) * down]:
             row[0].set_ylabel(ylabel)
-        axes[0].legend(loc="best", fontsize=9)
+        axes[0].legend(loc="best", fontsize=9, title=MOVED_TITLE if spread else None, title_fontsize=9)
     if len(shown) < joints:
         title += "\njoints %s of %d, spread along the chain" % (", ".join(str(j + 1) for j in shown), joints)
     fig.suptitle(title + "   (dashed: the joint limit; beyond it the stress poses)")

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""The README's table of first crossings, from the tables of several runs of
-velloran-compare: for each figure and method, the bend of the figure's most
+"""docs/compare.md's table of first crossings, from the tables of several runs
+of velloran-compare: for each figure and method, the bend of the figure's most
 bent joint (the one bent furthest in the start pose) at which the outline
 first crosses itself, turned against its start bend and with it, and the
-share of the sweep set's poses in which the outline crosses.
+share of the sweep set's poses in which the outline crosses, and the first
+crossing in the curl (every inner joint turned together, either way): the
+joints' mean bend there.
 
     tools/crossing_table.py NAME=OUT_DIR...
 
@@ -15,6 +17,7 @@ Prints a Markdown table.
 """
 
 import csv
+import math
 import sys
 
 from compare_plots import bend_of  # the plots' reading of a joint angle as a bend
@@ -62,20 +65,51 @@ def numbers(poses):
             first[way] = hit
         share = sum(1 for c in sweep if c[m] > 0) / len(sweep)
         result[m] = (first["against"], first["with"], share)
+    curl = curl_first_crossings(poses, methods)
+    result = {m: result[m] + (curl[m],) for m in methods}
     return joint, bends[joint], methods, result
 
 
+def wrapped(degrees):
+    """A turn brought into (-180, 180]."""
+    return degrees - 360 * math.ceil((degrees - 180) / 360)
+
+
+def curl_first_crossings(poses, methods):
+    """{method: the mean bend from straight, in degrees, of the first pose of
+    the curl in which the outline crosses, the nearer of the two ways to the
+    start pose, or None}."""
+    start = poses[0][1]
+    ways = {}   # way (1 or -1) -> [(turn, mean bend, crossings)]
+    for set_name, angles, crossings in poses:
+        if set_name not in ("curl", "curl-stress"):
+            continue
+        turn = sum(wrapped(a - s) for a, s in zip(angles, start)) / len(start)
+        bend = sum(abs(bend_of(a)) for a in angles) / len(angles)
+        ways.setdefault(1 if turn > 0 else -1, []).append((abs(turn), bend, crossings))
+    first = {}
+    for m in methods:
+        hits = []
+        for steps in ways.values():
+            hit = next((b for _, b, c in sorted(steps, key=lambda s: s[0]) if c[m] > 0), None)
+            if hit is not None:
+                hits.append(hit)
+        first[m] = min(hits) if hits else None
+    return first
+
+
 def main():
-    print("| figure | joint (start bend) | method | first crossing, against | first crossing, with | sweep poses crossed |")
-    print("|---|---|---|---|---|---|")
+    print("| figure | joint (start bend) | method | first crossing, against | first crossing, with | sweep poses crossed "
+          "| first crossing in the curl |")
+    print("|---|---|---|---|---|---|---|")
     for argument in sys.argv[1:]:
         name, folder = argument.split("=", 1)
         joint, start_bend, methods, result = numbers(read(folder + "/poses.csv"))
         for m in methods:
-            against, with_, share = result[m]
+            against, with_, share, curl = result[m]
             show = lambda b: "none" if b is None else "%.0f" % b
-            print("| %s | %d (%.0f) | %s | %s | %s | %.1f%% |"
-                  % (name, joint + 1, abs(start_bend), m, show(against), show(with_), 100 * share))
+            print("| %s | %d (%.0f) | %s | %s | %s | %.1f%% | %s |"
+                  % (name, joint + 1, abs(start_bend), m, show(against), show(with_), 100 * share, show(curl)))
 
 
 if __name__ == "__main__":

@@ -21,6 +21,7 @@
 #             (make web; make test where emscripten is there, and under CI)
 #   browser   Chromium, its WebDriver and selenium: the page's browser tests
 #             (make test under CI; skipped elsewhere without them)
+#   lint      clang-format and clang-tidy 14 (make format, format-check, lint)
 #
 # Each make target names every group it needs. Prints the packages it is
 # about to install, then apt-get's own lines: the size of the download, one
@@ -42,6 +43,7 @@ pkgs_plots="python3-matplotlib"
 pkgs_bench="libbenchmark-dev"
 pkgs_web="emscripten nodejs libboost-dev libglm-dev nlohmann-json3-dev libcgal-dev libeigen3-dev cmake make"
 pkgs_browser="chromium chromium-driver python3-selenium"
+pkgs_lint="clang-format-14 clang-tidy-14"
 
 [ "$#" -gt 0 ] || set -- demo
 wanted=""
@@ -56,7 +58,8 @@ for group in "$@"; do
     bench) wanted="$wanted $pkgs_bench" ;;
     web) wanted="$wanted $pkgs_web" ;;
     browser) wanted="$wanted $pkgs_browser" ;;
-    *) echo "usage: $0 demo|test|compare|docs|package|plots|bench|web|browser..." >&2; exit 2 ;;
+    lint) wanted="$wanted $pkgs_lint" ;;
+    *) echo "usage: $0 demo|test|compare|docs|package|plots|bench|web|browser|lint..." >&2; exit 2 ;;
   esac
 done
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The README's table of the mesh's measures, from the tables of several
+"""docs/compare.md's table of the mesh's measures, from the tables of several
 runs of velloran-compare: for each figure and method, at the figure's most
 bent joint (the one bent furthest in the start pose, as
 tools/crossing_table.py takes it), turned against its start bend to the

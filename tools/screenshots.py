@@ -1,5 +1,5 @@
-"""Takes the README's pictures from the real programs on a private Xvfb
-display: docs/help-screen.png, the demo's help screen, and
+"""Takes the pictures of the README and docs/ from the real programs on a
+private Xvfb display: docs/help-screen.png, the demo's help screen, and
 docs/bent-figure.png, the figure bent at two joints with its ribs showing,
 both in a 640x480 window; and docs/live.png, the live viewer in its 1280x720
 window with the first joint turned clockwise to the limit, then

@@ -1,4 +1,5 @@
-"""The README's table of methods against weight sets: for each figure and
+#!/usr/bin/env python3
+"""docs/compare.md's table of methods against weight sets: for each figure and
 method, at the joint the sheet bends, the first bend against the start
 bend at which the outline crosses itself, and at the joint limit the
 flipped triangles and the mean distortion of the mesh.

@@ -9,6 +9,7 @@
 #include <signal.h>              // sigfillset, pthread_sigmask
 #include <stdio.h>               // fprintf, snprintf, fflush
 #include <unistd.h>              // isatty, STDERR_FILENO
+#include <system_error>          // std::system_error, when the thread cannot be made
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -25,8 +26,13 @@ RunStatus::RunStatus(const char *program, bool quiet)
     : done(0), program_(program), terminal_(isatty(STDERR_FILENO) != 0),
       start_(std::chrono::steady_clock::now()), phase_start_(start_), phase_("starting")
 {
-    if (!quiet)
+    if (quiet)
+        return;
+    try {
         thread_ = std::thread(&RunStatus::tell, this);
+    } catch (const std::system_error &) {
+        // No room for the thread (under a limit on memory): the run goes on untold.
+    }
 }
 
 RunStatus::~RunStatus()

@@ -32,7 +32,8 @@ static const double STATUS_TERMINAL_EVERY = 0.2;  // seconds between rewrites of
 class RunStatus {
 public:
     RunStatus(const char *program, bool quiet);
-    // Starts telling, at the pace stderr calls for; quiet: tells nothing.
+    // Starts telling, at the pace stderr calls for; quiet, or when no thread
+    // can be made for it: tells nothing.
     ~RunStatus();
     // finish().
 

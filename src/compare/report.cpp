@@ -8,11 +8,13 @@
 
 #include <stdio.h>               // snprintf
 #include <algorithm>             // std::max
+#include <exception>             // std::exception_ptr, std::rethrow_exception
+#include <mutex>                 // std::mutex
+#include <system_error>          // std::system_error, when a thread cannot be made
 #include <thread>                // std::thread
 
 #include "skinning/placement.h"   // Placement, place_and_measure
-#include "compare/poses.h"       // pose_past_limit
-#include "model/skin.h"          // joint_bend
+#include "compare/poses.h"       // pose_past_limit, pose_bend, CURL_JOINT
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -54,26 +56,42 @@ std::vector<PoseMeasures> measure_poses(const std::vector<Pose> &poses, const Bi
 {
     std::vector<PoseMeasures> measures(poses.size());
     std::atomic<size_t> next(0);
+    std::mutex failed_lock;
+    std::exception_ptr failed;  // the first thing a thread threw
     auto work = [&](bool first) {
-        if (first && run.beside)
-            run.beside();
-        Placement placement;
-        for (size_t i; (i = next++) < poses.size();) {
-            for (Method m : methods) {
-                place_and_measure(m, poses[i], bind, &placement);
-                measures[i].methods[m] = {(int)placement.crossings.size(), placement.area_ratio,
-                                          placement.mesh_measures};
+        try {
+            if (first && run.beside)
+                run.beside();
+            Placement placement;
+            for (size_t i; (i = next++) < poses.size();) {
+                for (Method m : methods) {
+                    place_and_measure(m, poses[i], bind, &placement);
+                    measures[i].methods[m] = {(int)placement.crossings.size(), placement.area_ratio,
+                                              placement.mesh_measures};
+                }
+                if (run.done)
+                    ++*run.done;
             }
-            if (run.done)
-                ++*run.done;
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(failed_lock);
+            if (!failed)
+                failed = std::current_exception();
+            next = poses.size();  // the other threads take no more
         }
     };
     std::vector<std::thread> threads;
-    for (int k = 1; k < std::max(1, run.jobs); k++)
-        threads.emplace_back(work, false);
+    try {
+        for (int k = 1; k < std::max(1, run.jobs); k++)
+            threads.emplace_back(work, false);
+    } catch (const std::system_error &) {
+        // No room for another thread (its stack, under a limit on memory):
+        // the poses are shared among those there are.
+    }
     work(true);
     for (std::thread &thread : threads)
         thread.join();
+    if (failed)
+        std::rethrow_exception(failed);
     return measures;
 }
 
@@ -140,16 +158,16 @@ std::string run_summary(const std::vector<Pose> &poses, const std::vector<PoseMe
 {
     if (poses.empty())
         return "";
-    float start_angle = pose_angle(poses[0], joint);
-    double start_bend = joint_bend(start_angle);
+    double start_bend = pose_bend(poses[0], joint);
     double sign = start_bend >= 0 ? 1 : -1, own = sign * start_bend;
     std::vector<JointPose> turned;
     const JointPose *limit = nullptr;
     for (size_t i = 0; i < poses.size(); i++) {
         const Pose &pose = poses[i];
-        if (pose.joint != joint || pose_angle(pose, joint) == start_angle)
+        double bend = pose_bend(pose, joint);
+        if (pose.joint != joint || bend == start_bend)
             continue;
-        turned.push_back({sign * joint_bend(pose_angle(pose, joint)), i, !pose_past_limit(pose)});
+        turned.push_back({sign * bend, i, !pose_past_limit(pose)});
     }
     for (const JointPose &p : turned)
         if (p.sweep && p.bend < own && (!limit || p.bend < limit->bend))
@@ -167,8 +185,12 @@ std::string run_summary(const std::vector<Pose> &poses, const std::vector<PoseMe
             widths[c] = std::max(widths[c], row[c].size());
 
     char line[128];
-    snprintf(line, sizeof line, "joint %d (start bend %.0f), joint limit %s\n", joint + 1, own,
-             bend_text(limit).c_str());
+    if (joint == CURL_JOINT)
+        snprintf(line, sizeof line, "the curl, every joint at once (mean start bend %.0f), joint limit %s\n", own,
+                 bend_text(limit).c_str());
+    else
+        snprintf(line, sizeof line, "joint %d (start bend %.0f), joint limit %s\n", joint + 1, own,
+                 bend_text(limit).c_str());
     std::string text = line;
     for (const std::vector<std::string> &row : rows) {
         std::string out;

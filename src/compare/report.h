@@ -54,7 +54,8 @@ std::vector<PoseMeasures> measure_poses(const std::vector<Pose> &poses, const Bi
 // run.jobs threads, each taking the next pose not yet taken; each pose's
 // work reads only the pose and bind, so the measures are the same whatever
 // the number of threads. Returns once every pose is measured and beside has
-// returned.
+// returned; what a thread throws (beside included) stops the others and is
+// thrown again here. Threads that cannot be made are done without.
 
 std::string poses_csv(const std::vector<Pose> &poses, const std::vector<PoseMeasures> &measures,
                       const std::vector<Method> &methods = all_methods());
@@ -69,8 +70,9 @@ std::string poses_csv(const std::vector<Pose> &poses, const std::vector<PoseMeas
 
 std::string run_summary(const std::vector<Pose> &poses, const std::vector<PoseMeasures> &measures,
                         const std::vector<Method> &methods, int joint);
-// The closing summary of a run, at joint (as Pose counts it): a line naming
-// the joint (counted from 1), its start bend and its limit, then an aligned
+// The closing summary of a run, at joint (as Pose counts it, CURL_JOINT for
+// the curl, its bends pose_bend's mean): a line naming the joint (counted
+// from 1), its start bend and its limit, then an aligned
 // table of one row per method: the first bend turned against the start bend
 // at which the outline crosses itself, the same turned with it, and the
 // triangles turned over at the joint limit against the start bend. Bends in

@@ -8,10 +8,10 @@
 
 #include <math.h>                  // fabs
 #include <stdio.h>                 // snprintf
-#include <algorithm>               // std::min
+#include <algorithm>               // std::min, std::max, std::copy, std::sort
 
-#include "skinning/placement.h"     // place_and_measure, fit_view, draw_placement
-#include "compare/poses.h"         // pose_angle, pose_past_limit, inner_joints
+#include "skinning/placement.h"   // place_and_measure, fit_view, draw_placement
+#include "compare/poses.h"         // pose_angle, pose_past_limit, inner_joints, STRESS_END_ANGLE
 #include "draw/skin_draw.h"        // show_ribs
 #include "draw/view.h"             // show_bones, colours
 #include "model/skin.h"            // joint_bend
@@ -20,7 +20,6 @@
 // Constants
 // ---------------------------------------------------------------------------
 
-const double sheet_bends[SHEET_ROWS] = {0, 60, 90, 125, 150};
 const Method sheet_methods[SHEET_COLUMNS] = {METHOD_DEMO, METHOD_LBS, METHOD_DQS, METHOD_COR};
 const Method heat_sheet_methods[HEAT_SHEET_COLUMNS] = {METHOD_LBS_HEAT, METHOD_DQS_HEAT, METHOD_COR_HEAT,
                                                        METHOD_DDM_HEAT, METHOD_DDM};
@@ -34,20 +33,37 @@ static const int COLOUR_GRID = 8;      // grey lines between the cells
 // The sheet's joint as long as the chain has it.
 int default_sheet_joint(const Figure &figure)
 {
+    if ((int)figure.bones.size() > SHEET_CURL_BONES)
+        return CURL_JOINT;
     return std::min((int)SHEET_JOINT, inner_joints(figure) - 1);
 }
 
-// Nearest bends of the sheet joint, in the sheet's direction.
-std::vector<const Pose *> pick_sheet_poses(const std::vector<Pose> &poses, int joint)
+// The fixed bends, the limit's and one past it, in order.
+void sheet_row_bends(int limit, double bends[SHEET_ROWS])
 {
+    int fixed = (int)(sizeof SHEET_FIXED_BENDS / sizeof SHEET_FIXED_BENDS[0]);
+    static_assert(sizeof SHEET_FIXED_BENDS / sizeof SHEET_FIXED_BENDS[0] + 2 == SHEET_ROWS,
+                  "the fixed rows, the limit's and the one past it");
+    std::copy(SHEET_FIXED_BENDS, SHEET_FIXED_BENDS + fixed, bends);
+    double at_limit = 180.0 - limit;
+    bends[fixed] = at_limit;
+    bends[fixed + 1] = std::min(std::max(PAST_LIMIT_BEND, at_limit + PAST_LIMIT_MARGIN), 180.0 - STRESS_END_ANGLE);
+    std::sort(bends, bends + SHEET_ROWS);
+}
+
+// Nearest bends of the sheet joint, in the sheet's direction.
+std::vector<const Pose *> pick_sheet_poses(const std::vector<Pose> &poses, int joint, int limit)
+{
+    double bends[SHEET_ROWS];
+    sheet_row_bends(limit, bends);
     std::vector<const Pose *> rows;
-    for (double target : sheet_bends) {
+    for (double target : bends) {
         const Pose *best = nullptr;
         double best_gap = 0;
         for (const Pose &pose : poses) {
             if (pose.joint != joint)
                 continue;
-            double gap = fabs(SHEET_BEND_SIGN * joint_bend(pose_angle(pose, joint)) - target);
+            double gap = fabs(SHEET_BEND_SIGN * pose_bend(pose, joint) - target);
             if (!best || gap < best_gap) {
                 best = &pose;
                 best_gap = gap;
@@ -65,7 +81,7 @@ SheetFlags begin_sheet_drawing(Figure *figure, int joint, MeshFill fill)
     mesh_fill = fill;
     show_bones = 1;
     show_ribs = 1;
-    selected_bone = &figure->bones[joint];
+    selected_bone = &figure->bones[joint == CURL_JOINT ? 0 : joint];
     return saved;
 }
 
@@ -81,7 +97,7 @@ void end_sheet_drawing(const SheetFlags &saved)
 // The bend, and whether the bare turn took the pose past the limit.
 void sheet_label(const Pose &pose, int joint, char *text, size_t size)
 {
-    snprintf(text, size, "bend %.1f deg%s", joint_bend(pose_angle(pose, joint)),
+    snprintf(text, size, "%s %.1f deg%s", joint == CURL_JOINT ? "curl" : "bend", pose_bend(pose, joint),
              pose_past_limit(pose) ? ", past limit" : "");
 }
 

@@ -25,6 +25,7 @@
 
 enum {
     SHEET_JOINT = 1,       // the default: the end joint of bone 1 from 0, joint 2 counted from 1
+    SHEET_CURL_BONES = 4,  // a figure of more bones shows the curl by default, every joint at once
     SHEET_ROWS = 5,
     SHEET_COLUMNS = 4,       // sheet.png, sheet-mesh.png and sweep.gif: the zone-weight methods
     HEAT_SHEET_COLUMNS = 5,  // sheet-heat.png: the heat-weight methods and ddm
@@ -37,7 +38,11 @@ enum {
 // the way in which a pose moves furthest from the bind pose for its bend.
 static const double SHEET_BEND_SIGN = -1;     // joint_bend of those poses is negative
 
-extern const double sheet_bends[SHEET_ROWS];  // 0, 60, 90, 125, 150 degrees
+// The rows' bends that do not hang on the figure's limit, in degrees; the
+// fourth row is the joint limit's bend, the fifth the stress poses' past it.
+static const double SHEET_FIXED_BENDS[] = {0, 60, 90};
+static const double PAST_LIMIT_BEND = 150;    // the fifth row's, unless the limit is that far
+static const double PAST_LIMIT_MARGIN = 10;   // how far past the limit it is then
 
 // ---------------------------------------------------------------------------
 // Records
@@ -58,12 +63,22 @@ extern const Method heat_sheet_methods[HEAT_SHEET_COLUMNS];  // lbs-heat, dqs-he
 // ---------------------------------------------------------------------------
 
 int default_sheet_joint(const Figure &figure);
-// SHEET_JOINT, or the figure's last inner joint when it has fewer.
+// CURL_JOINT for a figure of more than SHEET_CURL_BONES bones, where one
+// joint's bend shows little of the chain; else SHEET_JOINT, or the figure's
+// last inner joint when it has fewer.
 
-std::vector<const Pose *> pick_sheet_poses(const std::vector<Pose> &poses, int joint);
-// For each of sheet_bends, the pose of the joint's sweep or stress poses
-// (joint as Pose counts it) whose bend times SHEET_BEND_SIGN is nearest (the
-// first of equals).
+void sheet_row_bends(int limit, double bends[SHEET_ROWS]);
+// The bends the sheet's rows show for a figure whose joint limit is limit
+// (whole degrees), in rising order: SHEET_FIXED_BENDS, the bend at the
+// limit (180 - limit), and past it PAST_LIMIT_BEND, or PAST_LIMIT_MARGIN
+// past the limit's bend when that is further, no further than the stress
+// poses go (180 - STRESS_END_ANGLE). The demo's limit of 55 gives 0, 60,
+// 90, 125 and 150.
+
+std::vector<const Pose *> pick_sheet_poses(const std::vector<Pose> &poses, int joint, int limit);
+// For each of sheet_row_bends(limit), the pose of the joint's sweep or
+// stress poses (joint as Pose counts it; CURL_JOINT: the curl's) whose
+// pose_bend times SHEET_BEND_SIGN is nearest (the first of equals).
 
 SheetFlags begin_sheet_drawing(Figure *figure, int joint, MeshFill fill);
 // Shows the bones and ribs and the fill, and selects the joint's inner
@@ -76,7 +91,7 @@ void end_sheet_drawing(const SheetFlags &saved);
 void sheet_label(const Pose &pose, int joint, char *text, size_t size);
 // The cells' extra label text for the pose: "bend B deg", B the joint's
 // joint_bend with one decimal (positive the way the start pose bends, as in
-// the plots), followed by ", past limit" when the bare turn took the
+// the plots), or "curl B deg" with the curl's mean bend, followed by ", past limit" when the bare turn took the
 // pose there (pose_past_limit).
 
 bool draw_cell_row(BITMAP *target, int y, const Placement *placements, int count, const FigureView &view,

@@ -30,7 +30,7 @@ static const unsigned char LOOP_FOREVER[3] = {1, 0, 0};  // NETSCAPE2.0 sub-bloc
 // The joint's bend, signed so that the sheet's way is positive.
 static double sheet_way_bend(const Pose &pose, int joint)
 {
-    return SHEET_BEND_SIGN * joint_bend(pose_angle(pose, joint));
+    return SHEET_BEND_SIGN * pose_bend(pose, joint);
 }
 
 // The start pose, then the sheet's way in bend order, spread evenly.

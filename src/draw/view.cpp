@@ -217,6 +217,12 @@ void draw_model_line(double x1, double y1, double x2, double y2, int colour)
                       colour);
 }
 
+// The walk of draw_model_line, from pixel ends.
+void draw_pixel_line(BITMAP *bitmap, int x1, int y1, int x2, int y2, int colour)
+{
+    draw_clipped_line(bitmap, x1, y1, x2, y2, colour);
+}
+
 // A box cut to the bitmap's clipping rectangle, noted in its parent's
 // coordinates.
 void note_drawn_box(BITMAP *bitmap, int x, int y, int w, int h)

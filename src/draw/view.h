@@ -57,6 +57,11 @@ void draw_model_line(double x1, double y1, double x2, double y2, int colour);
 // back_buffer's clipping rectangle. The pixels drawn are noted in
 // drawn_rows.
 
+void draw_pixel_line(BITMAP *bitmap, int x1, int y1, int x2, int y2, int colour);
+// Draws the pixels of the library's line() from pixel (x1, y1) to (x2, y2)
+// that lie in bitmap's clipping rectangle, as draw_model_line walks them,
+// and notes them in drawn_rows.
+
 void note_drawn_box(BITMAP *bitmap, int x, int y, int w, int h);
 // Notes in drawn_rows (if set) the pixels x..x+w-1 by y..y+h-1 of bitmap
 // that lie in its clipping rectangle: the box of a text or a mark drawn

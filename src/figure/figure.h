@@ -14,7 +14,9 @@
 #ifndef FIGURE_H
 #define FIGURE_H
 
+#include <array>           // std::array
 #include <string>          // std::string
+#include <utility>         // std::pair
 #include <vector>          // std::vector
 
 #include "model/bones.h"   // Bone
@@ -64,6 +66,14 @@ struct FigureData {
     std::vector<BlendShares> blend;      // N
     int limit;                           // the joint limit, as joint_limit
     std::vector<ChainBinding> outline;   // in ring order
+    // A mesh of the figure's own (format 2), in place of the one build_mesh
+    // makes: its first outline.size() vertices are the outline's points in
+    // ring order. Empty: the figure has none.
+    std::vector<ChainJoint> mesh_vertices;
+    std::vector<std::array<int, 3>> mesh_triangles;        // each of positive area, y down
+    std::vector<std::vector<std::pair<int, double>>> weights;  // per mesh vertex: (bone from 0, weight); empty: none
+    std::vector<std::array<double, 2>> uv;                 // per mesh vertex, 0 to 1 of the texture, v down
+    std::string texture;                                   // the sprite's PNG, relative to the figure file
 };
 
 // A figure ready to be placed and turned. Its records point into its own

@@ -7,6 +7,8 @@
 
 #include "figure/pose.h"
 
+#include <math.h>          // sqrt
+
 // ---------------------------------------------------------------------------
 // Globals
 // ---------------------------------------------------------------------------
@@ -93,4 +95,69 @@ Outline current_outline(const Figure &figure)
     for (const SkinPoint &point : figure.skin)
         outline.push_back(skin_point_of(point));
     return outline;
+}
+
+// place_skin_point on a skin point of that bone.
+PosedPoint place_binding(const ChainBinding &binding, const std::vector<Bone> &bones)
+{
+    SkinPoint point = {};
+    point.t = (float)binding.t;
+    point.offset = (float)binding.offset;
+    point.bone = const_cast<Bone *>(&bones[binding.bone]);  // read, never written
+    place_skin_point(&point);
+    return {point.base_x, point.base_y, point.off_x, point.off_y};
+}
+
+// Newton's corrections of a binding toward (x, y); its miss squared.
+static double correct_binding(const std::vector<Bone> &bones, double x, double y, ChainBinding *c)
+{
+    auto error = [&](const ChainBinding &b, double *ex, double *ey) {
+        PlanePoint p = posed_skin_point(place_binding(b, bones));
+        *ex = x - p.x();
+        *ey = y - p.y();
+        return *ex * *ex + *ey * *ey;
+    };
+    double ex, ey, err = error(*c, &ex, &ey);
+    for (int step = 0; step < PLACED_BIND_STEPS && err > 0; step++) {
+        ChainBinding ct = *c, co = *c;
+        ct.t += PLACED_BIND_DELTA;
+        co.offset += PLACED_BIND_DELTA;
+        double tx, ty, ox, oy;
+        error(ct, &tx, &ty);
+        error(co, &ox, &oy);
+        double a = (ex - tx) / PLACED_BIND_DELTA, b = (ex - ox) / PLACED_BIND_DELTA;
+        double d = (ey - ty) / PLACED_BIND_DELTA, e = (ey - oy) / PLACED_BIND_DELTA;
+        double det = a * e - b * d;
+        if (det == 0)
+            break;
+        ChainBinding next = *c;
+        next.t += (e * ex - b * ey) / det;
+        next.offset += (a * ey - d * ex) / det;
+        double nx, ny, next_err = error(next, &nx, &ny);
+        if (!(next_err < err))
+            break;
+        *c = next, ex = nx, ey = ny, err = next_err;
+    }
+    return err;
+}
+
+// The nearest bone's binding corrected, then, while it misses, each other
+// bone's in the chain's order; the first within tolerance, or the nearest.
+ChainBinding bind_where_placed(const std::vector<ChainJoint> &joints, const std::vector<Bone> &bones, double x,
+                               double y, double tolerance, double *miss)
+{
+    ChainBinding best = bind_to_chain(joints, x, y);
+    double best_err = correct_binding(bones, x, y, &best);
+    for (size_t b = 0; b + 1 < joints.size() && best_err > tolerance * tolerance; b++) {
+        if ((int)b == best.bone)
+            continue;
+        std::vector<ChainJoint> one = {joints[b], joints[b + 1]};
+        ChainBinding c = bind_to_chain(one, x, y);
+        c.bone = (int)b;
+        double err = correct_binding(bones, x, y, &c);
+        if (err < best_err)
+            best = c, best_err = err;
+    }
+    *miss = sqrt(best_err);
+    return best;
 }

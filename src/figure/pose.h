@@ -8,16 +8,24 @@
 
 #include <vector>                // std::vector
 
-#include "figure/figure.h"       // Figure
+#include "figure/figure.h"       // Figure, ChainBinding, bind_to_chain
 #include "geometry/measures.h"   // Outline, PlanePoint
 #include "model/bones.h"         // Bone
-#include "model/skin.h"          // SkinPoint
+#include "model/skin.h"          // SkinPoint, place_skin_point
 
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
 
 static const float SWEEP_STEP = 1.0f;           // library units, 256 to a turn: one key press's turn
+
+// Binding a point where the demo's rule puts it back (bind_where_placed).
+static const int PLACED_BIND_STEPS = 8;
+static const double PLACED_BIND_DELTA = 1e-3;   // the step in t and offset of the differences
+// How far, as a share of the figure's length and the point's distance from
+// 0, the demo's rule may put an [x, y] point from where it is drawn: float's
+// rounding, many times over, but far below a fold's miss.
+static const double PLACED_MISS_SHARE = 1e-5;
 
 // ---------------------------------------------------------------------------
 // Records
@@ -78,5 +86,23 @@ PlanePoint posed_skin_point(const PosedPoint &point);
 
 Outline current_outline(const Figure &figure);
 // skin_point_of every point of the figure's skin as it stands, in ring order.
+
+PosedPoint place_binding(const ChainBinding &binding, const std::vector<Bone> &bones);
+// Where the demo's rule (place_skin_point) puts a point of that binding,
+// t and offset taken in float as a skin point holds them, with the bones as
+// they stand.
+
+ChainBinding bind_where_placed(const std::vector<ChainJoint> &joints, const std::vector<Bone> &bones, double x,
+                               double y, double tolerance, double *miss);
+// The binding whose place_binding lies at (x, y): bind_to_chain's nearest
+// bone, its t and offset then corrected by Newton's method (the rule's
+// Jacobian by differences of PLACED_BIND_DELTA), at most PLACED_BIND_STEPS
+// times, a step that does not bring the point nearer not taken; where that
+// misses by more than tolerance, the same from each other bone in turn, the
+// first within tolerance taken, or else the nearest miss. Near a bent joint
+// the rule turns a point of its zone; bound straight from where it lies, it
+// would be turned away from there. bones are the chain the joints give, as
+// build_figure makes it; *miss is how far from (x, y) the rule then puts the
+// point (more than tolerance where it cannot: in the fold of a sharp bend).
 
 #endif

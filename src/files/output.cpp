@@ -1,5 +1,6 @@
 // output: temporary files, each written whole and checked, then renamed into
-// place; removed again on failure or an ending signal.
+// place as one set under a record that puts the old set back; removed again
+// on failure or an ending signal.
 
 // ---------------------------------------------------------------------------
 // Includes
@@ -17,7 +18,7 @@
 #include <string.h>     // strerror, memcmp, strlen
 #include <sys/file.h>   // flock: a live run's mark on its temporary files
 #include <sys/mman.h>   // memfd_create: the PNG's bytes in memory
-#include <sys/stat.h>   // stat, fstat, S_ISDIR, S_ISREG, umask, fchmod
+#include <sys/stat.h>   // stat, fstat, S_ISDIR, S_ISREG, umask, fchmod, mkdir
 #include <unistd.h>     // access, faccessat, write, pread, fsync, close, unlink, _exit
 
 #include <set>          // std::set: each folder synced once
@@ -29,6 +30,17 @@
 // ---------------------------------------------------------------------------
 
 const char TEMPORARY_PREFIX[] = ".velloran-compare-tmp.";
+
+// The record of a set being replaced, in the set's folder, and the hidden
+// names the old files wait under meanwhile: KEPT_PREFIX + the file's place
+// in the record, counted from 0.
+static const char JOURNAL_NAME[] = ".velloran-compare-journal";
+static const char KEPT_PREFIX[] = ".velloran-compare-old.";
+
+// The record's first line and its last: a record without its last line was
+// not written by a run of this program and is refused.
+static const char JOURNAL_HEADER[] = "velloran-compare set replacement 1\n";
+static const char JOURNAL_END[] = "end\n";
 
 static const char RANDOM_PART[] = "XXXXXX";  // mkstemp's pattern, after a '.'
 
@@ -56,6 +68,13 @@ static const unsigned char PNG_END[PNG_END_SIZE] = {0, 0, 0, 0, 'I', 'E', 'N', '
 // which may not allocate: a free slot starts with '\0'. Changed only with
 // the ending signals held.
 static char slot_paths[SLOT_COUNT][PATH_MAX];
+
+// One file of a set being replaced, as its record names it: its name in the
+// folder and whether an old file stood there, now kept under its hidden name.
+struct JournalEntry {
+    std::string name;
+    bool had_old;
+};
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -115,6 +134,15 @@ std::string out_dir_problem(const std::string &dir)
     if (access(dir.c_str(), W_OK | X_OK) != 0)
         return "output folder '" + dir + "' is not writable: " + strerror(errno);
     return "";
+}
+
+// The folder made if nothing is there, then checked.
+std::string make_out_dir(const std::string &dir)
+{
+    struct stat info;
+    if (lstat(dir.c_str(), &info) != 0 && errno == ENOENT && mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST)
+        return "output folder '" + dir + "': " + strerror(errno);
+    return out_dir_problem(dir);
 }
 
 // Whether a folder entry is named as this program's temporary files are.
@@ -396,48 +424,268 @@ std::string replace_problem(const std::string &path)
     return "";
 }
 
-// Every pending file into its place, then the renames onto the disk.
+// The name part of a path.
+static std::string name_of(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Syncs a folder's entries to the disk; false with errno set.
+static bool sync_folder(const std::string &folder)
+{
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool synced = fsync(fd) == 0;
+    int reason = errno;
+    close(fd);
+    errno = reason;
+    return synced;
+}
+
+// Takes the folder's lock, waiting for a run that is replacing a set there;
+// the descriptor that holds it, or -1 where the folder cannot be opened.
+// Where the file system has no locks the descriptor holds none.
+static int lock_folder(const std::string &dir)
+{
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+        while (flock(fd, LOCK_EX) != 0 && errno == EINTR)
+            continue;
+    return fd;
+}
+
+// Where the old file of the record's entry `index` waits.
+static std::string kept_path(const std::string &dir, size_t index)
+{
+    return dir + "/" + KEPT_PREFIX + std::to_string(index);
+}
+
+// The record's bytes: its header, then for each file 'o' (an old file was
+// there) or 'n' and its name, each ended by a NUL, which no name holds.
+static std::string journal_text(const std::vector<JournalEntry> &entries)
+{
+    std::string text = JOURNAL_HEADER;
+    for (const JournalEntry &entry : entries) {
+        text += entry.had_old ? 'o' : 'n';
+        text += entry.name;
+        text += '\0';
+    }
+    return text + JOURNAL_END;
+}
+
+// Reads the record in dir: true with *found false when there is none, true
+// with the entries when it is whole; false with error set otherwise.
+static bool read_journal(const std::string &dir, std::vector<JournalEntry> *entries, bool *found,
+                         std::string *error)
+{
+    std::string path = dir + "/" + JOURNAL_NAME;
+    *found = false;
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return true;
+        *error = "cannot read '" + path + "': " + strerror(errno);
+        return false;
+    }
+    std::string text;
+    bool read = read_all(fd, &text);
+    int reason = errno;
+    close(fd);
+    if (!read) {
+        *error = "cannot read '" + path + "': " + strerror(reason);
+        return false;
+    }
+    size_t header = strlen(JOURNAL_HEADER), ending = strlen(JOURNAL_END);
+    bool whole = text.size() >= header + ending && text.compare(0, header, JOURNAL_HEADER) == 0 &&
+                 text.compare(text.size() - ending, ending, JOURNAL_END) == 0;
+    entries->clear();
+    for (size_t at = header; whole && at < text.size() - ending;) {
+        size_t nul = text.find('\0', at);
+        whole = nul != std::string::npos && nul < text.size() - ending && nul > at + 1 &&
+                (text[at] == 'o' || text[at] == 'n');
+        if (whole) {
+            std::string name = text.substr(at + 1, nul - at - 1);
+            whole = name.find('/') == std::string::npos && name != "." && name != "..";
+            entries->push_back({name, text[at] == 'o'});
+        }
+        at = nul + 1;
+    }
+    if (!whole) {
+        *error = "'" + path + "' is not a record this program wrote: remove it by hand";
+        return false;
+    }
+    *found = true;
+    return true;
+}
+
+// Puts the old set back as the record names it, whatever step of its
+// replacement was reached: each kept old file returns to its name, and a
+// name that had no old file loses what came in its place. Then the record
+// goes. False with error set if a step fails; the record then stays for
+// the next run.
+static bool put_back(const std::string &dir, const std::vector<JournalEntry> &entries, std::string *error)
+{
+    for (size_t i = 0; i < entries.size(); i++) {
+        std::string final_name = dir + "/" + entries[i].name, kept = kept_path(dir, i);
+        struct stat info;
+        bool moved = true;
+        if (entries[i].had_old) {
+            // Not yet moved aside when it is missing: then still in place.
+            if (lstat(kept.c_str(), &info) == 0)
+                moved = rename(kept.c_str(), final_name.c_str()) == 0;
+        } else if (lstat(final_name.c_str(), &info) == 0) {
+            moved = !S_ISDIR(info.st_mode) && unlink(final_name.c_str()) == 0;
+        }
+        if (!moved) {
+            *error = "cannot put the old '" + final_name + "' back: " + strerror(errno) +
+                     " (the next run tries again)";
+            return false;
+        }
+    }
+    if (!sync_folder(dir) || unlink((dir + "/" + JOURNAL_NAME).c_str()) != 0) {
+        *error = "cannot finish putting the old files back in '" + dir + "': " + strerror(errno) +
+                 " (the next run tries again)";
+        return false;
+    }
+    sync_folder(dir);
+    return true;
+}
+
+// Removes the old files a finished replacement kept: there is no record.
+static void remove_kept_files(const std::string &dir)
+{
+    DIR *folder = opendir(dir.c_str());
+    if (!folder)
+        return;
+    size_t prefix = strlen(KEPT_PREFIX);
+    while (dirent *entry = readdir(folder)) {
+        const char *name = entry->d_name;
+        size_t length = strlen(name);
+        bool kept = length > prefix && strncmp(name, KEPT_PREFIX, prefix) == 0;
+        for (size_t i = prefix; kept && i < length; i++)
+            kept = name[i] >= '0' && name[i] <= '9';
+        struct stat info;
+        std::string path = dir + "/" + name;
+        if (kept && lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+            unlink(path.c_str());
+    }
+    closedir(folder);
+}
+
+// With the folder's lock held: the interrupted set back, then what a
+// finished one kept removed.
+static bool restore_locked(const std::string &dir, std::string *error)
+{
+    std::vector<JournalEntry> entries;
+    bool found;
+    if (!read_journal(dir, &entries, &found, error))
+        return false;
+    if (found && !put_back(dir, entries, error))
+        return false;
+    remove_kept_files(dir);
+    return true;
+}
+
+// Restores what a killed run left half replaced, under the folder's lock.
+bool restore_interrupted_set(const std::string &dir, std::string *error)
+{
+    sigset_t before;
+    hold_signals(&before);
+    int lock = lock_folder(dir);
+    bool restored = lock < 0 || restore_locked(dir, error);
+    if (lock >= 0)
+        close(lock);
+    release_signals(&before);
+    return restored;
+}
+
+// The set into place as a journal does: the record first, then every old
+// file under its hidden name, then every new file under its final name;
+// the record's removal is the moment the new set counts. A failure before
+// it puts the old set back.
 bool commit_pending(std::vector<PendingFile> *pending, std::string *error)
 {
     for (const PendingFile &file : *pending) {
         *error = replace_problem(file.final_name);
+        if (error->empty() && folder_of(file.final_name) != folder_of(pending->front().final_name))
+            *error = "cannot replace '" + file.final_name + "' with the rest of its set: another folder";
         if (!error->empty()) {
             discard_pending(pending);
             return false;
         }
     }
+    if (pending->empty())
+        return true;
+    std::string dir = folder_of(pending->front().final_name), journal = dir + "/" + JOURNAL_NAME;
     sigset_t before;
     hold_signals(&before);
-    size_t done = 0;
-    std::set<std::string> folders;
-    for (; done < pending->size(); done++) {
-        PendingFile &file = (*pending)[done];
+    int lock = lock_folder(dir);
+    // A run killed since this one started may have left its set half
+    // replaced: that comes back first.
+    std::vector<JournalEntry> entries;
+    std::vector<PendingFile> record;
+    bool done = restore_locked(dir, error);
+    for (const PendingFile &file : *pending) {
+        struct stat info;
+        entries.push_back({name_of(file.final_name), lstat(file.final_name.c_str(), &info) == 0});
+    }
+    done = done && write_pending_text(dir, JOURNAL_NAME, journal_text(entries), &record, error);
+    if (done && rename(record[0].temporary.c_str(), journal.c_str()) != 0) {
+        *error = "cannot rename '" + record[0].temporary + "' to '" + journal + "': " + strerror(errno);
+        done = false;
+    }
+    if (done)
+        record[0].temporary.clear();
+    discard_pending(&record);
+    bool recorded = done;
+    if (done && !sync_folder(dir)) {
+        *error = "cannot sync the folder '" + dir + "': " + strerror(errno);
+        done = false;
+    }
+    for (size_t i = 0; done && i < entries.size(); i++) {
+        std::string kept = kept_path(dir, i);
+        if (entries[i].had_old && rename((*pending)[i].final_name.c_str(), kept.c_str()) != 0) {
+            *error = "cannot rename '" + (*pending)[i].final_name + "' to '" + kept + "': " + strerror(errno);
+            done = false;
+        }
+    }
+    for (size_t i = 0; done && i < pending->size(); i++) {
+        PendingFile &file = (*pending)[i];
         if (rename(file.temporary.c_str(), file.final_name.c_str()) != 0) {
             *error = "cannot rename '" + file.temporary + "' to '" + file.final_name + "': " + strerror(errno);
-            break;
+            done = false;
+        } else {
+            file.temporary.clear();
         }
-        slot_paths[file.slot][0] = '\0';
-        close(file.lock_fd);
-        folders.insert(folder_of(file.final_name));
     }
-    bool renamed = done == pending->size();
-    pending->erase(pending->begin(), pending->begin() + done);
-    release_signals(&before);
-    discard_pending(pending);
-
+    if (done && !sync_folder(dir)) {
+        *error = "cannot sync the folder '" + dir + "': " + strerror(errno);
+        done = false;
+    }
+    if (done && unlink(journal.c_str()) != 0) {
+        *error = "cannot remove '" + journal + "': " + strerror(errno);
+        done = false;
+    }
     bool synced = true;
-    for (const std::string &folder : folders) {
-        int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0 || fsync(fd) != 0) {
-            if (renamed && synced)
-                *error = "cannot sync the folder '" + folder + "' after the files were put in place: " +
-                         strerror(errno);
-            synced = false;
-        }
-        if (fd >= 0)
-            close(fd);
+    if (done) {
+        // The new set counts now; a crash before this sync may still bring
+        // the record back, and with it the old set: the run says so.
+        remove_kept_files(dir);
+        synced = sync_folder(dir);
+        if (!synced)
+            *error = "cannot sync the folder '" + dir + "' after the files were put in place: " + strerror(errno);
+    } else if (recorded) {
+        std::string undo_error;
+        if (!put_back(dir, entries, &undo_error))
+            *error += "; " + undo_error;
     }
-    return renamed && synced;
+    discard_pending(pending);
+    if (lock >= 0)
+        close(lock);
+    release_signals(&before);
+    return done && synced;
 }
 
 // Removes what was not renamed.
@@ -446,7 +694,8 @@ void discard_pending(std::vector<PendingFile> *pending)
     sigset_t before;
     hold_signals(&before);
     for (const PendingFile &file : *pending) {
-        unlink(file.temporary.c_str());
+        if (!file.temporary.empty())
+            unlink(file.temporary.c_str());
         slot_paths[file.slot][0] = '\0';
         if (file.lock_fd >= 0)
             close(file.lock_fd);

@@ -5,9 +5,13 @@
 //
 // Each file is first written in full under a temporary name in the output
 // folder, synced and checked; only when all of them are complete, and every
-// final name can take its file, are they renamed into place, one at a time,
-// each whole, and the folder synced. On
-// any failure, and on SIGINT, SIGTERM or SIGHUP, the temporary files are
+// final name can take its file, are they put into place as one set, as a
+// journal does: a record of the set is written first, the old files wait
+// under hidden names while the new ones are renamed in, and the record's
+// removal makes the new set the one that counts. A failure before that puts
+// the old set back; a run killed before it leaves the record, and the next
+// run in the folder puts the old set back before it does anything else.
+// On any failure, and on SIGINT, SIGTERM or SIGHUP, the temporary files are
 // removed again. A run that was killed outright leaves its temporary files;
 // the next run in the same folder removes them.
 #ifndef OUTPUT_H
@@ -53,6 +57,11 @@ std::string out_dir_problem(const std::string &dir);
 // Empty when dir is an existing folder this process may create files in;
 // otherwise why not, as one line naming the folder.
 
+std::string make_out_dir(const std::string &dir);
+// out_dir_problem of dir, made first as mkdir makes a folder when nothing is
+// there: dir itself, not its parents, so a missing parent is still the
+// one-line problem.
+
 void remove_stale_temporaries(const std::string &dir);
 // Removes the temporary files of earlier runs in dir that were killed
 // before they could: regular files named by TEMPORARY_PREFIX's pattern
@@ -86,13 +95,26 @@ std::string replace_problem(const std::string &path);
 // path: a directory, a FIFO or another kind of file is not this run's to
 // replace, and a read-only file is one its owner meant to keep.
 
+bool restore_interrupted_set(const std::string &dir, std::string *error);
+// Puts back the old set a run killed while replacing it in dir left, as its
+// record names it, and removes the old files a finished replacement had no
+// time to remove; waits meanwhile for a run replacing a set there. True
+// when there was nothing to do or it is done; false with error set (one
+// line) when a step failed, the record then kept for the next try.
+
 bool commit_pending(std::vector<PendingFile> *pending, std::string *error);
-// First checks every final name (replace_problem); if one cannot take its
-// file, removes every pending file, sets error and returns false with
-// nothing renamed. Then renames every pending file to its final name, the
-// ending signals held off meanwhile, and syncs the folders they are in. If
-// a rename still fails, removes the files not yet renamed, sets error and
-// returns false; the files renamed before it stay. Empties pending.
+// Puts every pending file in place under its final name, all in one folder,
+// as one set: afterwards either every new file is in place or every old
+// file is as it was, whatever fails or however the process ends. First
+// checks every final name (replace_problem); if one cannot take its file,
+// removes every pending file, sets error and returns false with nothing
+// renamed. Then, the ending signals held off and the folder's lock taken,
+// restores a set another run left half replaced, records the set, moves
+// the old files aside, renames the new ones in and syncs the folder. If a
+// step fails, puts the old set back, removes the pending files, sets error
+// and returns false. If only the folder's last sync fails, the new set is in
+// place and it still sets error and returns false: a crash before the disk
+// caught up could bring the old set back. Empties pending.
 
 void discard_pending(std::vector<PendingFile> *pending);
 // Removes every pending file and empties the list.

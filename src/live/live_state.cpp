@@ -10,17 +10,20 @@
 #include <stdio.h>                // snprintf
 #include <string.h>               // strcmp, memcpy
 
-#include "figure/pose.h"          // capture_pose, restore_pose, Pose, SWEEP_STEP
+#include <functional>             // std::function, each pose visited
+
 #include "control/autopilot.h"    // auto_step_chain
 #include "control/keyboard.h"     // handle_input, key_pressed_once, auto_control
 #include "draw/frame_state.h"     // frame_state_changed
 #include "draw/skin_draw.h"       // show_ribs
 #include "draw/view.h"            // view_*, show_bones
+#include "figure/pose.h"          // capture_pose, restore_pose, Pose, SWEEP_STEP
 #include "mesh/mesh_fill.h"       // mesh_fill, fill_names
 #include "weights/weight_fill.h"  // weights_shown
 #include "model/bones.h"          // selection, bone_at
 #include "model/rotate.h"         // rotate_bone, joint_limit_on
 #include "platform/i_system.h"    // i_key_down, SCAN_*
+#include "skinning/skinning.h"    // place_pose
 
 // ---------------------------------------------------------------------------
 // Records
@@ -82,27 +85,22 @@ static void back_to_start(void)
     joint_side = start.joint_side;
 }
 
-// Turns the selected joint by step until the limit refuses.
-static void turn_to_limit(float step)
-{
-    while (rotate_bone(step)) {
-    }
-}
-
-// Each joint alone, then all of them together, each way to the limit.
-std::vector<Pose> limit_poses(void)
+// Each joint alone, then all of them together, each way to the limit, a
+// step at a time, every pose on the way visited.
+void visit_reachable_poses(const std::function<void(const Pose &)> &visit)
 {
     int limit_was = joint_limit_on;
     joint_limit_on = 1;
-    std::vector<Pose> poses;
-    int joints = inner_joints(live_figure);
+    int joints = inner_joints(live_figure), count = 0;
+    back_to_start();
+    visit(capture_pose(live_figure, "reach", count++, -1, 0));
     for (float step : {SWEEP_STEP, -SWEEP_STEP}) {
         for (int joint = 0; joint < joints; joint++) {
             back_to_start();
             select_live_bone(joint);
             joint_side = 1;
-            turn_to_limit(step);
-            poses.push_back(capture_pose(live_figure, "limit", (int)poses.size(), joint, step));
+            while (rotate_bone(step))
+                visit(capture_pose(live_figure, "reach", count++, joint, step));
         }
         // Every joint a step at a time, from the root out, until none turns.
         back_to_start();
@@ -113,16 +111,16 @@ std::vector<Pose> limit_poses(void)
                 select_live_bone(joint);
                 turned |= rotate_bone(step);
             }
+            if (turned)
+                visit(capture_pose(live_figure, "reach", count++, -1, step));
         }
-        poses.push_back(capture_pose(live_figure, "limit", (int)poses.size(), -1, step));
     }
     back_to_start();
     joint_limit_on = limit_was;
-    return poses;
 }
 
-// The start as it stands, its placements and the view that fits them and
-// the limit poses.
+// The start as it stands, its binding and the view that fits every pose
+// the keys reach from it.
 void init_live_state(const FigureData &data, int width, int height)
 {
     live_figure = build_figure(data);
@@ -139,20 +137,20 @@ void init_live_state(const FigureData &data, int width, int height)
     start.ddm_pane = live_ddm_pane;
     start.weights_shown = weights_shown;
 
-    // One pose at a time, so that a long chain's many poses are never all
-    // placed at once.
-    std::vector<Pose> poses = limit_poses();
-    poses.push_back(start.pose);
+    // One pose at a time, as the sweeps make them: a long chain's poses are
+    // never all kept at once. The panes' methods as the viewer starts (demo,
+    // lbs, dqs and cor): the heat weights and ddm (W, D) are left to the
+    // same view. The box takes in the bones and the skin points alone, so
+    // nothing is measured.
     ViewBox box = EMPTY_VIEW_BOX;
-    // The panes' methods as the viewer starts (demo, lbs, dqs and cor): the
-    // heat weights and ddm (W, D) are left to the same view.
     Placement placement;
-    for (const Pose &pose : poses) {
+    visit_reachable_poses([&](const Pose &pose) {
+        placement.bones = pose.bones;
         for (int p = 0; p < LIVE_PANES; p++) {
-            place_and_measure(live_pane_method(p), pose, bind, &placement);
+            place_pose(live_pane_method(p), pose, bind, &placement.points);
             take_in_placement(&box, placement);
         }
-    }
+    });
     int x, y, w, h;
     live_pane_rect(0, width, height, &x, &y, &w, &h);
     start.view = fit_view_to_box(box, w, h);
@@ -300,14 +298,21 @@ static double wrap_degrees(double degrees)
     return degrees;
 }
 
-// The selection, the angle at its joint, how far that joint has turned
+// The selection, the joint that turns, its angle, how far it has turned
 // since the start, and the switches.
 void live_status_text(char line[LIVE_STATUS_SIZE])
 {
     float angle = selected_bone->joint_angle[joint_side];
     double turned = wrap_degrees((double)angle - start.pose.bones[selected_index].joint_angle[joint_side]);
-    snprintf(line, LIVE_STATUS_SIZE, "bone %d of %d  joint %d  angle %.1f  bend from start %+.1f  auto %s%s%s%s%s%s%s",
-             selected_index + 1, (int)live_figure.bones.size(), joint_side, angle, turned,
+    // Joint K lies between bones K and K + 1: bone K's end, bone K + 1's start.
+    int bones = (int)live_figure.bones.size(), joint = selected_index + joint_side;
+    char turns[32];
+    if (joint >= 1 && joint < bones)
+        snprintf(turns, sizeof turns, "turns at joint %d", joint);
+    else
+        snprintf(turns, sizeof turns, "turns at no joint (chain end)");
+    snprintf(line, LIVE_STATUS_SIZE, "bone %d of %d  %s  angle %.1f  bend from start %+.1f  auto %s%s%s%s%s%s%s",
+             selected_index + 1, bones, turns, angle, turned,
              auto_control ? "on" : "off", joint_limit_on ? "" : "  limit off",
              mesh_fill == FILL_NONE || weights_shown ? "" : "  fill ",
              mesh_fill == FILL_NONE || weights_shown ? "" : fill_names[mesh_fill],

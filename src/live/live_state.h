@@ -9,6 +9,7 @@
 
 #include <stddef.h>            // size_t
 
+#include <functional>          // std::function
 #include <vector>              // std::vector
 
 #include "skinning/placement.h" // Placement
@@ -61,15 +62,19 @@ void init_live_state(const FigureData &data, int width, int height);
 // the figure, the selection, the display flags and automatic control as
 // they stand, with every bone's automatic speed 0, as the start for
 // reset_viewer, binds the other methods to that pose, and fits the one view
-// to a pane of a width x height frame so that the start pose and every limit
-// pose (limit_poses) of the panes' starting methods (demo, lbs, dqs, cor)
-// lie in the pane's room, below its label; then reset_viewer.
+// to a pane of a width x height frame so that every pose the keys reach
+// from the start within the joint limit (visit_reachable_poses) lies in the
+// pane's room, below its label, in the panes' starting methods (demo, lbs,
+// dqs, cor); then reset_viewer.
 
-std::vector<Pose> limit_poses(void);
-// The poses the view makes room for, from live_figure's start pose: each
-// inner joint turned alone, both ways, until the joint limit refuses (the
-// comparison's last sweep poses), and every joint turned together, both
-// ways, until the limit refuses them all. Leaves the figure in its start
+void visit_reachable_poses(const std::function<void(const Pose &)> &visit);
+// Calls visit with every pose the view makes room for, one at a time, from
+// live_figure's start pose: the start itself; each inner joint turned alone
+// from the start, the outer part swinging (the start's end joint, as a held
+// turn key does), both ways, after each SWEEP_STEP until the joint limit
+// refuses (the comparison's sweep poses, to its last); and every joint
+// turned together, both ways, a step each from the root out, after each
+// round until the limit refuses them all. Leaves the figure in its start
 // pose with the start selection.
 
 void reset_viewer(void);
@@ -109,8 +114,11 @@ void place_live_frame(void);
 // and its strains and measures too under a mesh fill (mesh_fill).
 
 void live_status_text(char line[LIVE_STATUS_SIZE]);
-// The status line: the selection ("bone N of M"), the angle at its joint,
-// how far that joint has turned since the start, automatic control,
+// The status line: the selection ("bone N of M"), the joint that the keys
+// turn, counted as everywhere else ("turns at joint K", joint K lying
+// between bones K and K + 1; "turns at no joint (chain end)" when F1 has
+// put the pivot at an end of the chain), the angle there, how far that
+// joint has turned since the start, automatic control,
 // "limit off" while the joint limit is off, "fill distortion" or "fill
 // checker" while one is shown, "heat weights" (W) and "ddm" (D) while the
 // panes show them, and "weights" while the weights are (H).

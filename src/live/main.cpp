@@ -10,11 +10,13 @@
 #include <stdio.h>              // printf, fprintf, fputs
 #include <allegro.h>            // retrace_count, END_OF_MAIN
 
+#include <exception>            // std::exception, for what a library throws
+#include <new>                  // std::bad_alloc
 #include <string>               // std::string
 
 #include "app/demo.h"           // last_tick
 #include "figure/figure.h"      // FigureData, demo_figure_data
-#include "figure/figure_file.h" // load_figure
+#include "figure/figure_file.h" // load_figure, figure_warning, shown_text
 #include "live/options.h"       // parse_live_options, live_help_text, LIVE_USAGE
 #include "live/viewer.h"        // open_live_window, init_viewer, run_live_pass
 #include "platform/i_exit.h"    // i_catch_signals, i_exit_status
@@ -26,7 +28,7 @@
 
 // The options, the figure, the window, then frames until ESC, the close button or an
 // ending signal, as the demo ends.
-int main(int argc, char **argv)
+static int run(int argc, char **argv)
 {
     i_catch_signals();  // first, as the demo does: a signal at any later moment ends it as it should
     LiveOptions options;
@@ -53,6 +55,10 @@ int main(int argc, char **argv)
     } else if (!load_figure(options.figure, &figure, &problem)) {
         fprintf(stderr, "%s\n", problem.c_str());
         return 2;
+    } else {
+        std::string warning = figure_warning(figure, options.figure);
+        if (!warning.empty())
+            fprintf(stderr, "%s\n", warning.c_str());
     }
     open_live_window(options.width, options.height);
     init_viewer(figure);
@@ -60,5 +66,20 @@ int main(int argc, char **argv)
     while (run_live_pass()) {
     }
     return i_exit_status();
+}
+
+// run, with what a library throws (Boost.Geometry's numeric overflow, CGAL's
+// or Eigen's failures, memory running out) one line and status 1.
+int main(int argc, char **argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        fprintf(stderr, "%s: out of memory\n", LIVE_PROGRAM);
+    } catch (const std::exception &error) {
+        fprintf(stderr, "%s: stopped by a library's error: %s\n", LIVE_PROGRAM,
+                shown_text(error.what(), std::string::npos).c_str());
+    }
+    return 1;
 }
 END_OF_MAIN()

@@ -9,7 +9,8 @@
 #include <stdio.h>    // snprintf
 #include <string.h>   // strcmp, strncmp
 
-#include "skinning/skinning.h"  // method_names, METHOD_COUNT
+#include "live/live_state.h"     // live_pane_method, its switches, LIVE_PANES
+#include "skinning/skinning.h"  // method_names
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -20,9 +21,20 @@ static const char FIGURE_OPTION[] = "--figure";
 static const int MAX_SIZE_DIGITS = 6;  // past LIVE_MAX_SIDE, short of int's range
 
 static const char HELP_PANES[] =
-    "One figure, skinned by every method of the comparison side by side and\n"
-    "measured as it moves: each pane counts the crossings of its outline and\n"
-    "gives its area over the start pose's. The panes:";
+    "One figure, skinned four ways side by side and measured as it moves: each\n"
+    "pane counts the crossings of its outline and gives its area over the start\n"
+    "pose's. The panes, left to right, then top to bottom:\n";
+
+// The switches of W and D, as the panes' list names them.
+static const struct {
+    const char *label;
+    int heat_weights, ddm_pane;
+} HELP_PANE_SWITCHES[] = {
+    {"at start", 0, 0},
+    {"after W", 1, 0},
+    {"after D", 0, 1},
+    {"after W and D", 1, 1},
+};
 
 // The options, the size's line filled in from the limits above.
 static const char HELP_SIZE[] =
@@ -54,6 +66,11 @@ static const char HELP_BODY[] =
     "  P                     save the window as velloran-live-NNN.png here\n"
     "  M                     the figures' fill: none, distortion (white rigid to\n"
     "                        red, black turned over), checker (carried inside)\n"
+    "  W                     lbs, dqs and cor (and ddm) with the zone weights or\n"
+    "                        with the bone-heat weights\n"
+    "  D                     Direct Delta Mush (ddm) in cor's pane, and back\n"
+    "  H                     the selected bone's weights in every pane, as the\n"
+    "                        pane's method weights it: deep blue 0 to yellow 1\n"
     "  ESC                   quit\n";
 
 // ---------------------------------------------------------------------------
@@ -150,13 +167,25 @@ OptionsResult parse_live_options(int argc, const char *const *argv, LiveOptions 
     return OPTIONS_RUN;
 }
 
-// Usage, the panes, then the rest of the help.
+// Usage, the panes under each setting of W and D as live_pane_method gives
+// them (its switches put back after), then the rest of the help.
 std::string live_help_text(void)
 {
     std::string text = std::string(LIVE_USAGE) + "\n\n" + HELP_PANES;
-    for (int m = 0; m < METHOD_COUNT; m++)
-        text += std::string(m ? ", " : " ") + method_names[m];
+    int heat_was = live_heat_weights, ddm_was = live_ddm_pane;
+    for (const auto &row : HELP_PANE_SWITCHES) {
+        live_heat_weights = row.heat_weights;
+        live_ddm_pane = row.ddm_pane;
+        char label[24];
+        snprintf(label, sizeof label, "  %-15s", row.label);
+        text += label;
+        for (int p = 0; p < LIVE_PANES; p++)
+            text += std::string(p ? ", " : "") + method_names[live_pane_method(p)];
+        text += "\n";
+    }
+    live_heat_weights = heat_was;
+    live_ddm_pane = ddm_was;
     char size[sizeof HELP_SIZE + 32];
     snprintf(size, sizeof size, HELP_SIZE, (int)LIVE_MIN_W, (int)LIVE_MIN_H, (int)LIVE_DEFAULT_W, (int)LIVE_DEFAULT_H);
-    return text + ".\n" + size + HELP_BODY;
+    return text + size + HELP_BODY;
 }

@@ -3,7 +3,7 @@
 // drawing on a memory bitmap.
 //
 //   +------------------------------------------------------------+
-//   | bone 1  joint 1  angle 149.0  bend from start +0.0  auto off |  status line
+//   | bone 1 of 4  turns at joint 1  angle 149.0  ...  auto off    |  status line
 //   +------------------------------+-----------------------------+
 //   | demo                         | lbs                         |
 //   | crossings 0   area 1.000     | crossings 0   area 1.000    |  one pane per

@@ -7,8 +7,8 @@
 
 #include "mesh/mesh.h"
 
-#include <math.h>                                             // sqrt, fabs
-#include <algorithm>                                          // std::sort, std::nth_element, std::max, std::rotate
+#include <math.h>                                             // sqrt, fabs, hypot, ceil
+#include <algorithm>                                          // std::sort, std::nth_element, std::max, std::rotate, std::reverse
 #include <exception>                                          // std::exception
 #include <utility>                                            // std::pair
 
@@ -30,10 +30,11 @@ namespace {
 
 typedef CGAL::Exact_predicates_inexact_constructions_kernel Kernel;
 
-// Where a vertex of the triangulation stands in the outline; -1 for one the
-// mesher added.
+// Where a vertex of the triangulation stands in the outline: its corner, -1
+// for one added; and whether it was added on an outline edge.
 struct VertexTag {
     int corner = -1;
+    bool on_edge = false;
 };
 
 typedef CGAL::Triangulation_vertex_base_with_info_2<VertexTag, Kernel> TaggedVertex;
@@ -113,6 +114,46 @@ double outline_width(const Outline &outline)
     return chords[(chords.size() - 1) / 2];
 }
 
+// Into how many equal pieces the mesh cuts the outline edge from a to b: 1
+// for an edge no longer than MESH_SPLIT_SHARE of the width, else the fewest
+// no longer than size.
+static int split_count(const PlanePoint &a, const PlanePoint &b, double width, double size)
+{
+    double length = hypot(b.x() - a.x(), b.y() - a.y());
+    if (!(length > MESH_SPLIT_SHARE * width) || !(size > 0))
+        return 1;
+    return (int)ceil(length / size);
+}
+
+// The corners in the order CGAL takes them: the ring as it runs
+// counter-clockwise in x/y, as given or from its last corner back to its
+// first, so that either way round CGAL is given the same points in the same
+// order (its triangulation of points on one circle, as mirrored pairs of
+// skin points are, depends on the order). With each corner, the edge that
+// leaves it that way.
+static std::vector<std::pair<size_t, size_t>> insertion_order(const Outline &outline)
+{
+    size_t n = outline.size();
+    bool forward = outline_area(outline) > 0;
+    std::vector<std::pair<size_t, size_t>> order(n);
+    for (size_t k = 0; k < n; k++) {
+        size_t i = forward ? k : n - 1 - k;
+        order[k] = {i, forward ? i : (i + n - 1) % n};
+    }
+    return order;
+}
+
+// The outline's points, each followed by the points added on its edge.
+std::vector<int> mesh_boundary(const Mesh &mesh)
+{
+    if (!mesh.boundary.empty())
+        return mesh.boundary;
+    std::vector<int> ring;
+    for (size_t i = 0; i < mesh.outline_count; i++)
+        ring.push_back((int)i);
+    return ring;
+}
+
 // A triangle's corners turned to start at its lowest index, order kept.
 static std::array<int, 3> lowest_first(std::array<int, 3> t)
 {
@@ -133,29 +174,66 @@ Mesh build_mesh(const Outline &outline)
     if (n < 3 || !outline_is_simple(outline))
         return mesh;
 
+    double width = outline_width(outline), size = MESH_SIZE_SHARE * width;
     Triangulation triangulation;
     std::vector<Triangulation::Vertex_handle> corners(n);
+    std::vector<std::vector<Triangulation::Vertex_handle>> splits(n);  // each edge's added points, in order
     try {
         Triangulation::Face_handle hint;
-        for (size_t i = 0; i < n; i++) {
+        std::vector<std::pair<size_t, size_t>> order = insertion_order(outline);
+        for (const auto &[i, edge] : order) {
             corners[i] = triangulation.insert(Triangulation::Point(outline[i].x(), outline[i].y()), hint);
             if (corners[i]->info().corner != -1)
                 return mesh;  // a corner given twice
             corners[i]->info().corner = (int)i;
             hint = corners[i]->face();
         }
-        for (size_t i = 0; i < n; i++)
-            triangulation.insert_constraint(corners[i], corners[(i + 1) % n]);
+        for (const auto &[i, edge] : order) {
+            const PlanePoint &a = outline[edge], &b = outline[(edge + 1) % n];
+            int pieces = split_count(a, b, width, size);
+            // From the lower end, so that the edge's points do not depend on
+            // which way round the outline runs.
+            bool from_a = a.x() < b.x() || (a.x() == b.x() && a.y() < b.y());
+            const PlanePoint &low = from_a ? a : b, &high = from_a ? b : a;
+            splits[edge].resize(pieces - 1);
+            for (int k = 1; k < pieces; k++) {
+                double share = (double)k / pieces;
+                Triangulation::Vertex_handle v = triangulation.insert(
+                    Triangulation::Point(low.x() + share * (high.x() - low.x()), low.y() + share * (high.y() - low.y())),
+                    hint);
+                if (v->info().corner != -1 || v->info().on_edge)
+                    return mesh;  // a corner or another edge's point on this edge: the outline touches itself
+                v->info().on_edge = true;
+                splits[edge][from_a ? k - 1 : pieces - 1 - k] = v;
+                hint = v->face();
+            }
+        }
+        // Each edge's pieces from the corner it leaves, as they were taken.
+        for (const auto &[i, edge] : order) {
+            std::vector<Triangulation::Vertex_handle> path = {corners[edge]};
+            path.insert(path.end(), splits[edge].begin(), splits[edge].end());
+            path.push_back(corners[(edge + 1) % n]);
+            if (i != edge)
+                std::reverse(path.begin(), path.end());
+            for (size_t k = 0; k + 1 < path.size(); k++)
+                triangulation.insert_constraint(path[k], path[k + 1]);
+        }
     } catch (const std::exception &) {
         return mesh;  // the outline crosses itself (CGAL's Intersection_of_constraints_exception)
     }
     // A constraint through a corner is split there and is no longer one
     // edge: the outline touches itself.
-    for (size_t i = 0; i < n; i++)
-        if (!triangulation.is_edge(corners[i], corners[(i + 1) % n]))
+    for (size_t i = 0; i < n; i++) {
+        Triangulation::Vertex_handle from = corners[i];
+        for (Triangulation::Vertex_handle v : splits[i]) {
+            if (!triangulation.is_edge(from, v))
+                return mesh;
+            from = v;
+        }
+        if (!triangulation.is_edge(from, corners[(i + 1) % n]))
             return mesh;
+    }
 
-    double size = MESH_SIZE_SHARE * outline_width(outline);
     // No seeds: every face inside the outline is meshed. The mesher is made
     // here rather than by CGAL's refine_Delaunay_mesh_2_without_edge_refinement,
     // whose mesher reads its seeds' mark before anything has set it (CGAL
@@ -176,6 +254,11 @@ Mesh build_mesh(const Outline &outline)
     for (size_t k = 0; k < added.size(); k++) {
         added[k].second->info().corner = (int)(n + k);
         mesh.vertices.push_back(added[k].first);
+    }
+    for (size_t i = 0; i < n; i++) {
+        mesh.boundary.push_back((int)i);
+        for (Triangulation::Vertex_handle v : splits[i])
+            mesh.boundary.push_back(v->info().corner);
     }
 
     // CGAL's faces are counter-clockwise in its x/y, which is ours.

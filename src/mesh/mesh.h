@@ -3,28 +3,35 @@
 //
 // The mesh of a figure is built once, from its bind outline: its first
 // outline_count vertices are the outline's own points in ring order, exactly,
-// and every further vertex lies inside the outline. Every method places the
-// vertices as it places skin points, and the triangles, carried along, show
-// what the outline alone does not: where the inside is sheared, squeezed or
-// turned over.
+// and every further vertex lies inside the outline or on one of its edges.
+// Every method places the vertices as it places skin points, and the
+// triangles, carried along, show what the outline alone does not: where the
+// inside is sheared, squeezed or turned over.
 //
 // The triangulation is CGAL's constrained Delaunay triangulation of the
 // outline, refined by its Delaunay mesher without splitting constrained
 // edges (Delaunay_mesher_no_edge_refinement_2; Shewchuk's refinement,
-// "Delaunay refinement algorithms for triangular mesh generation", 2002):
-// every outline edge stays one edge of the mesh. The mesher aims for
-// triangles whose longest edge is at most MESH_SIZE_SHARE of the outline's
-// width (outline_width) and whose smallest angle is at least about 20.7
-// degrees, CGAL's default shape bound; near a long outline edge that it may
-// not split, it leaves larger triangles. The width is the median of the
-// outline's chords, not the narrowest: a pointed tip would set the size for
-// the whole figure (the tail's, 0.08 units across, would give it nearly ten
-// thousand triangles), where the middle of the body sets how finely its
-// bends are seen. CGAL's own order depends only on the points (its bad
-// faces are ordered by their corners' coordinates, its walks by a fixed
-// seed), and the result is put into a canonical order as well: the interior
-// vertices sorted by x, then y, each triangle starting at its lowest index,
-// the triangles sorted.
+// "Delaunay refinement algorithms for triangular mesh generation", 2002).
+// The mesher aims for triangles whose longest edge is at most
+// MESH_SIZE_SHARE of the outline's width (outline_width) and whose smallest
+// angle is at least about 20.7 degrees, CGAL's default shape bound; near an
+// outline edge longer than that size, which it may not split, it leaves
+// larger triangles and smaller angles (the demo's figure: 30 angles under
+// 20.5 degrees, the smallest 11.5, some of them a few triangles inside).
+// An outline edge longer than MESH_SPLIT_SHARE of the width would leave
+// triangles that span the body, so the mesh cuts it first, into the fewest
+// equal pieces no longer than the size: the points between are added
+// vertices, on the edge, and the outline itself keeps its own points. The
+// width is the median of the outline's chords, not the narrowest: a pointed
+// tip would set the size for the whole figure (the tail's, 0.08 units
+// across, would give it nearly ten thousand triangles), where the middle of
+// the body sets how finely its bends are seen. CGAL's own order depends only
+// on the points and the order it is given them (its bad faces are ordered by
+// their corners' coordinates, its walks by a fixed seed); it is given the
+// ring as it runs counter-clockwise, whichever way the outline runs, so that
+// both ways give one mesh. The result is put into a canonical order as
+// well: the added vertices sorted by x, then y, each triangle starting at
+// its lowest index, the triangles sorted.
 //
 // The measures, per triangle (a, b, c) in the bind pose and (a', b', c')
 // placed. The Jacobian of the affine map between them is
@@ -64,6 +71,15 @@
 // triangles for the demo's figure.
 static const double MESH_SIZE_SHARE = 0.18;
 
+// The longest outline edge the mesh keeps whole, as a share of the outline's
+// width. The mesher may add no point inside the circle that has an outline
+// edge as its diameter, so an edge nearly as long as the body is wide keeps
+// it from the whole body there, and its triangles span it. The end of a
+// strip is as long as the strip is wide, and is cut; the demo's figure's
+// longest edge is 0.79 of its width, the other shipped figures' at most
+// 0.58, and none is cut.
+static const double MESH_SPLIT_SHARE = 0.9;
+
 // ---------------------------------------------------------------------------
 // Records
 // ---------------------------------------------------------------------------
@@ -72,9 +88,11 @@ static const double MESH_SIZE_SHARE = 0.18;
 // three indices into vertices, counter-clockwise in the stored x/y: the turn
 // from +x toward +y, so its signed area (b - a) x (c - a) is positive.
 struct Mesh {
-    std::vector<PlanePoint> vertices;            // the outline's points in ring order, then the interior points
+    std::vector<PlanePoint> vertices;            // the outline's points in ring order, then the added points
     std::vector<std::array<int, 3>> triangles;
     size_t outline_count;                        // vertices[0 .. outline_count - 1] are the outline
+    std::vector<int> boundary;                   // the mesh's edge as a ring: each outline point, then the points
+                                                 // added on its edge to the next; empty for the outline alone
 };
 
 // One triangle's bind shape as its strains need it: B^-1, the inverse of
@@ -117,8 +135,13 @@ Mesh build_mesh(const Outline &outline);
 // The mesh of a simple outline (either way round), as the header describes.
 // The same outline gives the same mesh, vertex for vertex and triangle for
 // triangle. An outline that cannot be meshed with every corner a vertex and
-// every edge whole (fewer than three corners, two corners in one place,
-// edges that cross) gives its corners and no triangles.
+// every edge (or its pieces) an edge of the mesh (fewer than three corners,
+// two corners in one place, edges that cross or touch) gives its corners and
+// no triangles.
+
+std::vector<int> mesh_boundary(const Mesh &mesh);
+// The mesh's boundary ring, as vertex indices in the outline's order: its
+// boundary, or 0 .. outline_count - 1 where that is empty.
 
 double triangle_area(const PlanePoint &a, const PlanePoint &b, const PlanePoint &c);
 // Signed area: positive when a, b, c turn from +x toward +y.

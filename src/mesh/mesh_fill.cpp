@@ -1,5 +1,5 @@
-// mesh_fill: the fills' colours and the triangles drawn by the library's
-// polygon filler.
+// mesh_fill: the fills' colours and the triangles drawn as the library's
+// polygon filler draws them.
 
 // ---------------------------------------------------------------------------
 // Includes
@@ -11,7 +11,8 @@
 #include <algorithm>    // std::min, std::max
 #include <cmath>        // std::isfinite, which the web build's <math.h> leaves out of std
 
-#include "draw/view.h"  // note_drawn_box
+#include "draw/view.h"            // note_drawn_box, draw_pixel_line
+#include "mesh/triangle_fill.h"    // fill_triangle
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -96,33 +97,68 @@ static bool fill_corner(const PlanePoint &bind, const PlanePoint &placed, const 
     return true;
 }
 
-// The filler's pixels lie in each triangle's box around its corners: it is
-// noted for the next frame to clear and the copy to the screen to compare.
+// One triangle by our filler or the library's, and its box noted: the
+// filler's pixels lie in the box around its corners, which the next frame
+// clears and the copy to the screen compares.
+static void draw_fill_triangle(BITMAP *area, bool own_filler, int type, BITMAP *texture, V3D_f triangle[3])
+{
+    if (own_filler) {
+        fill_triangle(area, type, texture, triangle[0], triangle[1], triangle[2]);
+    } else {
+        V3D_f *ring[3] = {&triangle[0], &triangle[1], &triangle[2]};
+        polygon3d_f(area, type, texture, 3, ring);
+    }
+    float x0 = std::min({triangle[0].x, triangle[1].x, triangle[2].x});
+    float x1 = std::max({triangle[0].x, triangle[1].x, triangle[2].x});
+    float y0 = std::min({triangle[0].y, triangle[1].y, triangle[2].y});
+    float y1 = std::max({triangle[0].y, triangle[1].y, triangle[2].y});
+    int left = (int)floor(x0), top = (int)floor(y0);
+    note_drawn_box(area, left, top, (int)ceil(x1) - left + 1, (int)ceil(y1) - top + 1);
+}
+
+// A corner's nearest pixel: the filler covers the pixels whose centres
+// (whole coordinates) lie inside.
+static int corner_pixel(float at)
+{
+    return (int)floor(at + 0.5);
+}
+
+// The unflipped triangles or the flipped ones, and then the flipped ones'
+// edges, which lie in their boxes.
 void draw_fill_triangles(BITMAP *area, const Mesh &mesh, const std::vector<V3D_f> &corners,
                          const std::vector<char> &drawable, int type, BITMAP *texture,
-                         const std::vector<TriangleStrain> *strains)
+                         const std::vector<TriangleStrain> *strains, bool distortion_colours, bool flipped)
 {
+    bool own_filler = triangle_fill_takes(area, type, texture);
     for (size_t k = 0; k < mesh.triangles.size(); k++) {
         const std::array<int, 3> &t = mesh.triangles[k];
         if (!(drawable[t[0]] && drawable[t[1]] && drawable[t[2]]))
             continue;
+        if (strains && !((*strains)[k].det > 0) != flipped)
+            continue;
         V3D_f triangle[3] = {corners[t[0]], corners[t[1]], corners[t[2]]};
-        if (strains)
+        if (distortion_colours)
             triangle[0].c = distortion_colour((*strains)[k]);
-        V3D_f *ring[3] = {&triangle[0], &triangle[1], &triangle[2]};
-        polygon3d_f(area, type, texture, 3, ring);
-        float x0 = std::min({triangle[0].x, triangle[1].x, triangle[2].x});
-        float x1 = std::max({triangle[0].x, triangle[1].x, triangle[2].x});
-        float y0 = std::min({triangle[0].y, triangle[1].y, triangle[2].y});
-        float y1 = std::max({triangle[0].y, triangle[1].y, triangle[2].y});
-        int left = (int)floor(x0), top = (int)floor(y0);
-        note_drawn_box(area, left, top, (int)ceil(x1) - left + 1, (int)ceil(y1) - top + 1);
+        draw_fill_triangle(area, own_filler, type, texture, triangle);
+    }
+    if (!(strains && flipped))
+        return;
+    for (size_t k = 0; k < mesh.triangles.size(); k++) {
+        const std::array<int, 3> &t = mesh.triangles[k];
+        if ((*strains)[k].det > 0 || !(drawable[t[0]] && drawable[t[1]] && drawable[t[2]]))
+            continue;
+        for (int e = 0; e < 3; e++) {
+            const V3D_f &from = corners[t[e]], &to = corners[t[(e + 1) % 3]];
+            draw_pixel_line(area, corner_pixel(from.x), corner_pixel(from.y), corner_pixel(to.x),
+                            corner_pixel(to.y), COLOUR_FLIPPED);
+        }
     }
 }
 
-// Each triangle by the library's polygon filler, flat or textured.
-void draw_mesh_fill(BITMAP *area, MeshFill fill, const Mesh &mesh, const std::vector<PlanePoint> &placed,
-                    const std::vector<TriangleStrain> &strains, const FigureView &view)
+// The triangles of one part of the fill, flat or textured, each vertex's
+// corner worked out once for the six or so triangles around it.
+static void draw_fill_part(BITMAP *area, MeshFill fill, const Mesh &mesh, const std::vector<PlanePoint> &placed,
+                           const std::vector<TriangleStrain> &strains, const FigureView &view, bool flipped)
 {
     if (fill == FILL_NONE)
         return;
@@ -130,11 +166,27 @@ void draw_mesh_fill(BITMAP *area, MeshFill fill, const Mesh &mesh, const std::ve
     if (fill == FILL_CHECKER && !texture)
         return;
     int type = fill == FILL_CHECKER ? POLYTYPE_ATEX : POLYTYPE_FLAT;
-    // Each vertex's corner once, for the six or so triangles around it.
     std::vector<V3D_f> vertex_corners(mesh.vertices.size());
     std::vector<char> drawable(mesh.vertices.size());
     for (size_t v = 0; v < mesh.vertices.size(); v++)
         drawable[v] = fill_corner(mesh.vertices[v], placed[v], view, area, &vertex_corners[v]);
-    draw_fill_triangles(area, mesh, vertex_corners, drawable, type, texture,
-                        fill == FILL_DISTORTION ? &strains : nullptr);
+    draw_fill_triangles(area, mesh, vertex_corners, drawable, type, texture, &strains, fill == FILL_DISTORTION,
+                        flipped);
+}
+
+void draw_mesh_fill(BITMAP *area, MeshFill fill, const Mesh &mesh, const std::vector<PlanePoint> &placed,
+                    const std::vector<TriangleStrain> &strains, const FigureView &view)
+{
+    draw_fill_part(area, fill, mesh, placed, strains, view, false);
+}
+
+// Nothing to work out where none is flipped.
+void draw_flipped_fill(BITMAP *area, MeshFill fill, const Mesh &mesh, const std::vector<PlanePoint> &placed,
+                       const std::vector<TriangleStrain> &strains, const FigureView &view)
+{
+    for (const TriangleStrain &s : strains)
+        if (!(s.det > 0)) {
+            draw_fill_part(area, fill, mesh, placed, strains, view, true);
+            return;
+        }
 }

@@ -10,6 +10,9 @@
 //               affine-textured polygons (polygon3d_f, POLYTYPE_ATEX), the
 //               texture's coordinates each vertex's place in the bind pose
 //
+// In both, the flipped triangles are drawn last (draw_flipped_fill), edged
+// in black.
+//
 // The colours live in palette entries that the demo never draws with (it
 // uses the 16 desktop colours, and entry 63 for black), so the demo's own
 // colours stay as they are in every picture.
@@ -88,24 +91,36 @@ bool fill_pixel(const PlanePoint &placed, const FigureView &view, const BITMAP *
 
 void draw_fill_triangles(BITMAP *area, const Mesh &mesh, const std::vector<V3D_f> &corners,
                          const std::vector<char> &drawable, int type, BITMAP *texture,
-                         const std::vector<TriangleStrain> *strains);
-// Draws every triangle of the mesh whose three vertices are drawable, each
-// corner from corners (one per vertex, as the fill has worked it out), by
+                         const std::vector<TriangleStrain> *strains, bool distortion_colours, bool flipped);
+// Draws triangles of the mesh whose three vertices are drawable, each
+// corner from corners (one per vertex, as the fill has worked it out), as
 // the library's polygon filler (polygon3d_f of the type, with the texture
-// for a textured one) into area; with strains (one per triangle), each
-// triangle in its own distortion_colour. Notes each triangle's box, which
-// holds every pixel the filler draws, in drawn_rows (note_drawn_box): every
-// fill draws its triangles through here.
+// for a textured one) draws them into area: by fill_triangle where it
+// takes the bitmap (triangle_fill.h), else by polygon3d_f itself. Without
+// strains, every one, in mesh order. With strains (one per triangle), the
+// ones not flipped, or with `flipped` the flipped ones (det J <= 0, as
+// measure_strains counts them) and after them their three edges in
+// COLOUR_FLIPPED, which show one that covers no pixel's centre; with
+// distortion_colours, each in its own distortion_colour. Notes each
+// triangle's box, which holds every pixel drawn for it, in drawn_rows
+// (note_drawn_box): every fill draws its triangles through here.
 
 void draw_mesh_fill(BITMAP *area, MeshFill fill, const Mesh &mesh, const std::vector<PlanePoint> &placed,
                     const std::vector<TriangleStrain> &strains, const FigureView &view);
-// Draws every triangle of the mesh, its vertices at placed (one per
-// vertex), into area (an 8-bit bitmap) through the view, in the fill's
-// colours; strains are mesh_strains(mesh, placed), which the distortion
-// fill reads. A triangle with a corner whose pixel is not a finite number
-// within 2^14 pixels of the area is left out (the library's polygons hold
-// to 2^15); they are drawn by draw_fill_triangles; nothing is drawn outside the area's
-// clipping rectangle. FILL_NONE draws nothing, and the checker nothing
-// without its texture (get_checker_texture).
+// Draws every triangle of the mesh that is not flipped, its vertices at
+// placed (one per vertex), into area (an 8-bit bitmap) through the view,
+// in the fill's colours; strains are mesh_strains(mesh, placed). A
+// triangle with a corner whose pixel is not a finite number within 2^14
+// pixels of the area is left out (the library's polygons hold to 2^15);
+// they are drawn by draw_fill_triangles; nothing is drawn outside the
+// area's clipping rectangle. FILL_NONE draws nothing, and the checker
+// nothing without its texture (get_checker_texture).
+
+void draw_flipped_fill(BITMAP *area, MeshFill fill, const Mesh &mesh, const std::vector<PlanePoint> &placed,
+                       const std::vector<TriangleStrain> &strains, const FigureView &view);
+// The rest of draw_mesh_fill's fill: the flipped triangles, black in the
+// distortion fill, then their edges in COLOUR_FLIPPED. Drawn over the
+// figure's lines, so that every one the label counts shows, whatever
+// folds over it.
 
 #endif

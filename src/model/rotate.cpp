@@ -6,9 +6,20 @@
 
 #include "model/rotate.h"
 
+#include <math.h>        // fabs
 #include <stdlib.h>      // abs
 
 #include "model/skin.h"  // SkinPoint, place_bone_skin
+
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+static const double DEGREES_PER_STEP_UNIT = 360.0 / 256;  // the library's angle unit
+// How near folded shut a closing step may carry a joint: a hundredth of a
+// degree, far above the float error of an angle taken from the bones' vectors,
+// so the turned joint keeps its side of 0.
+static const double SHUT_MARGIN = 0.01;
 
 // ---------------------------------------------------------------------------
 // Globals
@@ -24,12 +35,20 @@ int joint_limit = JOINT_LIMIT;
 // Whether the joint limit lets a step through.
 static int step_allowed(float angle, float step)
 {
-    if (abs((int)angle) > joint_limit)
-        return 1;
-    // Folded tight: only a step that opens the joint (same sign as the angle,
-    // zero counting as positive) is taken. The step's size is not looked at,
-    // so a taken step may carry the joint a little past the limit.
-    return (step < 0) == (angle < 0);
+    // A step that opens the joint has the angle's sign, zero counting as
+    // positive.
+    int opens = (step < 0) == (angle < 0);
+    if (abs((int)angle) > joint_limit) {
+        // The limit is a band a closing step cannot jump: one that would carry
+        // the joint through shut, to the other side of 0 where the same step
+        // counts as opening, is refused as one inside the band. Only a step
+        // wider than the band can, so the demo's steps never meet this.
+        return opens || fabs(angle) - fabs(step) * DEGREES_PER_STEP_UNIT >= SHUT_MARGIN;
+    }
+    // Folded tight: only a step that opens the joint is taken. The step's size
+    // is not looked at, so a taken step may carry the joint a little past the
+    // limit.
+    return opens;
 }
 
 // Turns the chain beyond the pivot joint, within the joint limit.

@@ -34,8 +34,10 @@ int rotate_bone(float step);
 // step (library units, 256 to a turn, positive from +x toward +y), updates the
 // pair of angles there, places the skin of the two bones at the joint anew and
 // carries the skin further out along. Returns 0, changing nothing, when the
-// joint is folded to joint_limit or less and the step would fold it further;
-// 1 otherwise, also at a chain end, where nothing moves. The turn itself is
+// joint is folded to joint_limit or less and the step would fold it further,
+// or when a folding step would carry it through shut (within 0.01 degrees of
+// 0 or past it), which only a step wider than the limit's band can; 1
+// otherwise, also at a chain end, where nothing moves. The turn itself is
 // turn_joint(selected_bone, joint_side, step). While joint_limit_on is 0 no
 // step is refused.
 

@@ -411,6 +411,6 @@ void i_clear_drawn(BITMAP *frame, const DrawnRows *rows, int colour)
             memset(row, colour, (size_t)frame->w);
         else
             for (int k = 0, count = block_runs(rows->blocks[y], 0, frame->w, runs); k < count; k++)
-                memset(row + runs[k][0], colour, (size_t)(runs[k][1] - runs[k][0] + 1));
+                memset(row + runs[k][0], colour, (size_t)(runs[k][1] - runs[k][0]) + 1);
     }
 }

@@ -10,18 +10,18 @@
 #include <pthread.h>           // the thread that keeps the deadline
 #include <semaphore.h>         // sem_clockwait, a wait on the monotonic clock
 #include <stdio.h>             // fprintf
-#include <stdlib.h>            // exit, setenv
+#include <stdlib.h>            // exit, setenv, getenv
 #include <string.h>            // strlen
 #include <sys/mman.h>          // mmap, munmap: the room left for the library
 #include <sys/prctl.h>         // PR_SET_TIMERSLACK
-#include <time.h>              // clock_gettime
+#include <time.h>              // clock_gettime, nanosleep
 #include <unistd.h>            // write, _exit
 #include <allegro.h>           // allegro_init
 #include <xalleg.h>            // _xwin, _xwin_input_handler, _xwin_private_handle_input
+#include <X11/Xlib.h>          // XInitThreads, XOpenDisplay: the display asked before the library opens it
 
 #include "platform/i_exit.h"   // i_catch_signals, i_watch_display, i_watch_window, i_library_up,
                                // i_end_if_signalled
-#include "platform/i_system.h" // i_display_available
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -42,6 +42,9 @@ static const unsigned long INPUT_TIMER_SLACK_NS = 9000000;
 // whole frame it goes in the one write of its flush. A value the user set
 // is kept.
 static const char XLIB_BUFFER_KIB[] = "1024";
+
+// The pause between two tries of a display that is not there yet.
+static const long DISPLAY_RETRY_NS = 10 * 1000 * 1000;
 
 // ---------------------------------------------------------------------------
 // Globals
@@ -102,6 +105,50 @@ static unsigned long default_stack_size(void)
     return size;
 }
 
+// Milliseconds from one monotonic time to another.
+static long ms_between(const struct timespec &from, const struct timespec &to)
+{
+    return (to.tv_sec - from.tv_sec) * 1000L + (to.tv_nsec - from.tv_nsec) / 1000000L;
+}
+
+// Milliseconds since the start of the wait for the display.
+static long ms_since(const struct timespec &start)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return ms_between(start, now);
+}
+
+// A connection to the display, tried until the server takes one, for up to
+// I_DISPLAY_WAIT_MS from start: a server that is still starting refuses for
+// a moment. NULL without one; without a DISPLAY there is nothing to wait for.
+static Display *wait_for_display(const struct timespec &start)
+{
+    const char *name = getenv("DISPLAY");
+    int worth_waiting = name != NULL && name[0] != 0;
+    for (;;) {
+        Display *display = XOpenDisplay(NULL);
+        if (display != NULL || !worth_waiting || ms_since(start) >= I_DISPLAY_WAIT_MS)
+            return display;
+        const struct timespec pause = {0, DISPLAY_RETRY_NS};
+        nanosleep(&pause, NULL);
+    }
+}
+
+// allegro_init on the display, with the calling thread's timer slack raised
+// for the input thread it starts; nonzero once the library is up under X.
+static int init_on_display(void)
+{
+    prctl(PR_SET_TIMERSLACK, INPUT_TIMER_SLACK_NS, 0, 0, 0);
+    // On success it also arranges for allegro_exit at process end. It fails
+    // when it cannot start its input thread (too little memory) or cannot
+    // reach the display, and then tries its console driver, which fails
+    // outside a console.
+    int up = allegro_init() == 0 && _xwin.display != NULL;
+    prctl(PR_SET_TIMERSLACK, 0, 0, 0, 0);  // 0: back to this thread's default
+    return up;
+}
+
 // The library's start, its input thread made with the raised slack.
 int i_start_library(const char *no_display_message)
 {
@@ -115,14 +162,30 @@ int i_start_library(const char *no_display_message)
     if (!i_room_for(2 * default_stack_size() + I_START_ROOM))
         i_fail_start("too little memory");
     setenv("XLIBBUFFERSIZE", XLIB_BUFFER_KIB, 0);  // read when the library opens the display
-    prctl(PR_SET_TIMERSLACK, INPUT_TIMER_SLACK_NS, 0, 0, 0);
-    // On success it also arranges for allegro_exit at process end. It fails
-    // when it cannot start its input thread (too little memory) or cannot
-    // reach the display; the next calls would then follow a null driver.
-    int started = allegro_init() == 0;
-    prctl(PR_SET_TIMERSLACK, 0, 0, 0, 0);  // 0: back to this thread's default
+    XInitThreads();  // before any connection, as Xlib asks; the library's own call is then a no-op
+
+    // The library tries the display once and says nothing of why it
+    // failed. So the display is waited for first, and that connection is
+    // held while the library opens its own: a server resets when its last
+    // client leaves, and drops the connections it is setting up. A try that
+    // a server still refuses, or that its reset drops, is made again.
     // Without a display the library would crash inside install_keyboard.
-    int display = i_display_available();
+    struct timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    int display = 0, started = 0;
+    for (int tries = 0; tries < I_LIBRARY_TRIES && !started; tries++) {
+        if (tries > 0) {
+            allegro_exit();
+            const struct timespec pause = {0, DISPLAY_RETRY_NS};
+            nanosleep(&pause, NULL);
+        }
+        Display *held = wait_for_display(start);
+        display = held != NULL;
+        if (!display)
+            break;
+        started = init_on_display();
+        XCloseDisplay(held);
+    }
 
     sem_post(&connected);
     if (kept)

@@ -37,6 +37,13 @@ enum {
     // What a running program may still take once its window and frame are
     // made: Xlib's requests, the drawing's scratch memory.
     I_RUN_ROOM = 16 << 20,
+    // How long start-up waits for a display that refuses the connection (a
+    // server still starting), and for the library to reach it, before it
+    // gives up on it as on a missing one.
+    I_DISPLAY_WAIT_MS = 2000,
+    // Tries of allegro_init on a display that answered: a failure for want
+    // of memory is not worth more than a few.
+    I_LIBRARY_TRIES = 5,
 };
 
 // ---------------------------------------------------------------------------
@@ -45,12 +52,16 @@ enum {
 
 int i_start_library(const char *no_display_message);
 // The platform's start: catches the ending signals (i_catch_signals, if main
-// has not yet), installs Xlib's handlers (i_watch_display), calls allegro_init
-// with the calling thread's timer slack raised, so that the input thread it
-// starts inherits the raised slack, gives the calling thread its default
-// slack back (the timer thread, which install_timer starts later, keeps the
-// default and stays on time), and checks that a display can be opened
-// (i_display_available). Returns nonzero once the library is up on a display,
+// has not yet), installs Xlib's handlers (i_watch_display), waits until the
+// display takes a connection (tried every 10 ms for up to I_DISPLAY_WAIT_MS;
+// once only without a DISPLAY) and holds that connection while it calls
+// allegro_init, all of it tried up to I_LIBRARY_TRIES times until the
+// library is up under X (a server resetting as its last client leaves drops
+// the connection the library is making), with the calling thread's timer
+// slack raised, so that the input
+// thread it starts inherits the raised slack; then gives the calling thread
+// its default slack back (the timer thread, which install_timer starts
+// later, keeps the default and stays on time). Returns nonzero once the library is up on a display,
 // with its event handling run only for events that have come in
 // (_xwin_input_handler), the window watched (i_watch_window) and a signal
 // from then on closing the program (i_library_up); returns 0 when there is no display, for the

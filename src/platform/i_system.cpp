@@ -7,7 +7,6 @@
 #include "platform/i_system.h"
 
 #include <allegro.h>     // key, timers, graphics modes, palette
-#include <X11/Xlib.h>    // XOpenDisplay, to look for a display before the library does
 
 #include "platform/i_latch.h"  // i_latch_key_event, i_press_taken
 #include "platform/i_video.h"  // i_note_tick
@@ -112,16 +111,6 @@ int i_key_pressed(int scancode)
         return 0;
     return (alias->code[0] != 0 && i_press_taken(alias->code[0])) ||
            (alias->code[1] != 0 && i_press_taken(alias->code[1]));
-}
-
-// Tries the display that the library is about to open.
-int i_display_available(void)
-{
-    Display *display = XOpenDisplay(NULL);
-    if (display == NULL)
-        return 0;
-    XCloseDisplay(display);
-    return 1;
 }
 
 // An ESC keypress in the form simulate_keypress takes: scancode high, ASCII low.

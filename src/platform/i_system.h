@@ -85,10 +85,6 @@ int i_key_pressed(int scancode);
 // scancode (either of its library keys): a press that began since the
 // update before. Read as i_key_down reads.
 
-int i_display_available(void);
-// Nonzero when an X display can be opened. The library crashes inside
-// install_keyboard without one, so start-up asks first.
-
 void i_press_esc(void);
 // Puts an ESC keypress into the library's key buffer, as a press of the key
 // would, so that a wait for a key ends. The close button's handler and the

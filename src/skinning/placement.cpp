@@ -7,20 +7,20 @@
 
 #include "skinning/placement.h"
 
-#include <math.h>                  // floor
+#include <math.h>                  // floor, ceil, fabs, hypot
 #include <stdio.h>                 // snprintf
-#include <algorithm>               // std::min, std::max
+#include <algorithm>               // std::min, std::max, std::nth_element
 #include <cmath>                   // std::isfinite, which the web build's <math.h> leaves out of std
 
 #include "figure/pose.h"           // capture_pose, restore_pose
-#include "draw/skin_draw.h"        // draw_skin
-#include "draw/view.h"             // draw_bones, back_buffer, view_*, show_bones, COLOUR_BLACK
-#include "mesh/mesh_fill.h"        // mesh_fill, draw_mesh_fill, DISTORTION_SCALE
+#include "draw/skin_draw.h"        // draw_skin, show_ribs
+#include "draw/view.h"             // draw_bones, draw_model_line, back_buffer, view_*, show_bones, colours
+#include "mesh/mesh_fill.h"        // mesh_fill, draw_mesh_fill, draw_flipped_fill, DISTORTION_SCALE
 #include "platform/i_system.h"     // i_set_desktop_palette
 #include "weights/weight_fill.h"   // weights_shown, draw_weight_fill, weight_scale_text, add_weight_colours
 
 // The weight fill's scale text is written into a label line.
-static_assert(WEIGHT_SCALE_SIZE == CELL_LABEL_SIZE, "a weight scale text fills one label line");
+static_assert((int)WEIGHT_SCALE_SIZE == (int)CELL_LABEL_SIZE, "a weight scale text fills one label line");
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -151,6 +151,27 @@ void mark_position(const Crossing &crossing, const FigureView &view, int *x, int
     *y = (int)(view.y + view.scale * crossing.at.y());
 }
 
+// The median outline edge against the gap the ribs need.
+int rib_stride(const Placement &placement, const FigureView &view)
+{
+    const Outline &outline = placement.outline;
+    size_t count = outline.size();
+    if (count < 2)
+        return 1;
+    std::vector<double> edges(count);
+    for (size_t i = 0; i < count; i++) {
+        const PlanePoint &a = outline[i], &b = outline[(i + 1) % count];
+        edges[i] = hypot(b.x() - a.x(), b.y() - a.y());
+    }
+    std::nth_element(edges.begin(), edges.begin() + count / 2, edges.end());
+    double median_px = edges[count / 2] * fabs(view.scale);
+    if (!(median_px < RIB_GAP))
+        return 1;  // also where the view or the outline is not finite
+    if (median_px <= 0)
+        return (int)count;
+    return (int)std::min((double)count, ceil(RIB_GAP / median_px));
+}
+
 // The bones and the skin alone, with the drawing state kept.
 void draw_placement_figure(BITMAP *area, const Placement &placement, const FigureView &view)
 {
@@ -174,7 +195,21 @@ void draw_placement_figure(BITMAP *area, const Placement &placement, const Figur
         draw_mesh_fill(area, mesh_fill, *placement.mesh, placement.mesh_points, placement.strains, view);
     if (show_bones)
         draw_bones();
-    draw_skin();
+    int stride = show_ribs ? rib_stride(placement, view) : 1;
+    if (stride == 1) {
+        draw_skin();
+    } else {
+        // The chosen ribs first, then the outline over their outer ends.
+        for (size_t i = 0; i < placement.points.size(); i += stride) {
+            const PlacedPoint &p = placement.points[i];
+            draw_model_line(p.base.x(), p.base.y(), p.skin.x(), p.skin.y(), COLOUR_BLUE);
+        }
+        show_ribs = 0;
+        draw_skin();
+        show_ribs = 1;
+    }
+    if (placement.mesh && !(weights_shown && placement.weights))
+        draw_flipped_fill(area, mesh_fill, *placement.mesh, placement.mesh_points, placement.strains, view);
 
     restore_pose(figure, saved);
     first_bone = saved_first;

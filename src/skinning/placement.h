@@ -38,6 +38,7 @@ enum {
     CELL_LABEL_SIZE = 96,    // room for one label line and its terminator
     CELL_MARK_RADIUS = 5,    // drawn twice, 5 and 6 pixels, to stand out from the ribs
     COLOUR_CROSSING = 16,    // a palette entry the demo never draws with; orange in the comparison's palette
+    RIB_GAP = 3,             // pixels of outline from one rib to the next at the least, once ribs would touch
 };
 
 static const RGB CROSSING_RGB = {63, 36, 0, 0};  // COLOUR_CROSSING's orange, 6-bit levels
@@ -113,19 +114,29 @@ void mark_position(const Crossing &crossing, const FigureView &view, int *x, int
 void draw_placement_figure(BITMAP *area, const Placement &placement, const FigureView &view);
 // The figure part of draw_placement: the fill of its mesh (draw_mesh_fill,
 // mesh_fill's), then over it the bones by draw_bones while show_bones is
-// set, the ribs and outline by draw_skin, through the view; the drawing
-// state is put back as draw_placement puts it.
+// set, the ribs and outline by draw_skin, and last the fill's flipped
+// triangles (draw_flipped_fill), through the view; the drawing state is put
+// back as draw_placement puts it.
 
 void draw_placement(BITMAP *area, const Placement &placement, const FigureView &view, const char *extra);
 // Draws the placement into area (an 8-bit bitmap, usually a sub-bitmap for
 // one cell or pane) through the view: the bones by draw_bones while
 // show_bones is set, with selected_bone as it stands, the ribs (while
-// show_ribs is set) and outline by draw_skin, a small circle in
+// show_ribs is set, every rib_stride'th one) and outline by draw_skin, a small circle in
 // COLOUR_CROSSING at each crossing, and the label in the library's font:
 // the method's name followed by extra (if not null), then its crossings and
 // area ratio. back_buffer, the view, the figure's records and the model's
 // first_bone and outline_head are put back as they were; nothing is cleared
 // first.
+
+int rib_stride(const Placement &placement, const FigureView &view);
+// Every how many skin points draw_placement_figure draws a rib: 1 (every
+// point, as the demo draws them) while the median edge of the placed outline
+// spans RIB_GAP pixels or more through the view, else the fewest points that
+// span RIB_GAP at that median, so that ribs a pixel or two apart, which would
+// paint the figure solid, are drawn every few pixels instead. The ribs drawn
+// are then the points whose place in the ring is a multiple of the stride:
+// the same points in every picture and pane of one view, pose after pose.
 
 void placement_extents(const Placement &placement, const FigureView &view, const char *extra, int w, int h,
                        PixelBox *label, PixelBox *figure);

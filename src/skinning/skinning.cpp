@@ -394,7 +394,7 @@ static ChainBinding bind_inside(const std::vector<ChainJoint> &joints, const std
     return c;
 }
 
-// The bind outline's mesh, every interior vertex bound to the chain
+// The bind outline's mesh, every added vertex bound to the chain
 // (bind_inside) and put where the demo's rule places it in the bind pose.
 static void bind_mesh(const Pose &bind, BindPose *pose)
 {

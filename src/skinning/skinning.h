@@ -37,9 +37,9 @@
 // it moves rigidly with its bone.
 //
 // The figure's inside is meshed once, at bind (build_mesh of the bind
-// outline). Every vertex the mesher adds is bound to the chain as an [x, y]
-// point of a figure file is (bind_to_chain: the nearest bone, its t and
-// offset), and every method places it as it places a skin point: the demo by
+// outline). Every vertex the mesher adds, inside or on an outline edge it
+// cuts, is bound to the chain as an [x, y] point of a figure file is
+// (bind_to_chain: the nearest bone, its t and offset), and every method places it as it places a skin point: the demo by
 // its rule from that binding, the others from the binding the demo's zones
 // give it, with its own centre. Its place in the bind pose is where the
 // demo's rule puts it there, a little turned near a bent joint, so that all

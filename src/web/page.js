@@ -50,8 +50,9 @@
     // --- Keys -------------------------------------------------------------
 
     const keyIndex = (code) => M.ccall("web_key_index", "number", ["string"], [code]);
-    // The module keeps each press for the next update, so a tap between two
-    // updates counts as a press held for one.
+    // The module queues the keys for its updates, which take them in the
+    // order they came, however fast; a tap between two updates counts as a
+    // press held for one.
     const press = (index) => M._web_set_key(index, 1);
     const release = (index) => M._web_set_key(index, 0);
     const heldByKeyboard = new Map();  // KeyboardEvent.code -> key index
@@ -114,10 +115,15 @@
     // The shipped figures (figures/index.json names them), a file opened or
     // dropped: the module reads each with the native programs' loader and
     // keeps the figure on screen when a file is refused, whose one line
-    // shows beside the list.
+    // shows beside the list. The list names the figure shown: a file taken
+    // gets an entry of its own at the list's end, its figure's name and the
+    // file's, which loads it again when chosen.
     const figureList = document.getElementById("figure-list");
     const figureFile = document.getElementById("figure-file");
     const figureProblem = document.getElementById("figure-problem");
+    const openedEntry = document.createElement("option");
+    openedEntry.value = "";  // no shipped figure has an empty name
+    let opened = null;       // {text, file} of the last file taken
     function loadFigure(text, file) {
       const size = M.lengthBytesUTF8(text) + 1, nameSize = M.lengthBytesUTF8(file) + 1;
       const at = M._malloc(size), nameAt = M._malloc(nameSize);
@@ -133,7 +139,11 @@
     }
     function openFile(file) {
       file.text().then(function (text) {
-        if (loadFigure(text, file.name)) figureList.selectedIndex = -1;
+        if (!loadFigure(text, file.name)) return;
+        opened = { text: text, file: file.name };
+        openedEntry.textContent = M.UTF8ToString(M._web_figure_name()) + " (" + file.name + ")";
+        figureList.appendChild(openedEntry);
+        figureList.value = "";
       }, function (why) {
         figureProblem.textContent = file.name + ": cannot read: " + why;
       });
@@ -142,15 +152,19 @@
       for (const name of names) {
         const option = document.createElement("option");
         option.value = option.textContent = name;
-        figureList.appendChild(option);
+        figureList.insertBefore(option, opened ? openedEntry : null);
       }
-      figureList.value = M.UTF8ToString(M._web_figure_name());
+      if (!opened) figureList.value = M.UTF8ToString(M._web_figure_name());
       document.getElementById("figures").hidden = false;
       shown.figuresListed = true;
     });
     figureList.addEventListener("change", function () {
-      const file = figureList.value + ".json";
-      fetch("figures/" + file).then((r) => r.text()).then((text) => loadFigure(text, file));
+      if (figureList.value === "" && opened) {
+        loadFigure(opened.text, opened.file);
+      } else {
+        const file = figureList.value + ".json";
+        fetch("figures/" + file).then((r) => r.text()).then((text) => loadFigure(text, file));
+      }
       canvas.focus();
     });
     figureFile.addEventListener("change", function () {

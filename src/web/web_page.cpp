@@ -33,6 +33,8 @@
 #include <stdlib.h>                // malloc, srandom
 #include <string.h>                // memset, strcmp, memcpy
 
+#include <exception>               // std::exception, for what a library throws
+#include <new>                     // std::bad_alloc
 #include <string>                  // std::string
 #include <vector>                  // std::vector
 
@@ -43,7 +45,7 @@
 #include "control/keyboard.h"      // init_display_flags
 #include "draw/frame_state.h"      // frame_state_changed, start_frame, finish_frame, the drawn rows
 #include "draw/view.h"             // back_buffer, view_*, colours
-#include "figure/figure_file.h"    // parse_figure
+#include "figure/figure_file.h"    // parse_figure, shown_text
 #include "mesh/mesh_fill.h"        // draw_mesh_fill, the checker's texture
 #include "weights/weight_fill.h"   // add_weight_colours
 #include "live/live_state.h"       // init_live_state, live_update, live_placements, the layout
@@ -65,6 +67,7 @@ enum {
     GRAB_RADIUS = 14,       // pixels from a joint within which a press takes it
     DRAG_STEPS_PER_UPDATE = 16,
     COLOUR_TEXT = COLOUR_BLACK,  // the status line and the labels, as the viewer writes them
+    KEY_QUEUE_SIZE = 256,   // key events waiting for the updates: far more than hands send in a frame
 };
 
 // A dragged joint follows the pointer in turns of at most this many library
@@ -107,6 +110,12 @@ static_assert((int)BROWSER_KEY_COUNT <= (int)I_LATCH_SLOTS, "a latch slot for ev
 // Records
 // ---------------------------------------------------------------------------
 
+// A key event of the page's, waiting in the queue for its update.
+struct KeyEvent {
+    int index;  // the browser key's (browser_keys)
+    int down;   // nonzero: pressed; zero: released
+};
+
 // A crossing mark: its centre in the frame.
 struct Mark {
     int x, y;
@@ -142,6 +151,8 @@ static BITMAP *shown_view;                            // a view of shown_pixels
 static ScreenRect changed[LIVE_PANES * I_MAX_RECTS];  // where the last frame drawn changed the canvas
 static int changed_count;
 static int held[BROWSER_KEY_COUNT];                   // nonzero: that browser key is down
+static KeyEvent key_queue[KEY_QUEUE_SIZE];            // the events not yet given to an update, oldest first
+static int key_queue_first, key_queue_count;          // a ring: where the oldest is, how many wait
 static std::vector<Mark> marks;
 static char status_text[LIVE_STATUS_SIZE];
 static char label_texts[LIVE_PANES][CELL_LABEL_LINES][CELL_LABEL_SIZE];
@@ -189,6 +200,43 @@ int i_key_pressed(int scancode)
         if (browser_keys[k].scancode == scancode && i_press_taken(k))
             return 1;
     return 0;
+}
+
+// A key event given to the latch, for the next update to read.
+static void apply_key_event(KeyEvent event)
+{
+    held[event.index] = event.down != 0;
+    i_latch_key_event(event.index, event.down);
+}
+
+// The oldest waiting key event, taken out of the queue.
+static KeyEvent pop_key_event(void)
+{
+    KeyEvent event = key_queue[key_queue_first];
+    key_queue_first = (key_queue_first + 1) % KEY_QUEUE_SIZE;
+    key_queue_count--;
+    return event;
+}
+
+// The waiting key events this update takes, in the order they came: up to
+// one new press and the releases of that key after it. The update reads
+// its keys all at once, in its own order (R before M, say), so a second
+// press, or a release of another key that was down when the press came,
+// waits for the next update: each update sees the keys as they stood at
+// one moment of the sequence.
+static void take_queued_keys(void)
+{
+    int pressed = -1;
+    while (key_queue_count > 0) {
+        KeyEvent event = key_queue[key_queue_first];
+        int new_press = event.down && !held[event.index];
+        int other_release = !event.down && held[event.index] && event.index != pressed;
+        if (pressed >= 0 && (new_press || other_release))
+            break;
+        if (new_press)
+            pressed = event.index;
+        apply_key_event(pop_key_event());
+    }
 }
 
 // A memory bitmap's pixel, for the demo's line drawing; it clips first.
@@ -368,15 +416,28 @@ EMSCRIPTEN_KEEPALIVE void web_init(void)
 // A figure file's text, named file for its messages: shown from its start
 // pose, with the keys' switches kept, if it reads; otherwise the figure on
 // screen stays. Returns 1 if it was taken; else web_figure_problem says why,
-// in the one line the native programs print.
+// in the one line the native programs print. What a library throws while
+// the figure is made (memory running out) is such a line too, and the
+// demo's figure is shown again, as the page starts.
 EMSCRIPTEN_KEEPALIVE int web_load_figure(const char *text, const char *file)
 {
     FigureData data;
     if (!parse_figure(text, file, &data, &figure_problem))
         return 0;
-    drag.active = 0;
-    init_live_state(data, PAGE_W, PAGE_H);
     figure_problem.clear();
+    drag.active = 0;
+    try {
+        init_live_state(data, PAGE_W, PAGE_H);
+    } catch (const std::bad_alloc &) {
+        figure_problem = shown_text(file, std::string::npos) + ": out of memory";
+    } catch (const std::exception &error) {
+        figure_problem = shown_text(file, std::string::npos) + ": stopped by a library's error: " +
+                         shown_text(error.what(), std::string::npos);
+    }
+    if (!figure_problem.empty()) {
+        init_live_state(demo_figure_data(), PAGE_W, PAGE_H);
+        return 0;
+    }
     return 1;
 }
 
@@ -396,27 +457,34 @@ EMSCRIPTEN_KEEPALIVE int web_key_index(const char *code)
     return -1;
 }
 
-// A browser key of the demo's pressed (down nonzero) or released; a press
-// counts for the next update however soon the release follows.
+// A browser key of the demo's pressed (down nonzero) or released, queued
+// for the updates, which take the events in the order they came
+// (take_queued_keys); a press counts for an update however soon the
+// release follows. A queue full of events gives its oldest to the latch
+// at once, out of turn, rather than lose it.
 EMSCRIPTEN_KEEPALIVE void web_set_key(int index, int down)
 {
     if (index < 0 || index >= BROWSER_KEY_COUNT)
         return;
-    held[index] = down != 0;
-    i_latch_key_event(index, down);
+    if (key_queue_count == KEY_QUEUE_SIZE)
+        apply_key_event(pop_key_event());
+    key_queue[(key_queue_first + key_queue_count) % KEY_QUEUE_SIZE] = {index, down != 0};
+    key_queue_count++;
 }
 
-// Every key released, as when the page loses the keyboard.
+// Every key released, after the events still waiting, as when the page
+// loses the keyboard.
 EMSCRIPTEN_KEEPALIVE void web_release_keys(void)
 {
     for (int k = 0; k < BROWSER_KEY_COUNT; k++)
         web_set_key(k, 0);
 }
 
-// One update of the viewer (the demo's keys, L, R, P, the automatic step),
-// then a dragged joint's turns.
+// One update of the viewer (the waiting keys it takes, then the demo's
+// keys, L, R, P, the automatic step), then a dragged joint's turns.
 EMSCRIPTEN_KEEPALIVE void web_update(void)
 {
+    take_queued_keys();
     live_update();
     if (drag.active)
         follow_drag();

@@ -18,8 +18,9 @@
 // L is the cotangent Laplacian of the mesh (laplacian.h), divided by the
 // mean of its diagonal so that the diagonal averages 1. Cotangent rather than
 // uniform because a figure's mesh is graded: its outline's edges are kept
-// whole, so where the skin points crowd at a joint its triangles are small,
-// and further in they are large. The uniform Laplacian pulls every vertex
+// whole (but for those nearly as long as the figure is wide, mesh.h), so
+// where the skin points crowd at a joint its triangles are small, and
+// further in they are large. The uniform Laplacian pulls every vertex
 // toward the plain mean of its neighbours, whatever their distances, and
 // drags those small triangles across each other; the cotangent weights
 // depend on the triangles' shapes alone, not on how the mesher spaced them.

@@ -50,12 +50,13 @@ std::vector<BoneSegment> bone_segments_of(const Pose &pose)
     return bones;
 }
 
-// The first outline_count vertices as a polygon, turned the way Boost.Geometry
-// expects.
+// The mesh's boundary ring as a polygon, turned the way Boost.Geometry
+// expects: the points added on the outline's edges are on it exactly, where
+// the bind pose has put them.
 static Polygon outline_polygon(const Mesh &mesh)
 {
     Polygon polygon;
-    for (size_t i = 0; i < mesh.outline_count; i++)
+    for (int i : mesh_boundary(mesh))
         polygon.outer().push_back(mesh.vertices[i]);
     boost::geometry::correct(polygon);
     return polygon;

@@ -18,7 +18,8 @@
 //         of bones at the same distance the lower index is the nearest
 //
 // A bone is visible from a vertex when the segment from the vertex to the
-// bone's nearest point stays inside the bind outline (on its edges counts as
+// bone's nearest point stays inside the mesh's boundary (mesh_boundary: the
+// bind outline with the points added on its edges; on an edge counts as
 // inside). L + M H is factored once (Eigen's SimplicialLDLT) and solved for
 // each bone. Since L's rows sum to 0 and the p_j sum to 1 wherever H is not
 // 0, the w_j sum to 1 at every vertex before rounding; each weight is then
@@ -35,7 +36,7 @@
 
 #include "geometry/measures.h"    // PlanePoint
 #include "figure/pose.h"         // Pose
-#include "mesh/mesh.h"           // Mesh
+#include "mesh/mesh.h"           // Mesh, mesh_boundary
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -71,8 +72,8 @@ std::vector<BoneSegment> bone_segments_of(const Pose &pose);
 
 bool bone_heat_weights(const Mesh &mesh, const std::vector<BoneSegment> &bones, WeightTable *weights,
                        std::string *error);
-// The bone-heat weights of every vertex of the mesh, the mesh's first
-// outline_count vertices being the bind outline. Fails, with a one-line
+// The bone-heat weights of every vertex of the mesh, mesh_boundary(mesh)
+// being the bind outline. Fails, with a one-line
 // error, when there are no bones or no vertex sees any bone, or the
 // factorisation fails (a mesh in pieces, one of them seeing no bone).
 

@@ -68,5 +68,5 @@ void draw_weight_fill(BITMAP *area, const Mesh &mesh, const std::vector<PlanePoi
         vertex_corners[v] = {0, 0, 0, 0, 0, weight_colour(weights((Eigen::Index)v, bone))};
         drawable[v] = fill_pixel(placed[v], view, area, &vertex_corners[v].x, &vertex_corners[v].y);
     }
-    draw_fill_triangles(area, mesh, vertex_corners, drawable, POLYTYPE_GCOL, nullptr, nullptr);
+    draw_fill_triangles(area, mesh, vertex_corners, drawable, POLYTYPE_GCOL, nullptr, nullptr, false, false);
 }

@@ -7,6 +7,7 @@ except under CI). strace stops, signals or kills the program at a chosen
 system call of its writing, so each case is hit every time.
 """
 
+import io
 import os
 import shutil
 import signal
@@ -71,7 +72,8 @@ def strace():
 @pytest.fixture(scope="module")
 def write_order(program, reference, strace):
     """The files' names in the order the program puts them in place, which
-    is the order it writes them in."""
+    is the order it writes them in: the renames onto the final names, not
+    those of the set's record or of the old files moved aside."""
     with tempfile.TemporaryDirectory() as folder:
         log = os.path.join(folder, "strace.log")
         out = os.path.join(folder, "out")
@@ -81,6 +83,7 @@ def write_order(program, reference, strace):
         assert run.returncode == 0, run.stderr
         with open(log) as f:
             order = [os.path.basename(line.rsplit('"', 2)[1]) for line in f if line.startswith("rename")]
+    order = [name for name in order if name in reference]
     assert sorted(order) == sorted(reference), order
     return order
 
@@ -90,19 +93,15 @@ def inodes(folder):
 
 
 def assert_decodes(name, data):
-    """The whole picture is there: every chunk's checksum, every pixel."""
-    path = os.path.join(tempfile.gettempdir(), "decode-" + name)
-    with open(path, "wb") as f:
-        f.write(data)
-    try:
-        with Image.open(path) as image:
-            image.verify()
-        with Image.open(path) as image:
-            for frame in range(getattr(image, "n_frames", 1)):
-                image.seek(frame)
-                image.load()
-    finally:
-        os.unlink(path)
+    """The whole picture is there: every chunk's checksum, every pixel.
+    Read from memory, so that runs of this test side by side share no file."""
+    with Image.open(io.BytesIO(data)) as image:
+        assert image.format in ("PNG", "GIF"), name
+        image.verify()
+    with Image.open(io.BytesIO(data)) as image:
+        for frame in range(getattr(image, "n_frames", 1)):
+            image.seek(frame)
+            image.load()
 
 
 def pages(files):
@@ -178,12 +177,13 @@ def test_a_full_disk_leaves_every_file_whole_or_the_old_ones(program, reference,
     assert outcomes == {0, 1}, "the sizes tried should give both outcomes"
 
 
-@pytest.mark.parametrize("call,error", [("write", "ENOSPC"), ("fsync", "EIO")])
+@pytest.mark.parametrize("call,error", [("write", "ENOSPC"), ("fsync", "EIO"), ("rename", "EIO")])
 def test_any_failed_write_or_sync_ends_the_run_with_the_old_files(program, reference, strace, tmp_path, call, error):
-    """Each write and each sync of a run failed in turn, whichever file it is
-    for (the library's own writes of the PNG too): exit 1 with one line, the
-    old files as they were. Only the folder's sync after the renames finds
-    the new files in place, and says so."""
+    """Each write, each sync and each rename of a run failed in turn,
+    whichever file it is for (the library's own writes of the PNG too): exit
+    1 with one line, the old files as they were, even when some of the new
+    ones were in place already. Only the folder's last sync finds the new
+    files in place, and says so."""
     folder = str(tmp_path / "out")
     os.mkdir(folder)
     log = str(tmp_path / "strace.log")
@@ -209,15 +209,17 @@ def test_any_failed_write_or_sync_ends_the_run_with_the_old_files(program, refer
 
 def test_no_file_is_in_place_before_every_file_is_complete(program, reference, strace, tmp_path):
     """Killed at its first rename (which never happens): every file is there
-    in full under a temporary name, and none under its final one. The next
-    run then removes those leftovers, and nothing of the user's."""
+    in full under a temporary name, beside the set's record, and none under
+    its final one. The next run then removes those leftovers, and nothing of
+    the user's."""
     folder = str(tmp_path)
     place(folder, USER_FILES)
     killed = subprocess.run(strace + ["-e", "trace=" + RENAMES, "-e",
                                       "inject=%s:error=EPERM:signal=SIGKILL:when=1" % RENAMES, *program, folder],
                             capture_output=True, timeout=120)
     assert killed.returncode == -signal.SIGKILL, killed.stderr
-    left = {name: data for name, data in read_folder(folder).items() if name not in USER_FILES}
+    left = {name: data for name, data in read_folder(folder).items()
+            if name not in USER_FILES and "journal" not in name}
     assert not set(left) & set(reference), "a final file was renamed first"
     assert sorted(left.values()) == sorted(reference.values()), \
         "not every file was complete at the first rename: %s" % sorted(left)
@@ -307,7 +309,9 @@ def test_the_folder_is_synced_after_the_last_rename(program, reference, strace, 
     assert run.returncode == 0, run.stderr
     with open(log) as f:
         calls = [line for line in f if line.startswith(("fsync", "fdatasync", "rename"))]
-    renames = [i for i, line in enumerate(calls) if line.startswith("rename")]
+    # The renames onto the final names; the set's record comes first.
+    renames = [i for i, line in enumerate(calls)
+               if line.startswith("rename") and os.path.basename(line.rsplit('"', 2)[1]) in reference]
     synced = [line for line in calls[:renames[0]] if line.startswith(("fsync", "fdatasync"))]
     assert len(renames) == len(reference) and len(synced) >= len(reference), calls
     after = calls[renames[-1] + 1:]

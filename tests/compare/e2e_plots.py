@@ -249,3 +249,44 @@ def test_a_signal_taken_by_another_thread_waits_for_the_hold():
     finally:
         signal.signal(signal.SIGTERM, old)
     assert reached_the_end
+
+
+def import_plots():
+    sys.path.insert(0, os.path.dirname(PLOTS_TOOL))
+    try:
+        import compare_plots
+    finally:
+        sys.path.pop(0)
+    return compare_plots
+
+
+def test_a_two_bone_figure_gets_true_axes(tool_path, tmp_path):
+    """The script runs as the README gives it, tools/compare_plots.py
+    OUT_DIR. For a figure of two bones (one inner joint) the mean
+    distortion's axis starts at 0, as every value does, not in negative
+    decades; the counts' lines are moved apart by less than half a count
+    each, the legend giving each line's move, so that each still reads as
+    its own count."""
+    need_matplotlib()
+    folder = str(tmp_path / "out")
+    strip = os.path.join(os.path.dirname(os.path.abspath(__file__)), "strip_figure.json")
+    subprocess.run([tool_path("velloran-compare"), "--figure", strip, folder], check=True)
+    run = subprocess.run([PLOTS_TOOL, folder], capture_output=True, timeout=120)
+    assert run.returncode == 0 and run.stderr == b"", run.stderr
+    assert {"area.png", "crossings.png"} <= set(os.listdir(folder))
+
+    plots = import_plots()
+    rows = plots.read_rows(os.path.join(folder, "poses.csv"))
+    data, methods, stops = plots.curves(rows), plots.methods_of(rows), plots.limits(rows)
+    area = plots.plot(data, methods, stops, 1, [plots.AREA, plots.DISTORTION], "area")
+    assert area.axes[1].get_ylim()[0] == 0
+    counts = plots.plot(data, methods, stops, 1, [plots.CROSSINGS, plots.FLIPPED], "counts")
+    for ax in counts.axes:
+        legend = ax.get_legend()
+        assert "moved" in legend.get_title().get_text()
+        labels = [text.get_text() for text in legend.get_texts()]
+        assert len(labels) == len(methods)
+        for line, label in zip(ax.get_lines(), labels):
+            shift = float(label.rsplit(" ", 1)[1])
+            assert abs(shift) < 0.5, label
+            assert all(round(y - shift, 9) == round(y) for y in line.get_ydata()), label

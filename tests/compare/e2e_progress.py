@@ -92,7 +92,7 @@ def test_status_line_and_summary_on_a_terminal(tool_path, tmp_path):
     assert list(rows) == methods
     show = lambda b: "none" if b is None else "%.0f" % b
     for m in methods:
-        against, with_, _ = result[m]
+        against, with_ = result[m][:2]
         assert rows[m] == [show(against), show(with_), limit_rows[m]["flipped"]], m
 
     status, out, err = run_on_terminal([tool_path("velloran-compare"), "--jobs", "1", "--quiet", str(quiet)])

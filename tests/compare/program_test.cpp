@@ -39,14 +39,15 @@ std::string take_file(const char *path)
     return text;
 }
 
-// Runs the program with the given argument string (already shell-quoted).
-ProgramRun run_program(const std::string &arguments)
+// Runs the program with the given argument string (already shell-quoted),
+// after a shell command if one is given.
+ProgramRun run_program(const std::string &arguments, const std::string &before = "")
 {
     char error_path[] = "/tmp/compare-stderr-XXXXXX";
     char output_path[] = "/tmp/compare-stdout-XXXXXX";
     close(mkstemp(error_path));
     close(mkstemp(output_path));
-    std::string command = std::string("'") + COMPARE_PROGRAM + "' " + arguments + " >'" + output_path +
+    std::string command = before + "'" + COMPARE_PROGRAM + "' " + arguments + " >'" + output_path +
                           "' 2>'" + error_path + "'";
     int raw = system(command.c_str());
     std::string errors = take_file(error_path);
@@ -124,7 +125,7 @@ TEST(Program, RefusesAnOutputFolderItCannotUse)
         std::string folder;
     };
     const BadFolder cases[] = {
-        {"missing", parent + "/no-such-folder"},
+        {"missing_parent", parent + "/no-such-parent/folder"},
         {"not_a_folder", file},
         {"unwritable", unwritable},
     };
@@ -141,6 +142,23 @@ TEST(Program, RefusesAnOutputFolderItCannotUse)
     }
     EXPECT_EQ(files_in(parent), (std::set<std::string>{"plain-file", "locked"}));
     rmdir(locked.c_str());
+    remove_folder(parent);
+}
+
+// A missing output folder is made, as mkdir makes it, with or without a
+// slash at its end; its files are then the whole set.
+TEST(Program, MakesAMissingOutputFolder)
+{
+    std::string parent = make_folder();
+    for (const char *name : {"new", "new-with-slash/"}) {
+        SCOPED_TRACE(name);
+        std::string folder = parent + "/" + name;
+        ProgramRun run = run_program(strip_run(folder));
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(files_in(folder), OUTPUTS);
+        remove_folder(folder);
+    }
+    EXPECT_TRUE(files_in(parent).empty());
     remove_folder(parent);
 }
 
@@ -445,6 +463,49 @@ TEST(Program, RunsEveryShippedFigure)
     }
 }
 
+// Short of memory, at any of a range of address-space limits, the program
+// either runs through or ends with its one line and status 1, writing
+// nothing: no abort from std::bad_alloc. (AddressSanitizer reserves more
+// address space than any such limit allows, so a sanitized build skips it.)
+TEST(Program, EndsWithOneLineWhenMemoryRunsOut)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "address-space limits and AddressSanitizer do not mix";
+#endif
+    int ended = 0;
+    for (int megabytes = 16; megabytes <= 44; megabytes += 4) {
+        SCOPED_TRACE(std::to_string(megabytes) + " MB");
+        std::string folder = make_folder();
+        ProgramRun run = run_program("'" + folder + "'", "ulimit -v " + std::to_string(megabytes << 10) + "; ");
+        if (run.status == 0) {
+            EXPECT_EQ(files_in(folder), OUTPUTS);
+        } else {
+            EXPECT_EQ(run.status, 1) << run.errors;
+            EXPECT_EQ(run.errors.rfind("velloran-compare: ", 0), 0u) << run.errors;
+            EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "not one line: " << run.errors;
+            EXPECT_EQ(files_in(folder), std::set<std::string>{});
+            ended++;
+        }
+        remove_folder(folder);
+    }
+    EXPECT_GT(ended, 0) << "every limit was enough: try smaller ones";
+}
+
+// text given count times, with a comma between.
+std::string repeated(const std::string &text, int count)
+{
+    std::string list;
+    for (int i = 0; i < count; i++)
+        list += (i ? ", " : "") + text;
+    return list;
+}
+
+// text with spaces after it to size bytes.
+std::string padded(const std::string &text, size_t size)
+{
+    return text + std::string(size - text.size(), ' ');
+}
+
 // A bad figure file or joint: its one line on stderr, status 2, and nothing
 // written. The file's lines name the file, then the place in it.
 TEST(Program, RefusesABadFigureWithItsOneLine)
@@ -459,31 +520,74 @@ TEST(Program, RefusesABadFigureWithItsOneLine)
     };
     const BadCase cases[] = {
         {"syntax", head + chain + "\n" + R"("outline": [[0, -1] [4, -1], [4, 1]]})",
-         ":2:21: syntax error while parsing array - unexpected '['; expected ']'"},
+         ":2:21: syntax error while parsing array - unexpected '['; expected ']' (a missing comma?)"},
+        {"missing_comma_in_object", head + chain + R"("outline": [[0, -1], [4, -1], {"bone": 1 "t": 1, "offset": 1}]})",
+         ":1:127: syntax error while parsing object - unexpected string literal; expected '}' (a missing comma?)"},
         {"not_a_number", head + R"("joints": [[0, 0], [2, "0"], [4, 0]], )" + box,
          ": /joints/1/1: not a number"},
         {"name_not_a_string", R"({"format": "velloran-figure 1", "name": 7, )" + chain + box,
-         ": /name: not a name (a string, not empty)"},
+         ": /name: not a name (a string, not empty, with no control characters)"},
+        {"name_with_an_escape", std::string("{\"format\": \"velloran-figure 1\", \"name\": \"a\\u001b[2Jb\", ") + chain + box,
+         ": /name: not a name (a string, not empty, with no control characters)"},
         {"one_bone", head + R"("joints": [[0, 0], [2, 0]], )" + box, ": /joints: 2 joints, not 3 to 65"},
         {"two_points", head + chain + R"("outline": [[0, -1], [4, 1]]})", ": /outline: 2 points, not 3 to 4096"},
         {"zero_length_bone", head + R"("joints": [[0, 0], [2, 0], [2, 0]], )" + box,
-         ": /joints/2: at joint 1: bone 1 has no length"},
+         ": /joints/2: the same point as /joints/1, so bone 2 (counted from 1) has no length"},
+        {"bone_too_short", head + R"("joints": [[0, 0], [2, 0], [2, 1e-9]], )" + box,
+         ": /joints/2: 1e-09 from /joints/1, so bone 2 (counted from 1) is shorter than a bone may be, 1e-06"},
+        {"joint_far_out", head + R"("joints": [[-1e308, 0], [2, 0], [4, 0]], )" + box,
+         ": /joints/0/0: -1e+308 is out of range: coordinates lie from -1000000 to 1000000"},
+        {"point_far_out", head + chain + R"("outline": [[0, -1], [4, -1], [4, 1e19], [0, 1]]})",
+         ": /outline/2/1: 1e+19 is out of range: coordinates lie from -1000000 to 1000000"},
+        {"point_just_out", head + chain + R"("outline": [[0, -1], [4, -1], [4, 1], [-1000000.0001, 1]]})",
+         ": /outline/3/0: -1000000.0001 is out of range: coordinates lie from -1000000 to 1000000"},
+        {"point_far_along", head + chain + R"("outline": [[0, -1], [4, -1], [-0.5, 1e308]]})",
+         ": /outline/2/1: 1e+308 is out of range: coordinates lie from -1000000 to 1000000"},
+        {"t_far_out", head + chain + R"("outline": [[0, -1], [4, -1], {"bone": 1, "t": 1e30, "offset": 1}]})",
+         ": /outline/2/t: puts the point at 2e+30, out of range: coordinates lie from -1000000 to 1000000"},
+        {"offset_far_out", head + chain + R"("outline": [[0, -1], [4, -1], {"bone": 1, "t": 1, "offset": 1e30}]})",
+         ": /outline/2/offset: puts the point at -1e+30, out of range: coordinates lie from -1000000 to 1000000"},
         {"unknown_field", head + chain + R"("colour": "red", )" + box, ": /colour: unknown field"},
+        {"long_key_with_escapes", head + chain + "\"\\u001b[31m" + std::string(100000, 'k') + "\": 1, " + box,
+         ": /\\u001b[31m" + std::string(35, 'k') + "\u2026: unknown field"},
         {"field_twice", head + chain + R"("limit": 30, "limit": 90, )" + box, ": /limit: given twice"},
         {"point_field_twice", head + chain + R"("outline": [[0, -1], [4, -1], {"bone": 1, "t": 1, "t": 0.5, "offset": 1}]})",
          ": /outline/2/t: given twice"},
         {"unknown_point_field", head + chain + R"("outline": [[0, -1], [4, -1], {"bone": 1, "t": 1, "offset": 1, "w": 2}]})",
          ": /outline/2/w: unknown field"},
         {"self_crossing", head + chain + R"("outline": [[0, -1], [4, 1], [4, -1], [0, 1]]})",
-         ": /outline/0: the edge from here to point 1 crosses the edge from point 2 to point 3 in the bind pose"},
+         ": /outline/0: the edge from here to /outline/1 crosses the edge from /outline/2 to /outline/3 in the bind pose"},
+        {"crossing_the_closing_edge", head + chain + R"("outline": [[4, -1], [4, 1], [0, -1], [0, 1]]})",
+         ": /outline/1: the edge from here to /outline/2 crosses the edge from /outline/3 to /outline/0 in the bind pose"},
+        {"closed_ring_of_two", head + chain + R"("outline": [[0, -1], [4, 1], [0, -1]]})",
+         ": /outline/2: repeats the first point, which leaves 2 points: a ring needs at least 3"},
+        {"point_in_a_fold", head + R"("joints": [[0, 0], [4, 0], [1, 2]], "outline": [[0, -1], [4.5, -0.5], [1, 2.5]]})",
+         ": /outline/1: the demo's rule cannot put this point where it is drawn (it misses by 0.14): it lies in the fold "
+         "of the bend at /joints/1; draw it further from that joint, or the chain less bent there"},
+        {"encloses_no_bone", head + chain + R"("outline": [[10, -1], [14, -1], [14, 1], [10, 1]]})",
+         ": /outline: encloses no bone in the bind pose: every bone lies outside it"},
         {"bound_to_bone_n", head + chain + R"("outline": [[0, -1], [4, -1], {"bone": 2, "t": 0.5, "offset": 1}]})",
-         ": /outline/2/bone: no bone 2: the chain's 2 bones are 0 to 1"},
+         ": /outline/2/bone: 2 is no bone of the chain: \"bone\" counts from 0, so its 2 bones are 0 to 1"},
+        {"blend_for_one_bone", head + chain + R"("blend": [[0.01, 0.35]], )" + box,
+         ": /blend: 1 pair of shares for 2 bones: give one [start, end] per bone"},
         {"share_out_of_range", head + chain + R"("blend": [[0.01, 0.35], [0, 0.01]], )" + box,
          ": /blend/1/0: not a share of the bone, over 0 and at most 1"},
         {"limit_not_whole", head + chain + R"("limit": 55.5, )" + box, ": /limit: not whole degrees from 0 to 179"},
+        {"limit_180", head + chain + R"("limit": 180, )" + box, ": /limit: not whole degrees from 0 to 179"},
+        {"joints_66", head + R"("joints": [)" + repeated("[0, 0]", 65) + R"(, [1, 0]], )" + box,
+         ": /joints: 66 joints, not 3 to 65"},
+        {"points_4097", head + chain + R"("outline": [)" + repeated("[0, 0]", 4096) + R"(, [1, 0]]})",
+         ": /outline: 4097 points, not 3 to 4096"},
+        {"nul_then_more", head + chain + box + std::string(1, '\0') + "more", ":1:130: a NUL byte: a figure file is text"},
+        {"nested_64_deep", head + chain + R"("limit": )" + std::string(63, '[') + std::string(63, ']') + ", " + box,
+         ": /limit: not a number"},
+        {"nested_65_deep", head + chain + R"("limit": )" + std::string(64, '[') + std::string(64, ']') + ", " + box,
+         ":1:156: arrays and objects nested more than 64 deep"},
+        {"larger_than_16_mib", padded(head + chain + box, (16 << 20) + 1),
+         ": larger than a figure file may be, 16 MiB (16777216 bytes)"},
         {"missing_outline", head + R"("joints": [[0, 0], [2, 0], [4, 0]]})", ": /outline: missing"},
-        {"wrong_format", R"({"format": "velloran-figure 2", "name": "bad", )" + chain + box,
-         ": /format: not \"velloran-figure 1\""},
+        {"wrong_format", R"({"format": "velloran-figure 3", "name": "bad", )" + chain + box,
+         ": /format: not \"velloran-figure 1\" or \"velloran-figure 2\""},
     };
     std::string files = make_folder(), out = make_folder();
     for (const BadCase &c : cases) {

@@ -44,6 +44,12 @@ BindPose *PoseSets::bind;
 std::vector<Pose> *PoseSets::poses;
 std::vector<PoseMeasures> *PoseSets::measures;
 
+// A turn in degrees, brought into (-180, 180].
+double wrapped(double degrees)
+{
+    return degrees - 360 * ceil((degrees - 180) / 360);
+}
+
 bool in_set(const Pose &pose, const char *set)
 {
     return strcmp(pose.set, set) == 0;
@@ -51,15 +57,23 @@ bool in_set(const Pose &pose, const char *set)
 
 TEST_F(PoseSets, SetsHoldTheirPoses)
 {
-    int counts[3] = {0, 0, 0};
-    for (const Pose &pose : *poses)
-        counts[in_set(pose, "sweep") ? 0 : in_set(pose, "stress") ? 1 : 2]++;
+    const char *names[] = {"sweep", "stress", "auto", "curl", "curl-stress"};
+    int counts[5] = {0, 0, 0, 0, 0};
+    for (const Pose &pose : *poses) {
+        int set = 0;
+        while (set < 4 && !in_set(pose, names[set]))
+            set++;
+        EXPECT_TRUE(in_set(pose, names[set])) << pose.set;
+        counts[set]++;
+    }
     // The start pose, then each joint both ways until the limit: well over
     // 20 steps per run and fewer than a full turn.
     EXPECT_GT(counts[0], 1 + 6 * 20);
     EXPECT_LT(counts[0], 1 + 6 * 256);
     EXPECT_GT(counts[1], 6 * 10);
     EXPECT_EQ(counts[2], AUTO_STEPS / AUTO_EVERY);
+    EXPECT_GT(counts[3], 2 * 10);
+    EXPECT_GT(counts[4], 2 * 10);
     for (const Pose &pose : *poses) {
         if (!in_set(pose, "stress"))
             continue;
@@ -67,6 +81,46 @@ TEST_F(PoseSets, SetsHoldTheirPoses)
         EXPECT_LE(fabs(angle), JOINT_LIMIT + 1) << "stress pose " << pose.index;
         EXPECT_GE(fabs(angle), STRESS_END_ANGLE) << "stress pose " << pose.index;
     }
+}
+
+// The curl turns every inner joint by the same step at once, within the
+// limit while no joint refuses, then each joint on by the bare turn until it
+// is as folded as the stress set goes, and no further.
+TEST_F(PoseSets, TheCurlTurnsEveryJointTogether)
+{
+    const Pose &start = start_pose();
+    const int joints = (int)start.bones.size() - 1;
+    const double unit = 360.0 / 256;
+    std::vector<const Pose *> last_of_way;
+    for (size_t i = 0; i < poses->size(); i++) {
+        const Pose &pose = (*poses)[i];
+        bool within = in_set(pose, "curl"), past = in_set(pose, "curl-stress");
+        if (!within && !past)
+            continue;
+        EXPECT_EQ(pose.joint, CURL_JOINT);
+        EXPECT_EQ(pose_past_limit(pose), past);
+        for (int j = 0; j < joints; j++) {
+            float angle = pose_angle(pose, j);
+            EXPECT_GE(fabs(angle), STRESS_END_ANGLE) << pose.set << " " << pose.index << " joint " << j;
+            if (within)
+                EXPECT_GT(fabs(angle), JOINT_LIMIT - unit) << "curl " << pose.index << " joint " << j;
+        }
+        if (within) {
+            // Every joint turned by the same whole number of steps.
+            double turned = wrapped(pose_angle(pose, 0) - pose_angle(start, 0));
+            double steps = round(turned / unit);
+            EXPECT_NEAR(turned, steps * unit, 1e-3) << "curl " << pose.index;
+            for (int j = 1; j < joints; j++)
+                EXPECT_NEAR(wrapped(pose_angle(pose, j) - pose_angle(start, j)), turned, 1e-3)
+                    << "curl " << pose.index << " joint " << j;
+        }
+        if (past && (i + 1 == poses->size() || (*poses)[i + 1].step != pose.step))
+            last_of_way.push_back(&pose);
+    }
+    ASSERT_EQ(last_of_way.size(), 2u);  // one end for each way
+    for (const Pose *end : last_of_way)
+        for (int j = 0; j < joints; j++)
+            EXPECT_LT(fabs(pose_angle(*end, j)), STRESS_END_ANGLE + unit) << "joint " << j;
 }
 
 TEST_F(PoseSets, NoCrossingExactlyWhenBoostFindsTheOutlineSimple)

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 #include <math.h>
+#include <string.h>
+
+#include <algorithm>
 
 #include "geometry/measures.h"
 #include "compare/poses.h"
@@ -11,6 +14,7 @@
 #include "skinning/skinning.h"
 #include "draw/skin_draw.h"
 #include "draw/view.h"
+#include "figure/figure.h"
 #include "mesh/mesh_fill.h"
 #include "support/cell_contents.h"
 #include "support/demo_figure.h"
@@ -34,12 +38,14 @@ TEST(Sheet, EveryCellShowsItsFigureAndMarksItsCrossings)
     Figure *figure = start_demo_figure();
     BindPose bind = bind_skin(figure, start_pose());
     std::vector<Pose> poses = build_pose_sets(figure);
-    std::vector<const Pose *> rows = pick_sheet_poses(poses, SHEET_JOINT);
+    std::vector<const Pose *> rows = pick_sheet_poses(poses, SHEET_JOINT, figure->limit);
     ASSERT_EQ(rows.size(), (size_t)SHEET_ROWS);
+    double bends[SHEET_ROWS];
+    sheet_row_bends(figure->limit, bends);
     for (int r = 0; r < SHEET_ROWS; r++) {
         ASSERT_NE(rows[r], nullptr);
         // Sweep steps are 1.40625 degrees apart, so one lies within half of it.
-        EXPECT_NEAR(SHEET_BEND_SIGN * joint_bend(pose_angle(*rows[r], SHEET_JOINT)), sheet_bends[r], 0.71)
+        EXPECT_NEAR(SHEET_BEND_SIGN * joint_bend(pose_angle(*rows[r], SHEET_JOINT)), bends[r], 0.71)
             << "row " << r;
     }
 
@@ -94,7 +100,7 @@ TEST(Sheet, EachRowFitsItsCellsBelowTheLabels)
     Figure *figure = start_demo_figure();
     BindPose bind = bind_skin(figure, start_pose());
     std::vector<Pose> poses = build_pose_sets(figure);
-    BITMAP *sheet = draw_sheet(pick_sheet_poses(poses, SHEET_JOINT), bind, SHEET_JOINT, FILL_NONE, sheet_methods,
+    BITMAP *sheet = draw_sheet(pick_sheet_poses(poses, SHEET_JOINT, figure->limit), bind, SHEET_JOINT, FILL_NONE, sheet_methods,
                                SHEET_COLUMNS);
     ASSERT_NE(sheet, nullptr);
     const FoundBox room = cell_room(SHEET_CELL_W, SHEET_CELL_H);
@@ -141,7 +147,7 @@ TEST(Sheet, EveryLabelFitsInsideItsCell)
     std::vector<Pose> poses = build_pose_sets(figure);
     MeshFill saved = mesh_fill;
     mesh_fill = FILL_DISTORTION;
-    for (const Pose *row : pick_sheet_poses(poses, SHEET_JOINT)) {
+    for (const Pose *row : pick_sheet_poses(poses, SHEET_JOINT, figure->limit)) {
         char extra[64];
         sheet_label(*row, SHEET_JOINT, extra, sizeof extra);
         for (int m = 0; m < METHOD_COUNT; m++) {
@@ -155,6 +161,58 @@ TEST(Sheet, EveryLabelFitsInsideItsCell)
         }
     }
     mesh_fill = saved;
+}
+
+
+struct RowBendsCase {
+    int limit;
+    double bends[SHEET_ROWS];
+};
+
+// The rows follow the figure's own limit: its bend is the fourth row's
+// (the rows kept in rising order), and the fifth lies past it, within the
+// stress poses' reach.
+TEST(Sheet, RowsFollowTheFiguresLimit)
+{
+    const RowBendsCase cases[] = {
+        {55, {0, 60, 90, 125, 150}},   // the demo's
+        {40, {0, 60, 90, 140, 150}},
+        {25, {0, 60, 90, 155, 165}},
+        {15, {0, 60, 90, 165, 170}},   // the stress poses end 10 from folded
+        {120, {0, 60, 60, 90, 150}},   // a limit short of the fixed rows
+    };
+    for (const RowBendsCase &c : cases) {
+        SCOPED_TRACE(c.limit);
+        double bends[SHEET_ROWS];
+        sheet_row_bends(c.limit, bends);
+        for (int r = 0; r < SHEET_ROWS; r++)
+            EXPECT_EQ(bends[r], c.bends[r]) << "row " << r;
+    }
+}
+
+// A figure whose limit is 40: the fourth row is the sweep's last pose, at
+// the limit and not labelled past it; the fifth is a stress pose, labelled
+// past the limit.
+TEST(Sheet, TheLimitRowIsTheSweepsLastPose)
+{
+    reset_demo_state();
+    FigureData data = demo_figure_data();
+    data.limit = 40;
+    Figure figure = build_figure(data);
+    start_figure(&figure);
+    std::vector<Pose> poses = build_pose_sets(&figure);
+    std::vector<const Pose *> rows = pick_sheet_poses(poses, SHEET_JOINT, figure.limit);
+    double furthest = 0;
+    for (const Pose &pose : poses)
+        if (pose.joint == SHEET_JOINT && !pose_past_limit(pose))
+            furthest = std::max(furthest, SHEET_BEND_SIGN * joint_bend(pose_angle(pose, SHEET_JOINT)));
+    EXPECT_NEAR(furthest, 140, 1.41);
+    EXPECT_EQ(SHEET_BEND_SIGN * joint_bend(pose_angle(*rows[3], SHEET_JOINT)), furthest);
+    char label[64];
+    sheet_label(*rows[3], SHEET_JOINT, label, sizeof label);
+    EXPECT_EQ(strstr(label, "past limit"), nullptr) << label;
+    sheet_label(*rows[4], SHEET_JOINT, label, sizeof label);
+    EXPECT_NE(strstr(label, "past limit"), nullptr) << label;
 }
 
 }  // namespace

@@ -91,6 +91,8 @@ int read_bytes(GifFileType *file, GifByteType *into, int length)
 {
     Reader *reader = static_cast<Reader *>(file->UserData);
     size_t n = std::min((size_t)length, reader->bytes->size() - reader->at);
+    // GIF bytes, not a string: nothing to terminate.
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
     memcpy(into, reader->bytes->data() + reader->at, n);
     reader->at += n;
     return (int)n;

@@ -412,4 +412,46 @@ TEST_F(DrawBones, NegativeScaleTurnsThePictureAboutTheOrigin)
     }
 }
 
+// A box takes in the blocks of 16 columns from its first column's to its
+// last one's, also where the last is a block's first column, and no rows
+// or blocks past it; in a sub-bitmap, in its parent's columns.
+TEST(NoteDrawnBox, NotesTheBlocksFromItsFirstColumnToItsLast)
+{
+    init_library_for_tests();
+    static DrawnRows noted;
+    BITMAP *parent = create_bitmap_ex(8, 120, 20);
+    BITMAP *sub = create_sub_bitmap(parent, 5, 2, 100, 10);
+    struct Box {
+        BITMAP *bitmap;
+        int x, w;
+        int first_block, last_block;  // of the parent's columns
+    };
+    const Box boxes[] = {
+        {parent, 20, 13, 1, 2},  // columns 20..32: 32 begins block 2
+        {parent, 20, 12, 1, 1},  // 20..31: ends on block 1's last column
+        {parent, 31, 2, 1, 2},
+        {parent, 32, 1, 2, 2},
+        {parent, 16, 16, 1, 1},
+        {sub, 27, 1, 2, 2},      // column 32 of the parent
+        {sub, 0, 11, 0, 0},      // 5..15
+        {sub, 0, 12, 0, 1},      // 5..16
+    };
+    for (const Box &box : boxes) {
+        i_forget_drawn(&noted);
+        drawn_rows = &noted;
+        note_drawn_box(box.bitmap, box.x, 3, box.w, 2);
+        drawn_rows = nullptr;
+        int top = 3 + box.bitmap->y_ofs;
+        for (int y = 0; y < parent->h; y++)
+            for (int block = 0; block < 8; block++) {
+                bool inside = y >= top && y < top + 2 && block >= box.first_block && block <= box.last_block;
+                EXPECT_EQ(i_drawn_at(&noted, block << I_BLOCK_SHIFT, y) != 0, inside)
+                    << "box at " << box.x << ", " << box.w << " wide" << (box.bitmap == sub ? " in the sub-bitmap" : "")
+                    << ": row " << y << ", block " << block;
+            }
+    }
+    destroy_bitmap(sub);
+    destroy_bitmap(parent);
+}
+
 }  // namespace

@@ -2,8 +2,8 @@
 the demo's keys acting on every pane alike, the limit pose measured as
 velloran-compare measures it, the viewer's own keys L, R and P, every
 shipped figure drawn with its bones walked by Tab, Shift+Tab and the keys
-1 to 9 and picked by a click, its endings and its refusals of a bad command
-line and a bad figure file."""
+1 to 9 and picked by a click, its endings, its refusals of a bad command
+line and a bad figure file, and a figure it takes with a warning."""
 
 import os
 import resource
@@ -284,6 +284,27 @@ def test_bad_figure_file_one_line_and_no_window(xdisplay, tool_path, tmp_path):
     if r.returncode != 2 or r.stdout or r.stderr != native.stderr or r.stderr.count("\n") != 1 or windows:
         fail("bad figure: status %d, stdout %r, stderr %r (velloran-compare: %r), windows %r"
              % (r.returncode, r.stdout, r.stderr, native.stderr, windows))
+
+
+def test_limit_0_and_a_bone_outside_the_skin(start_live, tool_path, tmp_path):
+    """A limit of 0, whose sweep to the limit once never ended (the viewer
+    deaf to ESC before its first frame), and bones that stick out of the
+    skin: the window, then ESC ends it, and the warning on stderr is the one
+    line velloran-compare gives for the same file."""
+    figure = tmp_path / "loose.json"
+    figure.write_text('{"format": "velloran-figure 1", "name": "loose", "limit": 0,\n'
+                      ' "joints": [[0, 0], [2, 3], [4, 0]], "outline": [[0, -1], [4, -1], [4, 1], [0, 1]]}\n')
+    out = tmp_path / "out"
+    out.mkdir()
+    native = subprocess.run([tool_path("velloran-compare"), "--figure", str(figure), str(out)],
+                            capture_output=True, text=True, timeout=120)
+    want = "%s: warning: bones 1 and 2 (counted from 1) stick out of the skin in the bind pose\n" % figure
+    live = start_live("--figure", str(figure))
+    live.first_frame()
+    status = live.demo.quit()
+    if status != 0 or live.demo.error_output() != want or native.returncode != 0 or native.stderr != want:
+        fail("limit 0, bones outside: status %d, stderr %r; velloran-compare status %d, stderr %r; expected 0 and %r"
+             % (status, live.demo.error_output(), native.returncode, native.stderr, want))
 
 
 def test_window_that_cannot_be_made(xdisplay, tool_path):

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "live/live_state.h"
 #include "live/options.h"
 
 namespace {
@@ -77,13 +78,21 @@ INSTANTIATE_TEST_SUITE_P(
                     OptionsRow{"argument", {"800x600"}, OPTIONS_BAD, 0, 0, "unexpected argument '800x600'"}),
     [](const testing::TestParamInfo<OptionsRow> &info) { return std::string(info.param.name); });
 
-// The help names every key the viewer adds to the demo's.
-TEST(LiveHelp, StartsWithTheUsageAndNamesTheExtraKeys)
+// The help names every key the viewer adds to the demo's, and the four
+// panes under each setting of W and D, this test's own copy as the check.
+TEST(LiveHelp, StartsWithTheUsageAndNamesTheExtraKeysAndThePanes)
 {
     std::string help = live_help_text();
     EXPECT_EQ(help.rfind(LIVE_USAGE "\n", 0), 0u) << help;
-    for (const char *part : {"--size WxH", "--figure FILE", "5 to 9", "Tab", "  L ", "  R ", "  P ", "velloran-live-NNN.png", "demo, lbs, dqs"})
-        EXPECT_NE(help.find(part), std::string::npos) << part;
+    for (const char *part : {"--size WxH", "--figure FILE", "5 to 9", "Tab", "  L ", "  R ", "  P ", "  M ", "  W ",
+                             "  D ", "  H ", "velloran-live-NNN.png",
+                             "  at start       demo, lbs, dqs, cor\n",
+                             "  after W        demo, lbs-heat, dqs-heat, cor-heat\n",
+                             "  after D        demo, lbs, dqs, ddm\n",
+                             "  after W and D  demo, lbs-heat, dqs-heat, ddm-heat\n"})
+        EXPECT_NE(help.find(part), std::string::npos) << part << "\n" << help;
+    EXPECT_EQ(live_heat_weights, 0);  // the switches as they were
+    EXPECT_EQ(live_ddm_pane, 0);
 }
 
 }  // namespace

@@ -20,13 +20,15 @@ def build_dir(pytestconfig):
 
 
 DOC = "share/doc/velloran-demo/"
+PLOTS = "share/velloran-demo/compare_plots.py"  # the plot script, run as the manual page says
 
 
 def expected_files(build):
-    """What an install must put under its prefix, the README's pictures
-    aside; this list is the check."""
-    programs = ["velloran-demo", "velloran-compare"]
-    pages = ["share/man/man6/velloran-demo.6.gz", "share/man/man1/velloran-compare.1.gz"]
+    """What an install must put under its prefix, the pages of docs/ and
+    their pictures aside; this list is the check."""
+    programs = ["velloran-demo", "velloran-compare", "velloran-import"]
+    pages = ["share/man/man6/velloran-demo.6.gz", "share/man/man1/velloran-compare.1.gz",
+             "share/man/man1/velloran-import.1.gz"]
     entries = ["share/applications/velloran-demo.desktop"]
     if os.path.exists(os.path.join(build, "velloran-live")):
         programs.append("velloran-live")
@@ -35,20 +37,30 @@ def expected_files(build):
     return set(["bin/" + p for p in programs] + pages + entries +
                ["share/icons/hicolor/%dx%d/apps/velloran-demo.png" % (s, s) for s in (48, 64, 128)] +
                [DOC + "README.md", DOC + "copyright", DOC + "changelog.gz"] +
-               ["share/velloran-demo/figures/%s.json" % f for f in ("demo", "arm", "tail", "finger", "eel")])
+               ["share/velloran-demo/figures/%s.json" % f for f in ("demo", "arm", "tail", "finger", "eel")] +
+               [PLOTS])
 
 
-def readme_links():
-    """The files in docs/ that the README shows or links, where they must
-    be found beside the installed README."""
-    with open(os.path.join(ROOT, "README.md")) as f:
-        return {DOC + link for link in re.findall(r"\]\((docs/[^)]+)\)", f.read())}
+def doc_links():
+    """The pages of docs/ and the files there that they and the README show
+    or link, where they must be found beside the installed README."""
+    found = set()
+    for page in ["README.md"] + sorted(os.path.relpath(p, ROOT) for p in glob.glob(os.path.join(ROOT, "docs", "*.md"))):
+        folder = os.path.dirname(page)
+        if folder:
+            found.add(DOC + page)
+        with open(os.path.join(ROOT, page)) as f:
+            for link in re.findall(r"\]\(([^)#\s:]+)", f.read()):
+                path = os.path.normpath(os.path.join(folder, link))
+                if path.startswith("docs/"):
+                    found.add(DOC + path)
+    return found
 
 
 def check_files(found, build):
-    """found holds every expected file, every file the README links, and
-    nothing else but other pictures of docs/."""
-    links = readme_links()
+    """found holds every expected file, every page of docs/ and every file
+    the pages link, and nothing else but other pictures of docs/."""
+    links = doc_links()
     assert links
     assert links <= found, sorted(links - found)
     rest = {f for f in found - links if not f.startswith(DOC + "docs/")}
@@ -78,6 +90,22 @@ def test_install_puts_every_file_in_place(installed):
     check_files(files_under(prefix), build)
     for name in os.listdir(os.path.join(prefix, "bin")):
         assert os.access(os.path.join(prefix, "bin", name), os.X_OK), name
+    assert os.access(os.path.join(prefix, PLOTS), os.X_OK)
+
+
+def test_the_installed_plot_script_runs_as_the_page_says(installed, tmp_path):
+    """The page's command line, with the installed script and program: the
+    two plots beside the table."""
+    _, prefix = installed
+    page = subprocess.run(["man", "-l", os.path.join(prefix, "share/man/man1/velloran-compare.1.gz")],
+                          capture_output=True, text=True, env=dict(os.environ, MANWIDTH="200")).stdout
+    assert "/usr/share/velloran-demo/compare_plots.py OUT_DIR" in page, page
+    out = str(tmp_path / "out")
+    strip = os.path.join(ROOT, "tests", "compare", "strip_figure.json")
+    subprocess.run([os.path.join(prefix, "bin", "velloran-compare"), "--figure", strip, out], check=True)
+    r = subprocess.run([os.path.join(prefix, PLOTS), out], capture_output=True, text=True, timeout=300)
+    assert r.returncode == 0, r.stderr
+    assert {"area.png", "crossings.png"} <= set(os.listdir(out))
 
 
 def test_every_page_renders_without_a_warning(installed):

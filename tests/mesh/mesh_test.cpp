@@ -1,5 +1,6 @@
-// The mesh of the demo's figure as a triangulation of its outline, the same
-// on every run, and the five measures against moves whose Jacobians are
+// The mesh of the demo's figure and of a sparse strip as triangulations of
+// their outlines, the same on every run and either way round, in a canonical
+// order, and the five measures against moves whose Jacobians are
 // known: rigid, a uniform scale, and a hand-made pair of triangles.
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 
 #include "figure/pose.h"
 #include "mesh/mesh.h"
-#include "mesh/mesh_obj.h"
 #include "support/demo_figure.h"
 #include "support/demo_state.h"
 
@@ -46,22 +46,48 @@ std::vector<PlanePoint> moved(const Mesh &mesh, double c, double s, double scale
     return placed;
 }
 
-// Every triangle counter-clockwise and not degenerate, every outline edge an
-// edge of one triangle, every other edge shared by exactly two with opposite
-// directions, the outline's corners kept exactly and the added vertices
-// inside; the triangles' areas adding up to the outline's.
-TEST(Mesh, DemoFigureIsATriangulationOfItsOutline)
+// The strip [0, 10] x [-0.75, 0.75] by twelve points 2 units apart along its
+// sides, counter-clockwise in x/y: every edge longer than it is wide but its
+// ends, which are as long.
+Outline sparse_strip()
 {
-    Outline outline = demo_outline();
-    Mesh mesh = build_mesh(outline);
+    Outline outline;
+    for (int x = 0; x <= 10; x += 2)
+        outline.push_back({(double)x, -0.75});
+    for (int x = 10; x >= 0; x -= 2)
+        outline.push_back({(double)x, 0.75});
+    return outline;
+}
+
+// The smallest angle of any triangle of the mesh, in degrees, and its
+// longest edge.
+void triangle_bounds(const Mesh &mesh, double *smallest_angle, double *longest_edge)
+{
+    *smallest_angle = 180;
+    *longest_edge = 0;
+    for (const auto &t : mesh.triangles)
+        for (int i = 0; i < 3; i++) {
+            const PlanePoint &a = mesh.vertices[t[i]], &b = mesh.vertices[t[(i + 1) % 3]],
+                             &c = mesh.vertices[t[(i + 2) % 3]];
+            double ux = b.x() - a.x(), uy = b.y() - a.y(), vx = c.x() - a.x(), vy = c.y() - a.y();
+            *smallest_angle = std::min(*smallest_angle, atan2(fabs(ux * vy - uy * vx), ux * vx + uy * vy) * 180 / M_PI);
+            *longest_edge = std::max(*longest_edge, hypot(ux, uy));
+        }
+}
+
+// Every triangle counter-clockwise and not degenerate, every piece of the
+// boundary ring an edge of one triangle, every other edge shared by exactly
+// two with opposite directions, the outline's corners kept exactly, the
+// ring's added points on the outline's edges in order and the other added
+// vertices inside; the triangles' areas adding up to the outline's.
+void expect_triangulation_of(const Outline &outline, const Mesh &mesh)
+{
     ASSERT_EQ(mesh.outline_count, outline.size());
     ASSERT_GE(mesh.vertices.size(), outline.size());
     for (size_t i = 0; i < outline.size(); i++) {
         EXPECT_EQ(mesh.vertices[i].x(), outline[i].x()) << i;
         EXPECT_EQ(mesh.vertices[i].y(), outline[i].y()) << i;
     }
-    EXPECT_GE(mesh.triangles.size(), 500u);
-    EXPECT_LE(mesh.triangles.size(), 2000u);
 
     std::map<std::pair<int, int>, int> directed;  // each directed edge, counted
     double total = 0, smallest = 1e300;
@@ -79,16 +105,40 @@ TEST(Mesh, DemoFigureIsATriangulationOfItsOutline)
     EXPECT_GT(smallest, 1e-6 * total / mesh.triangles.size());
     EXPECT_NEAR(total, fabs(outline_area(outline)), 1e-9);
 
-    // The outline runs one way round; its edges in the triangles run the way
-    // that puts the inside on their left.
-    int n = (int)outline.size();
+    // The ring holds the outline's points in order, and between two of them
+    // only points of the edge that joins them, in order along it.
+    std::vector<int> ring = mesh_boundary(mesh);
+    std::vector<bool> on_ring(mesh.vertices.size(), false);
+    size_t corner = 0;
+    double along = 0;
+    for (int v : ring) {
+        on_ring[v] = true;
+        if (v < (int)outline.size()) {
+            EXPECT_EQ(v, (int)corner) << "the ring's corners in the outline's order";
+            corner++;
+            along = 0;
+            continue;
+        }
+        const PlanePoint &a = outline[corner - 1], &b = outline[corner % outline.size()], &p = mesh.vertices[v];
+        double ex = b.x() - a.x(), ey = b.y() - a.y(), length2 = ex * ex + ey * ey;
+        double share = ((p.x() - a.x()) * ex + (p.y() - a.y()) * ey) / length2;
+        EXPECT_NEAR(((p.x() - a.x()) * ey - (p.y() - a.y()) * ex) / sqrt(length2), 0, 1e-12) << v;
+        EXPECT_GT(share, along) << v;
+        EXPECT_LT(share, 1) << v;
+        along = share;
+    }
+    EXPECT_EQ(corner, outline.size());
+
+    // The ring runs the outline's way round; its pieces in the triangles run
+    // the way that puts the inside on their left.
+    int n = (int)ring.size();
     bool forward = outline_area(outline) > 0;
     for (int i = 0; i < n; i++) {
-        int a = i, b = (i + 1) % n;
+        int a = ring[i], b = ring[(i + 1) % n];
         std::pair<int, int> inside = forward ? std::make_pair(a, b) : std::make_pair(b, a);
         std::pair<int, int> outside = {inside.second, inside.first};
-        EXPECT_EQ(directed[inside], 1) << "outline edge " << i;
-        EXPECT_EQ(directed.count(outside) ? directed[outside] : 0, 0) << "outline edge " << i;
+        EXPECT_EQ(directed[inside], 1) << "boundary piece " << i;
+        EXPECT_EQ(directed.count(outside) ? directed[outside] : 0, 0) << "boundary piece " << i;
         directed.erase(inside);
     }
     for (const auto &e : directed) {
@@ -96,15 +146,87 @@ TEST(Mesh, DemoFigureIsATriangulationOfItsOutline)
         auto back = directed.find({e.first.second, e.first.first});
         EXPECT_TRUE(back != directed.end() && back->second == 1) << e.first.first << "-" << e.first.second;
     }
-    for (size_t v = outline.size(); v < mesh.vertices.size(); v++) {
-        EXPECT_TRUE(inside(outline, mesh.vertices[v])) << v;
+    for (size_t v = outline.size(); v < mesh.vertices.size(); v++)
+        if (!on_ring[v])
+            EXPECT_TRUE(inside(outline, mesh.vertices[v])) << v;
+}
+
+// The demo's outline is dense enough to be meshed with its edges whole.
+TEST(Mesh, DemoFigureIsATriangulationOfItsOutline)
+{
+    Outline outline = demo_outline();
+    Mesh mesh = build_mesh(outline);
+    expect_triangulation_of(outline, mesh);
+    EXPECT_EQ(mesh.boundary.size(), outline.size());
+    EXPECT_GE(mesh.triangles.size(), 500u);
+    EXPECT_LE(mesh.triangles.size(), 2000u);
+}
+
+// Twelve points 2 units apart around a strip 1.5 wide: without its edges cut
+// it would get no point inside, and ten slivers from side to side. Cut into
+// pieces no longer than the mesher's size, it is meshed as finely as a dense
+// outline, to CGAL's shape bound (about 20.7 degrees).
+TEST(Mesh, LongOutlineEdgesAreCutForTheMesh)
+{
+    Outline outline = sparse_strip();
+    Mesh mesh = build_mesh(outline);
+    expect_triangulation_of(outline, mesh);
+    double size = MESH_SIZE_SHARE * outline_width(outline);
+    std::vector<int> ring = mesh_boundary(mesh);
+    EXPECT_EQ(ring.size(), 10 * 8 + 2 * 6u);  // 2 / 8 and 1.5 / 6 are the pieces no longer than 0.27
+    for (size_t i = 0; i < ring.size(); i++) {
+        const PlanePoint &a = mesh.vertices[ring[i]], &b = mesh.vertices[ring[(i + 1) % ring.size()]];
+        EXPECT_LE(hypot(b.x() - a.x(), b.y() - a.y()), size) << i;
+    }
+    double smallest_angle, longest_edge;
+    triangle_bounds(mesh, &smallest_angle, &longest_edge);
+    EXPECT_GE(smallest_angle, 20.7);
+    EXPECT_LE(longest_edge, 1.5 * size);
+    EXPECT_GT(mesh.vertices.size(), 3 * ring.size());  // points inside as well
+}
+
+// The same outline given either way round is the same shape: the same
+// width, the same number of triangles and the same added vertices, on the
+// demo's outline (whose mirrored pairs of points lie on circles, where
+// CGAL's triangulation depends on the order it is given them) and the cut
+// strip.
+TEST(Mesh, EitherWayRoundGivesTheSameMesh)
+{
+    for (const Outline &outline : {demo_outline(), sparse_strip()}) {
+        Outline reversed(outline.rbegin(), outline.rend());
+        EXPECT_EQ(outline_width(reversed), outline_width(outline));
+        Mesh forward = build_mesh(outline), backward = build_mesh(reversed);
+        EXPECT_EQ(backward.triangles.size(), forward.triangles.size());
+        ASSERT_EQ(backward.vertices.size(), forward.vertices.size());
+        for (size_t v = outline.size(); v < forward.vertices.size(); v++) {
+            EXPECT_EQ(backward.vertices[v].x(), forward.vertices[v].x()) << v;
+            EXPECT_EQ(backward.vertices[v].y(), forward.vertices[v].y()) << v;
+        }
     }
 }
 
-TEST(Mesh, SameOutlineGivesTheSameFile)
+// The canonical order: the added vertices by rising x, those of equal x by
+// rising y (the strip's ends are cut into points of one x, and its start end
+// runs down the ring); each triangle counter-clockwise from its lowest index;
+// the triangles sorted.
+TEST(Mesh, CanonicalOrderOfVerticesAndTriangles)
 {
-    Outline outline = demo_outline();
-    EXPECT_EQ(mesh_obj_text(build_mesh(outline)), mesh_obj_text(build_mesh(outline)));
+    Mesh mesh = build_mesh(sparse_strip());
+    int equal_x = 0;
+    for (size_t v = mesh.outline_count + 1; v < mesh.vertices.size(); v++) {
+        const PlanePoint &a = mesh.vertices[v - 1], &b = mesh.vertices[v];
+        EXPECT_TRUE(a.x() < b.x() || (a.x() == b.x() && a.y() < b.y())) << v;
+        equal_x += a.x() == b.x();
+    }
+    EXPECT_GE(equal_x, 10);  // both ends' cuts at least
+    for (size_t k = 0; k < mesh.triangles.size(); k++) {
+        const auto &t = mesh.triangles[k];
+        EXPECT_LT(t[0], t[1]) << k;
+        EXPECT_LT(t[0], t[2]) << k;
+        EXPECT_GT(triangle_area(mesh.vertices[t[0]], mesh.vertices[t[1]], mesh.vertices[t[2]]), 0) << k;
+        if (k > 0)
+            EXPECT_LT(mesh.triangles[k - 1], t) << k;
+    }
 }
 
 // A square meshed with its corners and edges, and outlines that cannot be:

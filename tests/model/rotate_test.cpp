@@ -342,4 +342,34 @@ TEST(JointLimit, ExactlyZeroAngleTakesOnlyPositiveSteps)
     }
 }
 
+// Every limit a figure may bring stops a joint turned one way from the start
+// pose, whatever the step: the joint comes round through straight and folds
+// from the other side to within a step of the limit's band, and never folds
+// through shut (its sign changes only where it passes straight). With a limit
+// of 0 a step of 1 used to fold through and turn for ever.
+TEST(JointLimit, EveryLimitStopsAFoldingJoint)
+{
+    for (int limit : {0, 1, 55, 120, 179}) {
+        for (float step : {1.0f, -1.0f, 2.0f, -0.05f, 50.0f}) {
+            SCOPED_TRACE("limit " + std::to_string(limit) + " step " + std::to_string(step));
+            reset_demo_state();
+            joint_limit = limit;
+            select_pivot(0, 1);
+            double step_degrees = fabs(step) * DEGREES_PER_UNIT;
+            int calls = 0;
+            for (float was = pivot_angle(); rotate_bone(step); was = pivot_angle()) {
+                ASSERT_LT(++calls, 10000) << "the joint turns on at " << pivot_angle();
+                if (signbit(pivot_angle()) != signbit(was))
+                    ASSERT_GT(fabs(was), 180 - step_degrees - 1e-3) << "folded through shut from " << was;
+            }
+            double angle = fabs(pivot_angle());
+            EXPECT_GT(angle, 0);
+            EXPECT_LT(angle, limit + 1 + step_degrees) << "refused before the band";
+            Snapshot before;
+            EXPECT_EQ(rotate_bone(step), 0);
+            EXPECT_TRUE(before.unchanged());
+        }
+    }
+}
+
 }  // namespace

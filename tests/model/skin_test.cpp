@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/bones.h"
+#include "model/rotate.h"
 #include "model/skin.h"
 #include "support/demo_state.h"
 
@@ -205,8 +206,13 @@ class SkinBitExact : public ::testing::TestWithParam<Pose> {
 TEST_P(SkinBitExact, EveryPointAsTheRoundingRulesPlaceIt)
 {
     reset_demo_state();
+    // Each bend is one turn, and all_sharp's folds joint 1 through shut,
+    // which the limit refuses however wide the step: the limit is off while
+    // the pose is set.
+    joint_limit_on = 0;
     for (const Bend &bend : GetParam().bends)
         ASSERT_EQ(bend_joint_to(bend.bone, bend.side, bend.degrees), 1);
+    joint_limit_on = 1;
     // rotate_bone carries the outer bones' skin rigidly; placement is what
     // is checked here, so every bone is placed afresh.
     if (!GetParam().bends.empty())

@@ -5,19 +5,13 @@ destroyed by another client 0 to 5 ms after it is made, titled or mapped,
 every run reaches its window and ends cleanly, or ends with status 1 and the
 destroyed-window line, and none dies of a signal or hangs."""
 
-import os
 import re
-import resource
-import select
 import signal
-import subprocess
-import time
-from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
-from demo_harness import DEADLINE, WINDOW_TITLE, XDisplay, read_c_string
-from live_harness import LIVE_TITLE
+from demo_harness import read_c_string
+from start_runs import displays, in_parallel, programs, start_once  # noqa: F401 (fixtures)
 
 WINDOW_GONE = read_c_string("platform/i_exit.h", "I_WINDOW_GONE_TEXT") + "\n"
 START_FAILED = re.compile(re.escape(read_c_string("platform/i_input.h", "I_START_FAILED_FORMAT"))
@@ -32,82 +26,6 @@ DELAYS_US = [0, 1000, 2000, 3000, 4000, 5000]
 # this many limits in a row reach the window.
 LIMIT_FROM, LIMIT_STEP, LIMIT_TO = 12 << 20, 256 << 10, 512 << 20
 REACHED_IN_A_ROW = 8
-
-
-def workers():
-    """Starts at once: twice the cores this may run on, so that they load
-    the machine."""
-    return max(4, min(12, 2 * len(os.sched_getaffinity(0))))
-
-
-@pytest.fixture(scope="module")
-def displays(xdisplay):
-    """One private display per worker, the run's own among them:
-    x_new_window takes the first new window on its display, so each display
-    holds one start at a time."""
-    opened = []
-    try:
-        for _ in range(workers() - 1):
-            opened.append(XDisplay(xdisplay.demo_path).__enter__())
-        yield [xdisplay] + opened
-    finally:
-        for display in opened:
-            display.__exit__(None, None, None)
-
-
-@pytest.fixture(scope="module")
-def programs(xdisplay, tool_path):
-    """{name: (command, window title)} of the two programs with a window."""
-    return {"demo": ([xdisplay.demo_path], WINDOW_TITLE),
-            "viewer": ([tool_path("velloran-live")], LIVE_TITLE)}
-
-
-def start_once(display, watcher, command, title, limit=None, moment="mapped", destroy_after=None):
-    """Starts command on the display and waits for its window to come at
-    the moment (destroying it destroy_after microseconds later, if given)
-    or for it to end. A window left standing then gets SIGTERM. Returns
-    (reached, status, stdout, stderr), status negative for a signal."""
-    watch = [watcher, moment] + ([title] if moment == "titled" else [])
-    watch += [str(destroy_after)] if destroy_after is not None else []
-    tool = subprocess.Popen(watch, env=display.env, stdout=subprocess.PIPE, text=True)
-    try:
-        assert tool.stdout.readline() == "ready\n", "x_new_window did not start"
-
-        def limited():
-            if limit:
-                resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
-        proc = subprocess.Popen(command, env=display.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, preexec_fn=limited)
-        reached, end = False, time.monotonic() + DEADLINE
-        while proc.poll() is None and not reached and time.monotonic() < end:
-            reached = bool(select.select([tool.stdout], [], [], 0.05)[0]) and bool(tool.stdout.readline())
-        if reached and destroy_after is None:
-            proc.send_signal(signal.SIGTERM)
-        try:
-            out, err = proc.communicate(timeout=DEADLINE)
-            status = proc.returncode
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            out, err = proc.communicate()
-            status = "still running %d s on" % DEADLINE
-        return reached, status, out.decode(errors="replace"), err.decode(errors="replace")
-    finally:
-        tool.kill()
-        tool.wait()
-
-
-def in_parallel(displays, jobs):
-    """Runs job(display) for every job, each display one at a time."""
-    free = list(displays)
-
-    def run(job):
-        display = free.pop()
-        try:
-            return job(display)
-        finally:
-            free.append(display)
-    with ThreadPoolExecutor(len(displays)) as pool:
-        return list(pool.map(run, jobs))
 
 
 def destroys():

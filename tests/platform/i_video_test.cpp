@@ -44,7 +44,7 @@ void PrintTo(const FinderCase &c, std::ostream *out)
 }
 
 // runs one-pixel runs, gap rows apart, in each of the columns given.
-std::vector<RowChange> every_other_row(int from, int runs, int gap, std::vector<int> columns = {4})
+std::vector<RowChange> every_other_row(int from, int runs, int gap, const std::vector<int> &columns = {4})
 {
     std::vector<RowChange> changes;
     for (int i = 0; i < runs; i++)
@@ -77,6 +77,7 @@ std::vector<ScreenRect> one_narrow_pair_joined()
 std::vector<RowChange> slanted_line()
 {
     std::vector<RowChange> changes;
+    changes.reserve(FINDER_H);
     for (int y = 0; y < FINDER_H; y++)
         changes.push_back({y, 20 * y, 20 * y});
     return changes;

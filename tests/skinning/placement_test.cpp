@@ -1,8 +1,11 @@
 // The boxes placement_extents gives hold every pixel draw_placement draws:
 // the live viewer compares and sends only those, so a pixel outside them
-// would stay on the screen after the figure has moved on.
+// would stay on the screen after the figure has moved on. And the ribs are
+// drawn every few pixels of outline once they would touch.
 
 #include <gtest/gtest.h>
+
+#include <math.h>
 
 #include <string>
 #include <vector>
@@ -69,6 +72,46 @@ TEST(PlacementExtents, HoldEveryPixelDrawn)
                 EXPECT_EQ(outside, 0) << "first at (" << first_x << "," << first_y << ")";
             }
     destroy_bitmap(area);
+}
+
+// A ring of points, spaced evenly, as a placement's outline.
+Placement ring_placement(int points, double radius)
+{
+    Placement placement;
+    for (int i = 0; i < points; i++) {
+        double a = 2 * M_PI * i / points;
+        placement.outline.push_back(PlanePoint(radius * cos(a), radius * sin(a)));
+    }
+    return placement;
+}
+
+struct StrideRow {
+    const char *name;
+    int points;
+    float scale;      // pixels per model unit
+    int stride;       // expected
+};
+
+// Rings whose edges are 1 unit long, so that the scale is the edge in pixels.
+const StrideRow STRIDES[] = {
+    {"edges_of_four_pixels", 100, 4, 1},
+    {"edges_of_three_pixels", 100, 3, 1},
+    {"edges_just_under_three_pixels", 100, 2.9f, 2},
+    {"edges_of_a_pixel_and_a_bit", 100, 1.1f, 3},
+    {"edges_under_half_a_pixel", 100, 0.45f, 7},
+    {"a_view_turned_half_way", 100, -4, 1},
+    {"a_point", 100, 0, 100},
+    {"a_triangle", 3, 0.1f, 3},
+};
+
+TEST(RibStride, EveryFewPixelsOnceRibsWouldTouch)
+{
+    for (const StrideRow &row : STRIDES) {
+        SCOPED_TRACE(row.name);
+        Placement placement = ring_placement(row.points, 0.5 / sin(M_PI / row.points));
+        FigureView view = {row.scale, 0, 0};
+        EXPECT_EQ(rib_stride(placement, view), row.stride);
+    }
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 namespace {
 
 // The state the program starts with before start-up runs (the bone table,
-// the pivot side, the latches, the automatic speeds and the joint limit's
+// the pivot side, the latches, the automatic speeds, the joint limit and its
 // switch), copied before any
 // test runs. They are constant-initialised, so complete before this copy.
 struct Pristine {
@@ -26,8 +26,8 @@ struct Pristine {
     int side;
     int latch[I_SCANCODE_COUNT];
     float speed[BONE_COUNT];
-    int limit;
-    Pristine() : side(joint_side), limit(joint_limit_on)
+    int limit, limit_degrees;
+    Pristine() : side(joint_side), limit(joint_limit_on), limit_degrees(joint_limit)
     {
         memcpy(bones, bone_table, sizeof bones);
         memcpy(latch, key_latch, sizeof latch);
@@ -67,6 +67,7 @@ void reset_demo_state(int screen_w, int screen_h)
     memcpy(key_latch, pristine.latch, sizeof key_latch);
     memcpy(auto_speed, pristine.speed, sizeof auto_speed);
     joint_limit_on = pristine.limit;
+    joint_limit = pristine.limit_degrees;
     // Start-up's own end, seeing a mode of the given size.
     GFX_DRIVER sized{};
     sized.w = screen_w;

@@ -14,8 +14,8 @@
 void init_library_for_tests();
 
 // Everything as setup_display leaves it for a mode of the given size: the
-// bone table, joint_side, the latches, the automatic speeds and the joint
-// limit's switch as the program starts with them, then start-up's own init_start_state for that size; no
+// bone table, joint_side, the latches, the automatic speeds, the joint
+// limit and its switch as the program starts with them, then start-up's own init_start_state for that size; no
 // key held in the library's key array, no key down or press waiting in the
 // press latch (i_latch) and no close request. back_buffer is
 // (re)made at the given size and cleared.

@@ -34,6 +34,6 @@ std::string contents(const std::string &path)
 void remove_folder(const std::string &folder)
 {
     for (const std::string &name : files_in(folder))
-        unlink((folder + "/" + name).c_str());
+        unlink((folder + "/").append(name).c_str());
     rmdir(folder.c_str());
 }

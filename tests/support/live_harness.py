@@ -3,7 +3,7 @@ bench/pacing.py read it, on top of demo_harness:
 
     live = start_live(xdisplay, "build/velloran-live", "--size", "1280x720")
     image = live.first_frame()
-    bone, joint, angle, bend, auto, limit_off = live.status(image)
+    bone, joint, angle, bend, auto, limit_off = live.status(image)   # joint K: between bones K and K+1
     bone, bones = live.selection(image)
     live.hold_until(FAST + ("Next",), lambda im: live.at_limit(im), "the limit")
 
@@ -24,7 +24,7 @@ LABEL_AT = [(10, 5), (10, 15)]
 LABEL_COLUMNS = 40
 ORANGE = (255, 146, 0)   # the crossing marks: 6-bit (63, 36, 0)
 STATUS_H = 12  # src/live/live_state.h's LIVE_STATUS_H: the status line's band
-STATUS_RE = re.compile(r"bone (\d+) of (\d+)  joint (\d)  angle (-?\d+\.\d)  bend from start ([-+]\d+\.\d)"
+STATUS_RE = re.compile(r"bone (\d+) of (\d+)  turns at (?:joint (\d+)|no joint \(chain end\))  angle (-?\d+\.\d)  bend from start ([-+]\d+\.\d)"
                        r"  auto (on|off)(  limit off)?(?:  fill (?:distortion|checker))?(?:  heat weights)?(?:  ddm)?"
                        r"(?:  weights)?$")
 MEASURES_RE = re.compile(r"crossings (\d+)   area (\d+\.\d{3})$")
@@ -74,9 +74,11 @@ class Live:
         return found.groups()
 
     def status(self, image):
-        """(bone, joint, angle, bend, auto, limit off) from the status line."""
+        """(bone, joint, angle, bend, auto, limit off) from the status line; joint
+        K lies between bones K and K+1, None at a chain end."""
         bone, _, joint, angle, bend, auto, limit_off = self.status_fields(image)
-        return int(bone), int(joint), float(angle), float(bend), auto == "on", bool(limit_off)
+        return (int(bone), joint and int(joint), float(angle), float(bend), auto == "on",
+                bool(limit_off))
 
     def selection(self, image):
         """(bone, bones): "bone N of M" from the status line."""

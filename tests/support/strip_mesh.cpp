@@ -17,6 +17,7 @@ Mesh strip_mesh(double length, double half_width, int columns, int rows)
     // The ring: bottom edge left to right, right edge up, top edge right to
     // left, left edge down.
     std::vector<int> ring;
+    ring.reserve(2 * (columns + rows));
     for (int c = 0; c < columns; c++)
         ring.push_back(grid(c, 0));
     for (int r = 0; r < rows; r++)

@@ -4,6 +4,7 @@ velloran-compare measures it, every shipped figure from the list with Tab
 walking its bones, a bad file refused in velloran-compare's own line, and
 no console errors (the page fixture checks that after every test)."""
 
+import functools
 import math
 import re
 import subprocess
@@ -20,13 +21,13 @@ FRAME = (1280, 720)
 STATUS_H = 12
 PANE_NAMES = ["demo", "lbs", "dqs", "cor"]
 RED, GREEN, MAGENTA = (255, 0, 0), (0, 255, 0), (255, 0, 255)
-STATUS_RE = re.compile(r"bone (\d+) of (\d+)  joint (\d)  angle (-?\d+\.\d)  bend from start ([-+]\d+\.\d)"
+STATUS_RE = re.compile(r"bone (\d+) of (\d+)  turns at (?:joint (\d+)|no joint \(chain end\))  angle (-?\d+\.\d)  bend from start ([-+]\d+\.\d)"
                        r"  auto (on|off)(  limit off)?(  fill (distortion|checker))?(  heat weights)?(  ddm)?"
                        r"(  weights)?$")
 CHECKER = {(255, 234, 178), (170, 202, 242)}  # the checker's two colours, 6-bit levels scaled to 8
 FILL_RE = re.compile(r"flipped (\d+)   distortion (\d+\.\d\d)(, red 2)?$")
 MEASURES_RE = re.compile(r"crossings (\d+)   area (\d+\.\d{3})$")
-START_STATUS = "bone 1 of 4  joint 1  angle 149.0  bend from start +0.0  auto off"
+START_STATUS = "bone 1 of 4  turns at joint 1  angle 149.0  bend from start +0.0  auto off"
 # The shipped figures and their bones, this test's own copy.
 SHIPPED = {"demo": 4, "arm": 3, "tail": 8, "finger": 3, "eel": 16}
 
@@ -41,7 +42,7 @@ def status(page):
     """(bone, joint, angle, bend) from the status line."""
     found = STATUS_RE.match(page.status())
     assert found, "status line %r" % page.status()
-    return int(found[1]), int(found[3]), float(found[4]), float(found[5])
+    return int(found[1]), found[3] and int(found[3]), float(found[4]), float(found[5])
 
 
 def selection(page):
@@ -101,13 +102,21 @@ def test_held_key_bends_every_pane_alike(page):
         assert pixels == bones[0], "the %s pane's bones differ in %d pixels" % (name, len(pixels ^ bones[0]))
 
 
+def send_keys(page, *events):
+    """Key events dispatched in one script, within a millisecond: (type, code)."""
+    page.run("for (const [type, code] of arguments[0])"
+             "  window.dispatchEvent(new KeyboardEvent(type, {code: code}));", [list(e) for e in events])
+
+
+def taps(*codes):
+    return [event for code in codes for event in (("keydown", code), ("keyup", code))]
+
+
 def test_taps_between_two_updates_each_count(page):
     """Two taps of PageDown sent in one go, so that both fall between the
     same two updates: two steps of one library unit (Ctrl+Shift held), one
     per tap."""
-    def send(*events):
-        page.run("for (const [type, code] of arguments[0])"
-                 "  window.dispatchEvent(new KeyboardEvent(type, {code: code}));", [list(e) for e in events])
+    send = functools.partial(send_keys, page)
     send(("keydown", "ControlLeft"), ("keydown", "ShiftLeft"))
     page.next_frame()
     send(("keydown", "PageDown"), ("keyup", "PageDown"), ("keydown", "PageDown"), ("keyup", "PageDown"))
@@ -116,6 +125,39 @@ def test_taps_between_two_updates_each_count(page):
         page.next_frame()
     send(("keyup", "ShiftLeft"), ("keyup", "ControlLeft"))
     assert abs(status(page)[3]) == 2.8, "two taps turned the joint %.1f degrees, not 2 x 1.4" % status(page)[3]
+
+
+# Keys sent all at once, and what the page must show once it has taken them
+# in the order they came: (name, events, the status's end, the bone selected).
+# An update reads R before M, and Shift with Tab: taken together, "m m r"
+# would end on the checker, "m r m" on the checker, and a Tab tapped before
+# a Shift would step back.
+FAST_KEYS = [
+    ("m_m_r", taps("KeyM", "KeyM", "KeyR"), "auto off", 1),
+    ("m_r_m", taps("KeyM", "KeyR", "KeyM"), "  fill distortion", 1),
+    ("tab_then_shift", taps("Tab", "ShiftLeft"), "auto off", 2),
+    ("shift_tab", [("keydown", "ShiftLeft")] + taps("Tab") + [("keyup", "ShiftLeft")], "auto off", 4),
+]
+
+
+@pytest.mark.parametrize("name,events,ending,bone", FAST_KEYS, ids=[row[0] for row in FAST_KEYS])
+def test_keys_sent_at_once_are_taken_in_order(page, name, events, ending, bone):
+    send_keys(page, *events)
+    for _ in range(6):  # a dozen updates and more: every event taken
+        page.next_frame()
+    shown = page.status()
+    assert shown.endswith(ending), "%s: the status line %r" % (name, shown)
+    assert re.match(r"bone (\d+) of", shown)[1] == str(bone), "%s: the status line %r" % (name, shown)
+
+
+def test_help_names_every_letter_key(page):
+    """The help line names each letter the buttons give, W, D and H among them."""
+    help_text = page.run("return document.getElementById('help').textContent")
+    letters = page.run("return Array.from(document.querySelectorAll('#buttons button'))"
+                       ".map((b) => b.dataset.code).filter((c) => c.startsWith('Key')).map((c) => c.slice(3))")
+    assert {"W", "D", "H"} <= set(letters)
+    missing = [letter for letter in letters if not re.search(r"\b%s\b" % letter, help_text)]
+    assert not missing, "the help line omits %r: %r" % (missing, help_text)
 
 
 def test_limit_pose_marked_and_measured(page, pytestconfig):
@@ -246,7 +288,7 @@ def test_dragged_joint_turns_within_the_limit(page):
         actions.pointer_action.pointer_up()
         actions.perform()
     bone, joint, angle, _ = status(page)
-    assert (bone, joint) == (3, 1), "the drag turned bone %d's joint %d" % (bone, joint)
+    assert (bone, joint) == (3, 3), "the drag selected bone %d, turning at joint %s" % (bone, joint)
     assert 54 < abs(angle) < 56, "the joint limit let the drag fold to %.1f" % angle
 
 
@@ -298,7 +340,7 @@ def test_dragged_middle_joint_swings_the_chain_beyond_bone_1(page):
     drag(page, path, settled, "the dragged joint at the pointer")
     page.next_frame()
     bone, joint, _, bend = status(page)
-    assert (bone, joint) == (1, 1), "the drag turned bone %d's joint %d" % (bone, joint)
+    assert (bone, joint) == (1, 1), "the drag selected bone %d, turning at joint %s" % (bone, joint)
     assert abs(bend - 40) < 3, "the joint turned %+.1f degrees toward a pointer 40 degrees round" % bend
     after = page.pixels(pane_box(0))
     moved = [p for p in first_bone if after[p] != GREEN]
@@ -402,6 +444,34 @@ def test_a_bad_file_shows_its_line_and_a_dropped_one_loads(page, pytestconfig, t
     wait_until(lambda: page.run("return velloranPage.figure()") == "tail", "the dropped figure")
     assert page.run("return velloranPage.problem()") == ""
     assert selection(page) == (1, SHIPPED["tail"])
+    assert listed(page) == "tail (tail.json)"
+
+
+def listed(page):
+    """The text of the figure list's chosen entry."""
+    return page.run("const list = document.getElementById('figure-list');"
+                    "return list.selectedIndex < 0 ? null : list.options[list.selectedIndex].textContent")
+
+
+def test_the_list_names_an_opened_figure(page, pytestconfig, tmp_path):
+    """A file opened: the list names its figure and the file, a shipped
+    figure chosen after it is named in its turn, and the file's entry loads
+    the file's figure again."""
+    with open(pytestconfig.getoption("page_dir") + "/figures/finger.json") as f:
+        text = f.read()
+    mine = tmp_path / "mine.json"
+    mine.write_text(text.replace('"name": "finger"', '"name": "my finger"', 1))
+    choose_figure(page, "arm")
+    assert listed(page) == "arm"
+    page.driver.find_element("id", "figure-file").send_keys(str(mine))
+    wait_until(lambda: page.run("return velloranPage.figure()") == "my finger", "the opened figure")
+    assert listed(page) == "my finger (mine.json)"
+    choose_figure(page, "eel")
+    assert listed(page) == "eel"
+    from selenium.webdriver.support.ui import Select
+    Select(page.driver.find_element("id", "figure-list")).select_by_visible_text("my finger (mine.json)")
+    wait_until(lambda: page.run("return velloranPage.figure()") == "my finger", "the opened figure again")
+    assert selection(page) == (1, SHIPPED["finger"])
 
 
 def test_dragged_tip_of_a_long_chain_turns_its_last_joint(page):
@@ -413,4 +483,4 @@ def test_dragged_tip_of_a_long_chain_turns_its_last_joint(page):
     tip = max(reds)  # the chain runs left to right: its free end is the rightmost
     drag(page, [tip] + [(tip[0] - k, tip[1] + 4 * k) for k in range(1, 6)],
          lambda: abs(status(page)[3]) > 5, "the tip's joint to turn")
-    assert selection(page) == (7, SHIPPED["tail"]) and status(page)[1] == 1
+    assert selection(page) == (7, SHIPPED["tail"]) and status(page)[1] == 7

@@ -1,6 +1,7 @@
 """src/web/serve.py, the page's server: it serves the folder's files and
-nothing outside it, answers a bad path with 400 and no traceback, and closes
-a connection that stops sending."""
+nothing outside it, answers a bad path with 400 and no traceback, closes a
+connection that stops sending or sends too slowly, and says in one line
+that a port is taken."""
 
 import http.client
 import importlib.util
@@ -75,6 +76,11 @@ REQUESTS = [
     ("/%2e%2e/outside/secret", 400, None),
     ("/sub/..%2f..%2foutside%2fsecret", 400, None),
     ("/sub/../index.html", 400, None),
+    ("/%ff", 400, None),                # not UTF-8
+    ("/%ed%a0%80", 400, None),          # a lone surrogate
+    ("/%c0%ae%c0%ae/", 400, None),      # ".." in overlong form
+    ("/sub/%e2%82", 400, None),         # a character cut short
+    ("/sub/inner.txt?%ff", 200, b"inner\n"),  # the query is not the path
 ]
 
 
@@ -95,30 +101,64 @@ def test_serves_only_what_lies_inside_the_folder(server, path, status, body):
 
 def test_a_bad_request_leaves_no_traceback(server):
     port, proc = server
-    get(port, "/%00")
+    for path, status, _ in REQUESTS:
+        if status == 400:
+            get(port, path)
     assert get(port, "/index.html")[0] == 200
     proc.terminate()
     _, errors = proc.communicate(timeout=DEADLINE)
     assert "Traceback" not in errors, errors
 
 
-def test_a_stalled_request_is_closed(tmp_path):
+def closed_within(port, limit, trickle):
+    """Opens a connection, sends half a request, then a byte every trickle
+    seconds (none if 0); the seconds until the server closes it, or fails
+    once limit + DEADLINE have passed."""
+    started = time.monotonic()
+    with socket.create_connection(("127.0.0.1", port)) as stalled:
+        stalled.sendall(b"GET / HT")
+        while time.monotonic() - started < limit + DEADLINE:
+            stalled.settimeout(trickle or limit + DEADLINE)
+            try:
+                if stalled.recv(1024) == b"":
+                    return time.monotonic() - started
+            except socket.timeout:
+                pass
+            except ConnectionResetError:
+                return time.monotonic() - started
+            try:
+                stalled.sendall(b"x")
+            except (BrokenPipeError, ConnectionResetError):
+                return time.monotonic() - started
+    pytest.fail("still open after %.0f s" % (time.monotonic() - started))
+
+
+def test_a_stalled_or_trickling_request_is_closed(tmp_path):
     """Half a request and then nothing: the server closes the connection
-    once its idle timeout has passed, rather than hold a thread for it."""
-    idle = serve_module().IDLE_TIMEOUT_S
-    proc = subprocess.Popen([sys.executable, SERVE, "--port", "0", str(tmp_path)], stdout=subprocess.PIPE, text=True)
+    once its idle timeout has passed; a byte every second, each well within
+    the idle timeout: once the whole request's time has passed. Neither
+    holds a thread for ever."""
+    module = serve_module()
+    idle, whole = module.IDLE_TIMEOUT_S, module.REQUEST_TIMEOUT_S
+    assert whole > idle > 1
+    proc = subprocess.Popen([sys.executable, SERVE, "--port", "0", str(tmp_path)], stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True)
     try:
         port = int(proc.stdout.readline().rsplit(":", 1)[1].strip(" /\n"))
-        stalled = socket.create_connection(("127.0.0.1", port))
-        stalled.settimeout(idle + DEADLINE)
-        stalled.sendall(b"GET / HT")
-        started = time.monotonic()
-        try:
-            closed = stalled.recv(1024) == b""
-        except socket.timeout:
-            closed = False
-        assert closed, "still open after %.0f s" % (time.monotonic() - started)
-        stalled.close()
+        assert closed_within(port, idle, 0) >= idle - 1
+        assert closed_within(port, whole, 1) >= whole - 1
     finally:
         proc.terminate()
-        proc.wait(timeout=DEADLINE)
+        _, errors = proc.communicate(timeout=DEADLINE)
+    assert "Traceback" not in errors, errors
+
+
+def test_a_taken_port_gives_one_line(tmp_path):
+    """A port another program listens on: one line naming the port and how
+    to choose another, status 1, no traceback."""
+    with socket.create_server(("127.0.0.1", 0)) as other:
+        port = other.getsockname()[1]
+        taken = subprocess.run([sys.executable, SERVE, "--port", str(port), str(tmp_path)], capture_output=True,
+                               text=True, timeout=DEADLINE)
+    assert taken.returncode == 1 and taken.stdout == "", taken
+    assert taken.stderr.count("\n") == 1 and str(port) in taken.stderr and "WEB_PORT" in taken.stderr, taken.stderr

@@ -1,5 +1,5 @@
-// Bone-heat weights: a three-vertex system solved by hand, the weights'
-// sum, range and axes on a strip of two and of three bones, a bone outside
+// Bone-heat weights: three-vertex systems solved by hand (one whose obtuse
+// corner makes a weight overshoot 1), the weights' sum, range and axes on a strip of two and of three bones, a bone outside
 // the outline, the refusals, and the weights as a table.
 
 #include <gtest/gtest.h>
@@ -49,6 +49,51 @@ TEST(BoneHeat, HandSolvedTriangle)
         {37.0 / 43, 6.0 / 43}, {1243.0 / 1333, 90.0 / 1333}, {555.0 / 1333, 778.0 / 1333}};
     for (int i = 0; i < 3; i++)
         for (int j = 0; j < 2; j++)
+            EXPECT_NEAR(weights(i, j), expected[i][j], 1e-9) << "vertex " << i << " bone " << j;
+}
+
+// An obtuse triangle, v0 = (0, 0), v1 = (4, 0), v2 = (3, 1), its own
+// outline, area 2; three bones, each a single point inside it: bone 0 at
+// (14/5, 2/5), bone 1 at (19/5, 3/20), bone 2 at (23/8, 7/8).
+//
+// Nearest bones, d^2 to bones 0, 1, 2 (each vertex's own is the nearest):
+//   v0: 8, 1157/80, 289/32           H = 1/8
+//   v1: 8/5, 1/16, 65/32             H = 16
+//   v2: 2/5, 109/80, 1/32            H = 32
+// M = 2/3 at each vertex, so M H = diag(1/12, 32/3, 64/3).
+// Cotangents: at v0 (e1 . e2) / |e1 x e2| = 12 / 4 = 3, at v1 4 / 4 = 1, at
+// v2 -2 / 4 = -1/2: the obtuse corner gives edge v0 v1 a negative
+// coupling, -1/4, and edges v0 v2, v1 v2 get 1/2 and 3/2:
+//   L = [[1/4, 1/4, -1/2], [1/4, 5/4, -3/2], [-1/2, -3/2, 2]]
+//   A = 12 (L + M H) = [[4, 3, -6], [3, 143, -18], [-6, -18, 280]]
+// det A = 4 * 39716 - 3 * 732 - 6 * 804 = 151844 = 4 * 37961, and A^-1's
+// first row is (39716, -732, 804) / det A. Bone j's right-hand side is
+// 12 M H p_j = (1, 128, 256)_j at vertex j, so v0 solves to
+//   (39716, -732 * 128, 804 * 256) / 151844 = (9929, -23424, 51456) / 37961,
+// about (0.26, -0.62, 1.36): through v1's negative coupling bone 2 overshoots
+// 1. Clamped to [0, 1]: (9929 / 37961, 0, 1), divided by its sum:
+// (9929, 0, 37961) / 47890. (Unclamped above, it would be (9929, 0,
+// 51456) / 61385.) v1 solves to (-183, 34688, 3456) / 37961: clamped,
+// (0, 34688, 3456) / 38144 = (0, 271, 27) / 298. v2 solves to (201, 1728,
+// 36032) / 37961, all of it in [0, 1] and above 1e-4, kept.
+TEST(BoneHeat, ObtuseTriangleClampsAnOvershoot)
+{
+    Mesh mesh;
+    mesh.vertices = {PlanePoint(0, 0), PlanePoint(4, 0), PlanePoint(3, 1)};
+    mesh.triangles = {{0, 1, 2}};
+    mesh.outline_count = 3;
+    const PlanePoint points[3] = {PlanePoint(2.8, 0.4), PlanePoint(3.8, 0.15), PlanePoint(2.875, 0.875)};
+    std::vector<BoneSegment> bones;
+    for (const PlanePoint &p : points)
+        bones.push_back({p, p});
+    WeightTable weights;
+    std::string error;
+    ASSERT_TRUE(bone_heat_weights(mesh, bones, &weights, &error)) << error;
+    const double expected[3][3] = {{9929.0 / 47890, 0, 37961.0 / 47890},
+                                   {0, 271.0 / 298, 27.0 / 298},
+                                   {201.0 / 37961, 1728.0 / 37961, 36032.0 / 37961}};
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++)
             EXPECT_NEAR(weights(i, j), expected[i][j], 1e-9) << "vertex " << i << " bone " << j;
 }
 

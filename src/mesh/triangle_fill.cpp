@@ -1,0 +1,348 @@
+// triangle_fill: the library's polygon rule for one triangle, in 16.16 fixed
+// point, straight into an 8-bit bitmap's rows.
+//
+// Every step is the library's own arithmetic (its float-to-fixed rounding,
+// its fixed multiply and divide with their limits, its wrap-around sums), so
+// the pixels and their colours come out the same; the saving is in what it
+// leaves out: the choice of a scanline filler, the scratch memory and the
+// calls through pointers for every polygon and row. Sums that may run past
+// the int range wrap, as the library's do, in unsigned arithmetic.
+
+// ---------------------------------------------------------------------------
+// Includes
+// ---------------------------------------------------------------------------
+
+#include "mesh/triangle_fill.h"
+
+#include <stdint.h>                    // int32_t, int64_t, uint32_t
+#include <math.h>                      // copysign
+#include <string.h>                    // memset
+#include <algorithm>                   // std::min, std::max
+#include <allegro/internal/aintern.h>  // _drawing_mode, which the library's flat rows follow
+
+// ---------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------
+
+namespace {
+
+typedef int32_t Fixed;  // 16.16, as the library's fixed
+
+// One edge as the library keeps it: its rows, its x on the current row and
+// the step per row, and the value carried along it (the Gouraud index c, or
+// the texture's u and v).
+struct Edge {
+    int top, bottom;  // rows top..bottom
+    Fixed x, dx;
+    Fixed c, dc;
+    Fixed u, du, v, dv;
+    Edge *prev, *next;  // the ring of edges, in the corners' order
+};
+
+// What a row is drawn with: the value at its first pixel and the step per
+// pixel.
+struct Span {
+    Fixed c, dc;
+    Fixed u, du, v, dv;
+};
+
+// The texture as the library's affine filler reads it.
+struct Texels {
+    const unsigned char *first;  // row 0; row k lies k << shift further
+    uint32_t umask, vmask;       // vmask already moved up by shift
+    int vshift;                  // 16 - shift: from v's fixed point to the row's offset
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------
+
+// Sum, difference and product with wrap-around, as the library's int sums
+// behave.
+static inline Fixed wrap_add(Fixed a, Fixed b)
+{
+    return (Fixed)((uint32_t)a + (uint32_t)b);
+}
+
+static inline Fixed wrap_sub(Fixed a, Fixed b)
+{
+    return (Fixed)((uint32_t)a - (uint32_t)b);
+}
+
+static inline Fixed wrap_mul(int a, Fixed b)
+{
+    return (Fixed)((uint32_t)a * (uint32_t)b);
+}
+
+// An int to fixed point.
+static inline Fixed int_fixed(int x)
+{
+    return (Fixed)((uint32_t)x << 16);
+}
+
+// A double to fixed point: held to +-32767, rounded half away from zero.
+static inline Fixed to_fixed(double x)
+{
+    if (x > 32767.0)
+        return 0x7FFFFFFF;
+    if (x < -32767.0)
+        return -0x7FFFFFFF;
+    return (Fixed)(x * 65536.0 + copysign(0.5, x));
+}
+
+// The largest int at or below a fixed-point number.
+static inline int fixed_floor(Fixed x)
+{
+    return x >= 0 ? x >> 16 : ~((~x) >> 16);
+}
+
+// The smallest int at or above it, held to 32767.
+static inline int fixed_ceil(Fixed x)
+{
+    if (x > 0x7FFF0000)
+        return 0x7FFF;
+    return fixed_floor(x + 0xFFFF);
+}
+
+// The product of two fixed-point numbers, held to the range.
+static inline Fixed fixed_mul(Fixed x, Fixed y)
+{
+    int64_t product = (int64_t)x * y;
+    if (product > 0x7FFFFFFF0000LL)
+        return 0x7FFFFFFF;
+    if (product < -0x7FFFFFFF0000LL)
+        return (Fixed)0x80000000u;
+    return (Fixed)(product >> 16);
+}
+
+// The quotient, through doubles; by 0 the range's end of x's sign.
+static inline Fixed fixed_div(Fixed x, Fixed y)
+{
+    if (y == 0)
+        return x < 0 ? -0x7FFFFFFF : 0x7FFFFFFF;
+    return to_fixed(((double)x / 65536.0) / ((double)y / 65536.0));
+}
+
+// Sets up the edge from corner i to corner j (of three, with their y in
+// fixed point and their first rows at or below) and cuts it to the
+// clipping rectangle's rows; false when it covers no row there.
+static bool set_edge(Edge *edge, const V3D_f *const corners[3], const Fixed fixed_y[3], const int rows[3], int i,
+                     int j, int type, const BITMAP *bitmap)
+{
+    if (corners[j]->y < corners[i]->y) {  // top first
+        int t = i;
+        i = j;
+        j = t;
+    }
+    edge->top = rows[i];
+    edge->bottom = rows[j] - 1;
+    if (edge->bottom < edge->top)
+        return false;
+
+    const V3D_f *v1 = corners[i], *v2 = corners[j];
+    float h1 = (float)(1.0 / (v2->y - v1->y));  // float, as the library keeps it
+    Fixed step = wrap_sub(int_fixed(edge->top), fixed_y[i]);
+    edge->dx = to_fixed((v2->x - v1->x) * h1);
+    edge->x = wrap_add(to_fixed(v1->x), fixed_mul(step, edge->dx));
+    if (type == POLYTYPE_GCOL) {
+        edge->dc = fixed_div(int_fixed(v2->c - v1->c), to_fixed(v2->y - v1->y));
+        edge->c = wrap_add(int_fixed(v1->c), fixed_mul(step, edge->dc));
+    } else if (type == POLYTYPE_ATEX) {
+        edge->du = to_fixed((v2->u - v1->u) * h1);
+        edge->dv = to_fixed((v2->v - v1->v) * h1);
+        edge->u = wrap_add(to_fixed(v1->u), fixed_mul(step, edge->du));
+        edge->v = wrap_add(to_fixed(v1->v), fixed_mul(step, edge->dv));
+    }
+
+    if (edge->top < bitmap->ct) {
+        int gap = bitmap->ct - edge->top;
+        edge->top = bitmap->ct;
+        edge->x = wrap_add(edge->x, wrap_mul(gap, edge->dx));
+        if (type == POLYTYPE_GCOL) {
+            edge->c = wrap_add(edge->c, wrap_mul(gap, edge->dc));
+        } else if (type == POLYTYPE_ATEX) {
+            edge->u = wrap_add(edge->u, wrap_mul(gap, edge->du));
+            edge->v = wrap_add(edge->v, wrap_mul(gap, edge->dv));
+        }
+    }
+    if (edge->bottom >= bitmap->cb)
+        edge->bottom = bitmap->cb - 1;
+    return edge->bottom >= edge->top;
+}
+
+// The pixels of one row from its first, w of them.
+static inline void fill_gouraud_row(unsigned char *pixel, int w, Fixed c, Fixed dc)
+{
+    for (; w > 0; w--) {
+        *pixel++ = (unsigned char)((uint32_t)c >> 16);
+        c = wrap_add(c, dc);
+    }
+}
+
+static inline void fill_texture_row(unsigned char *pixel, int w, Fixed u, Fixed du, Fixed v, Fixed dv,
+                                    const Texels &texels)
+{
+    for (; w > 0; w--) {
+        uint32_t offset = (((uint32_t)v >> texels.vshift) & texels.vmask) + (((uint32_t)u >> 16) & texels.umask);
+        *pixel++ = texels.first[offset];
+        u = wrap_add(u, du);
+        v = wrap_add(v, dv);
+    }
+}
+
+// Rows top..bottom between two edges, stepping both (the library's
+// draw_polygon_segment): the left one is the one further left at the first
+// row, or, level there, the one heading left faster.
+static void fill_rows(BITMAP *bitmap, int type, const Texels &texels, int colour, int top, int bottom,
+                      Edge *e1, Edge *e2)
+{
+    bool turned = e2->x < e1->x || (e1->x == e2->x && e2->dx < e1->dx);
+    Edge *left = turned ? e2 : e1, *right = turned ? e1 : e2;
+    e1 = left;
+    e2 = right;
+    for (int y = top; y <= bottom; y++) {
+        int x = fixed_ceil(e1->x);
+        int w = fixed_ceil(e2->x) - x;
+        if (type == POLYTYPE_FLAT) {
+            // The library's run of a row, cut to the clipping rectangle.
+            int x1 = x, x2 = x + w - 1;
+            if (w > 0 && y >= bitmap->ct && y < bitmap->cb) {
+                if (x1 < bitmap->cl)
+                    x1 = bitmap->cl;
+                if (x2 >= bitmap->cr)
+                    x2 = bitmap->cr - 1;
+                if (x1 <= x2)
+                    memset(bitmap->line[y] + x1, colour, (size_t)(x2 - x1 + 1));
+            }
+        } else {
+            Fixed step = wrap_sub(int_fixed(x), e1->x);
+            Fixed width = wrap_sub(e2->x, e1->x);
+            if (width == 0)
+                width = -65536;  // as the library does: no division by 0, and w is 0 there
+            Span span = {0, 0, 0, 0, 0, 0};
+            if (type == POLYTYPE_GCOL) {
+                span.dc = fixed_div(wrap_sub(e2->c, e1->c), width);
+                span.c = wrap_add(e1->c, fixed_mul(step, span.dc));
+                e1->c = wrap_add(e1->c, e1->dc);
+                e2->c = wrap_add(e2->c, e2->dc);
+            } else {
+                span.du = fixed_div(wrap_sub(e2->u, e1->u), width);
+                span.dv = fixed_div(wrap_sub(e2->v, e1->v), width);
+                span.u = wrap_add(e1->u, fixed_mul(step, span.du));
+                span.v = wrap_add(e1->v, fixed_mul(step, span.dv));
+                e1->u = wrap_add(e1->u, e1->du);
+                e2->u = wrap_add(e2->u, e2->du);
+                e1->v = wrap_add(e1->v, e1->dv);
+                e2->v = wrap_add(e2->v, e2->dv);
+            }
+            if (x < bitmap->cl) {
+                int gap = bitmap->cl - x;
+                x = bitmap->cl;
+                w -= gap;
+                if (type == POLYTYPE_GCOL) {
+                    span.c = wrap_add(span.c, wrap_mul(gap, span.dc));
+                } else {
+                    span.u = wrap_add(span.u, wrap_mul(gap, span.du));
+                    span.v = wrap_add(span.v, wrap_mul(gap, span.dv));
+                }
+            }
+            if (x + w > bitmap->cr)
+                w = bitmap->cr - x;
+            if (w > 0) {
+                if (type == POLYTYPE_GCOL)
+                    fill_gouraud_row(bitmap->line[y] + x, w, span.c, span.dc);
+                else
+                    fill_texture_row(bitmap->line[y] + x, w, span.u, span.du, span.v, span.dv, texels);
+            }
+        }
+        e1->x = wrap_add(e1->x, e1->dx);
+        e2->x = wrap_add(e2->x, e2->dx);
+    }
+}
+
+// An 8-bit memory bitmap with clipping, and a type and texture the rows
+// above draw.
+bool triangle_fill_takes(const BITMAP *bitmap, int type, const BITMAP *texture)
+{
+    if (!bitmap || !is_memory_bitmap(const_cast<BITMAP *>(bitmap)) ||
+        bitmap_color_depth(const_cast<BITMAP *>(bitmap)) != 8 || !bitmap->clip)
+        return false;
+    if (type == POLYTYPE_FLAT)
+        return _drawing_mode == DRAW_MODE_SOLID;
+    if (type == POLYTYPE_GCOL)
+        return true;
+    if (type != POLYTYPE_ATEX || !texture || bitmap_color_depth(const_cast<BITMAP *>(texture)) != 8)
+        return false;
+    int w = texture->w, h = texture->h;
+    return w > 0 && h > 0 && (w & (w - 1)) == 0 && (h & (h - 1)) == 0 &&
+           texture->line[h - 1] - texture->line[0] == (ptrdiff_t)(h - 1) * w;
+}
+
+// The edges in the library's order (the closing one first), ringed; then
+// the rows from the top, each between the ring's two edges that hold it
+// (the library's do_polygon3d).
+void fill_triangle(BITMAP *bitmap, int type, const BITMAP *texture, const V3D_f &a, const V3D_f &b,
+                   const V3D_f &c)
+{
+    const V3D_f *corners[3] = {&a, &b, &c};
+    Fixed fixed_y[3];
+    int rows[3];
+    for (int k = 0; k < 3; k++) {
+        fixed_y[k] = to_fixed(corners[k]->y);
+        rows[k] = fixed_ceil(fixed_y[k]);
+    }
+    // No row between the corners' first rows, or none in the clipping
+    // rectangle: every edge would be left out.
+    int first = std::min({rows[0], rows[1], rows[2]}), end = std::max({rows[0], rows[1], rows[2]});
+    if (first == end || end <= bitmap->ct || first >= bitmap->cb)
+        return;
+    Edge edges[3];
+    Edge *start = nullptr, *last = nullptr;
+    int count = 0, top = 0, bottom = 0;
+    for (int k = 0; k < 3; k++) {
+        Edge *edge = &edges[count];
+        if (!set_edge(edge, corners, fixed_y, rows, (k + 2) % 3, k, type, bitmap))
+            continue;
+        if (!start || edge->top < top) {
+            top = edge->top;
+            start = edge;
+        }
+        if (!last || edge->bottom > bottom)
+            bottom = edge->bottom;
+        edge->prev = last;
+        if (last)
+            last->next = edge;
+        last = edge;
+        count++;
+    }
+    if (!count)
+        return;
+    edges[0].prev = last;
+    last->next = &edges[0];
+
+    Texels texels = {nullptr, 0, 0, 0};
+    if (type == POLYTYPE_ATEX) {
+        int shift = 0;
+        while ((1 << shift) < texture->w)
+            shift++;
+        texels = {texture->line[0], (uint32_t)(texture->w - 1), (uint32_t)(texture->h - 1) << shift, 16 - shift};
+    }
+
+    Edge *left = start;
+    if (left->prev != left->next && left->prev->top == top)
+        left = left->prev;
+    Edge *right = left->next;
+    for (int row = top;;) {
+        int last_row = right->bottom <= left->bottom ? right->bottom : left->bottom;
+        fill_rows(bitmap, type, texels, a.c, row, last_row, left, right);
+        if (last_row >= bottom)
+            break;
+        if (last_row >= left->bottom)
+            left = left->prev;
+        if (last_row >= right->bottom)
+            right = right->next;
+        row = last_row + 1;
+    }
+}
