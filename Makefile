@@ -151,7 +151,7 @@ bench:
 	@echo "== Bone heat and Direct Delta Mush on the figure's mesh: their cost, and the sweep of DDM's smoothing (bench/weights_cost)"
 	@$(BUILD_DIR)/bench/weights_cost figures/*.json
 	@echo "== One comparison run and its plots, timed (bench/compare_run.py)"
-	@$(PYTHON) bench/compare_run.py --build $(BUILD_DIR)
+	@$(PYTHON) bench/compare_run.py --build $(BUILD_DIR) $(if $(BENCH_BEFORE),--before $(BENCH_BEFORE))
 	@bash tools/install-deps.sh web browser
 	@$(MAKE) web
 	@echo "== The web page in headless Chromium beside the native viewer (bench/web_page.py)"

@@ -55,7 +55,7 @@ def main():
     figures = [None] + sys.argv[2:]
     for figure in figures:
         with tempfile.TemporaryDirectory() as out:
-            command = [os.path.join(build, "velloran-compare")] + (["--figure", figure] if figure else []) + [out]
+            command = [os.path.join(build, "velloran-compare"), "--quiet"] + (["--figure", figure] if figure else []) + [out]
             subprocess.run(command, check=True)
             result, limit = table(os.path.join(out, "poses.csv"))
         name = os.path.splitext(os.path.basename(figure))[0] if figure else "demo"

@@ -1,4 +1,5 @@
-// main: velloran-compare [--figure FILE] [--joint K] OUT_DIR. Skins the same
+// main: velloran-compare [--figure FILE] [--joint K] [--methods LIST]
+// [--jobs N] [--quiet] OUT_DIR. Skins the same
 // poses of a figure (the demo's, or one read from FILE) by every method (the
 // demo's own placement, linear blend, dual-quaternion and centre-of-rotation
 // skinning with the zone and the bone-heat weights, and Direct Delta Mush
@@ -9,7 +10,9 @@
 // into OUT_DIR, the sheets and the GIF bending joint K. A figure with
 // weights of its own adds its methods' rows, their sheet sheet-file.png and
 // the weights' rows in weights.csv; one with a sprite adds sheet-sprite.png
-// and carries the sprite in the GIF. Needs no
+// and carries the sprite in the GIF. The poses are measured on N threads
+// (progress.h tells how it goes), the pictures drawn and encoded beside
+// them, and a summary of joint K closes the run on stdout. Needs no
 // display. --write-figure FILE writes the demo's figure as a figure file;
 // --help and --version answer on stdout and write nothing.
 
@@ -19,12 +22,15 @@
 
 #include <errno.h>                // errno, for install_allegro
 #include <math.h>                 // isnan
+#include <pthread.h>              // pthread_setattr_default_np, the threads' stack
+#include <sched.h>                // sched_getaffinity, CPU_COUNT
 #include <stdio.h>                // fprintf, printf, fputs
 #include <stdlib.h>               // atexit, strtol
 #include <string.h>               // strcmp
 #include <sys/stat.h>             // stat, S_ISDIR: an existing output folder
 #include <allegro.h>              // install_allegro, set_color_depth, END_OF_MAIN
 
+#include <algorithm>              // std::find
 #include <exception>              // std::exception, for what a library throws
 #include <new>                    // std::bad_alloc
 #include <string>                 // std::string
@@ -32,7 +38,8 @@
 
 #include "files/output.h"         // make_out_dir, the temporaries, pending files, the set
 #include "compare/poses.h"        // start_figure, start_pose, build_pose_sets
-#include "compare/report.h"       // measure_poses, poses_csv
+#include "compare/progress.h"     // RunStatus
+#include "compare/report.h"       // measure_poses, poses_csv, run_summary
 #include "compare/sheet.h"        // pick_sheet_poses, draw_sheet, get_placement_palette
 #include "skinning/skinning.h"     // bind_skin, method_names
 #include "compare/sweep_gif.h"    // pick_sweep_gif_poses, encode_sweep_gif
@@ -50,8 +57,13 @@
 
 static const char PROGRAM[] = "velloran-compare";
 
+enum {
+    MAX_JOBS = 256,            // threads --jobs may ask for
+    THREAD_STACK = 512 << 10,  // bytes of stack for each thread the run makes: what placing and measuring need, with room
+};
+
 static const char USAGE[] =
-    "usage: velloran-compare [--figure FILE] [--joint K] OUT_DIR\n"
+    "usage: velloran-compare [--figure FILE] [--joint K] [--methods LIST] [--jobs N] [--quiet] OUT_DIR\n"
     "       velloran-compare --write-figure FILE\n";
 
 // What --help prints after the usage line; the methods' names follow it.
@@ -71,7 +83,11 @@ static const char HELP[] =
     "gets their methods' rows, OUT_DIR/sheet-file.png and their rows in\n"
     "weights.csv; one with a sprite, OUT_DIR/sheet-sprite.png (the sprite\n"
     "carried inside), and the sprite in place of the checkerboard in the GIF.\n"
-    "OUT_DIR is made if it is missing; its parent must exist.\n"
+    "OUT_DIR is made if it is missing; its parent must exist. While it works it\n"
+    "keeps a status line on stderr (on a terminal; elsewhere a line every 10 s),\n"
+    "and at the end it prints on stdout, for the joint the sheet bends, each\n"
+    "method's first bend against and with the start bend at which the outline\n"
+    "crosses, and the triangles turned over at the joint limit.\n"
     "\n"
     "The pose sets: sweep (each inner joint turned alone, both ways, until the\n"
     "joint limit refuses), stress (the same turns on to a bend of 170 degrees),\n"
@@ -85,11 +101,53 @@ static const char HELP[] =
     "                       1 for a figure of two bones); without it, the\n"
     "                       sheet and the GIF of a figure of more than four\n"
     "                       bones show the curl\n"
+    "  --methods LIST       only these methods, comma-separated names from the\n"
+    "                       list below: the table holds only their rows and the\n"
+    "                       pictures only their columns; a picture with none of\n"
+    "                       them is not written (default: every method)\n"
+    "  --jobs N             measure on N threads (default: the CPUs this process\n"
+    "                       may use); the files are the same whatever N\n"
+    "  --quiet              no status line and no summary\n"
     "  --write-figure FILE  write the demo's figure as a figure file and exit\n"
     "  --help               print this and exit\n"
     "  --version            print the version and exit\n"
     "\n"
     "methods:";
+
+// ---------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------
+
+// One contact sheet: its file, the fill under its figures and its methods,
+// one column each, of which a run draws those it measures.
+struct SheetFile {
+    const char *name;
+    MeshFill fill;
+    std::vector<Method> methods;
+};
+
+// A picture encoded, waiting to be written.
+struct PictureFile {
+    const char *name;
+    BITMAP *sheet;  // the run's to destroy
+};
+
+// The run's pictures, as draw_pictures leaves them: the sheets drawn, to be
+// encoded as they are written, once the poses' threads are done (the
+// library's PNG decoder, which checks each, does not survive memory running
+// out under it), and the GIF encoded.
+struct Pictures {
+    std::vector<PictureFile> files;  // the sheets drawn, in sheet_files order
+    PALETTE palette;                 // every picture's
+    std::string gif;                 // sweep.gif, when has_gif
+    bool has_gif = false;
+    std::string error;               // why drawing or encoding failed
+    ~Pictures()
+    {
+        for (const PictureFile &file : files)
+            destroy_bitmap(file.sheet);
+    }
+};
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -177,13 +235,6 @@ static std::string weights_file_text(const BindPose &bind)
     return text;
 }
 
-// One contact sheet to write: its file, its fill and its columns.
-struct SheetFile {
-    const char *name;
-    MeshFill fill;
-    std::vector<Method> methods;
-};
-
 // K as the option gives it: a whole number, checked against the figure later.
 static bool parse_joint(const char *text, int *joint)
 {
@@ -196,16 +247,144 @@ static bool parse_joint(const char *text, int *joint)
     return true;
 }
 
-// Builds the poses, measures them, draws the sheet and the GIF and writes
-// the files.
+// N as --jobs gives it: a whole number from 1 to MAX_JOBS.
+static bool parse_jobs(const char *text, int *jobs)
+{
+    char *end;
+    errno = 0;
+    long value = strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || value < 1 || value > MAX_JOBS)
+        return false;
+    *jobs = (int)value;
+    return true;
+}
+
+// Every method's name, as --help and the refusal of --methods list them.
+static std::string method_list(void)
+{
+    std::string names;
+    for (int method = 0; method < METHOD_COUNT; method++)
+        names += std::string(names.empty() ? "" : " ") + method_names[method];
+    return names;
+}
+
+// The methods --methods names, in Method order, each once; false with the
+// problem on a name that is no method or an empty list.
+static bool parse_methods(const std::string &text, std::vector<Method> *methods, std::string *problem)
+{
+    std::vector<bool> chosen(METHOD_COUNT, false);
+    size_t at = 0;
+    while (true) {
+        size_t comma = text.find(',', at);
+        std::string name = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        int method = 0;
+        while (method < METHOD_COUNT && name != method_names[method])
+            method++;
+        if (method == METHOD_COUNT) {
+            *problem = "--methods " + text + ": no method '" + name + "'; the methods are " + method_list();
+            return false;
+        }
+        chosen[method] = true;
+        if (comma == std::string::npos)
+            break;
+        at = comma + 1;
+    }
+    methods->clear();
+    for (int method = 0; method < METHOD_COUNT; method++)
+        if (chosen[method])
+            methods->push_back((Method)method);
+    return true;
+}
+
+// The CPUs this process may run on; 1 when that cannot be told.
+static int default_jobs(void)
+{
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0)
+        return 1;
+    return std::max(1, std::min((int)MAX_JOBS, CPU_COUNT(&cpus)));
+}
+
+// The columns of a picture's methods that the run measures, in its order.
+static std::vector<Method> chosen_columns(const Method *columns, int count, const std::vector<Method> &methods)
+{
+    std::vector<Method> chosen;
+    for (int k = 0; k < count; k++)
+        if (std::find(methods.begin(), methods.end(), columns[k]) != methods.end())
+            chosen.push_back(columns[k]);
+    return chosen;
+}
+
+// The contact sheets of a figure: the zones', the mesh's and the heat
+// weights' always; the file weights' where it has them; the sprite's,
+// every zone and file column, where it has one (fill_sprite set).
+static std::vector<SheetFile> sheet_files(const BindPose &bind)
+{
+    std::vector<Method> zones(sheet_methods, sheet_methods + SHEET_COLUMNS);
+    std::vector<Method> file(file_sheet_methods, file_sheet_methods + FILE_SHEET_COLUMNS);
+    std::vector<SheetFile> files = {
+        {"sheet.png", FILL_NONE, zones},
+        {"sheet-mesh.png", FILL_DISTORTION, zones},
+        {"sheet-heat.png", FILL_DISTORTION, std::vector<Method>(heat_sheet_methods, heat_sheet_methods + HEAT_SHEET_COLUMNS)}};
+    if (bind.has_file_weights)
+        files.push_back({"sheet-file.png", FILL_DISTORTION, file});
+    if (fill_sprite) {
+        std::vector<Method> every = zones;
+        if (bind.has_file_weights)
+            every.insert(every.end(), file.begin(), file.end());
+        files.push_back({"sheet-sprite.png", FILL_SPRITE, every});
+    }
+    return files;
+}
+
+// Every picture of the run: the sheets drawn in sheet_files order, then the
+// GIF drawn and encoded. A picture without a column of the run's methods is
+// left out.
+static bool draw_pictures(const std::vector<Pose> &poses, const BindPose &bind, int joint, int limit,
+                          const std::vector<Method> &methods, Pictures *pictures)
+{
+    std::vector<const Pose *> sheet_poses = pick_sheet_poses(poses, joint, limit);
+    std::vector<SheetFile> files = sheet_files(bind);
+    std::vector<BITMAP *> sheets;
+    bool drawn = true;
+    for (const SheetFile &file : files) {
+        std::vector<Method> columns = chosen_columns(file.methods.data(), (int)file.methods.size(), methods);
+        BITMAP *sheet = nullptr;
+        if (!columns.empty() && drawn) {
+            sheet = draw_sheet(sheet_poses, bind, joint, file.fill, columns.data(), (int)columns.size());
+            drawn = sheet != nullptr;
+        }
+        sheets.push_back(sheet);
+    }
+    get_placement_palette(pictures->palette);
+    if (fill_sprite)
+        add_sprite_colours(pictures->palette, *fill_sprite);
+    for (size_t k = 0; k < sheets.size(); k++)
+        if (sheets[k])
+            pictures->files.push_back({files[k].name, sheets[k]});
+    if (!drawn) {
+        pictures->error = "cannot make the contact sheet's bitmap";
+        return false;
+    }
+    std::vector<Method> columns = chosen_columns(sheet_methods, SHEET_COLUMNS, methods);
+    if (columns.empty())
+        return true;
+    std::string gif;
+    if (!encode_sweep_gif(pick_sweep_gif_poses(poses, joint), bind, joint, pictures->palette, &gif, &pictures->error,
+                          columns.data(), (int)columns.size()))
+        return false;
+    pictures->gif = gif;
+    pictures->has_gif = true;
+    return true;
+}
+
+// Builds the poses, measures them while the pictures are drawn, writes the
+// files and closes with the summary.
 static int run(int argc, char **argv)
 {
     remove_temporaries_on_signal();
     if (argc == 2 && strcmp(argv[1], "--help") == 0) {
-        printf("%s%s", USAGE, HELP);
-        for (int method = 0; method < METHOD_COUNT; method++)
-            printf(" %s", method_names[method]);
-        printf("\n");
+        printf("%s%s %s\n", USAGE, HELP, method_list().c_str());
         return 0;
     }
     if (argc == 2 && strcmp(argv[1], "--version") == 0) {
@@ -214,6 +393,9 @@ static int run(int argc, char **argv)
     }
     const char *figure_file = nullptr, *write_file = nullptr;
     int joint = 0;  // counted from 1; 0 for the default
+    int jobs = 0;   // 0 for the default
+    bool quiet = false, chose_methods = false;
+    std::vector<Method> methods = all_methods();
     int first = 1;
     while (first < argc) {
         std::string option = argv[first];
@@ -221,15 +403,32 @@ static int run(int argc, char **argv)
             first++;
             break;
         }
-        if (option == "--figure" || option == "--joint" || option == "--write-figure") {
+        if (option == "--quiet") {
+            quiet = true;
+            first++;
+            continue;
+        }
+        if (option == "--figure" || option == "--joint" || option == "--write-figure" || option == "--jobs" ||
+            option == "--methods") {
             if (first + 1 >= argc)
                 return usage_error(option + " needs a value");
             const char *value = argv[first + 1];
+            std::string problem;
             if (option == "--figure")
                 figure_file = value;
             else if (option == "--write-figure")
                 write_file = value;
-            else if (!parse_joint(value, &joint))
+            else if (option == "--jobs") {
+                if (!parse_jobs(value, &jobs))
+                    return usage_error(std::string("--jobs ") + value + ": not a number of threads (1 to " +
+                                       std::to_string(MAX_JOBS) + ")");
+            } else if (option == "--methods") {
+                if (!parse_methods(value, &methods, &problem)) {
+                    fprintf(stderr, "%s: %s\n", PROGRAM, problem.c_str());
+                    return 2;
+                }
+                chose_methods = true;
+            } else if (!parse_joint(value, &joint))
                 return usage_error(std::string("--joint ") + value + ": not a joint number (1, 2, ...)");
             first += 2;
             continue;
@@ -240,13 +439,15 @@ static int run(int argc, char **argv)
         break;
     }
     if (write_file) {
-        if (figure_file || joint || first != argc)
+        if (figure_file || joint || jobs || quiet || chose_methods || first != argc)
             return usage_error("--write-figure takes no other options or folder");
         return write_figure(write_file);
     }
     if (argc - first != 1)
         return usage_error("");
     std::string dir = argv[first];
+    if (!jobs)
+        jobs = default_jobs();
 
     // A set a killed run left half replaced comes back before anything else.
     std::string problem;
@@ -285,84 +486,75 @@ static int run(int argc, char **argv)
         return fail("cannot start the Allegro library");
     set_color_depth(8);
 
+    // The threads' stacks: the default (the stack's limit, often 8 MB) of
+    // address space each would be room taken from the run's own memory.
+    pthread_attr_t thread_attributes;
+    pthread_attr_init(&thread_attributes);
+    pthread_attr_setstacksize(&thread_attributes, THREAD_STACK);
+    pthread_setattr_default_np(&thread_attributes);
+    pthread_attr_destroy(&thread_attributes);
+
+    RunStatus status(PROGRAM, quiet);
+    status.phase("binding");
     start_figure(&figure);
     BindPose bind = bind_skin(&figure, start_pose());
-    if (!bind.heat_error.empty())
+    if (!bind.heat_error.empty()) {
+        status.finish();
         return fail("the bone-heat weights: " + bind.heat_error);
-    std::vector<Pose> poses = build_pose_sets(&figure);
-    std::vector<PoseMeasures> measures = measure_poses(poses, bind);
-    if (!numbers_known(poses, measures, bind))
-        return fail("a measure of " + shown_text(figure.name) + " came out as no number (NaN); nothing written");
-    std::string csv = poses_csv(poses, measures);
-
+    }
     // The figure's sprite, in the palette's entries that the demo leaves free.
     Sprite sprite;
     if (!data.texture.empty()) {
         if (!load_sprite(texture_path(data, figure_file), figure.uv, &sprite, &problem)) {
+            status.finish();
             fprintf(stderr, "%s\n", problem.c_str());
             return 2;
         }
         fill_sprite = &sprite;
     }
+    status.phase("building the poses");
+    std::vector<Pose> poses = build_pose_sets(&figure);
 
-    std::vector<Method> zone_methods(sheet_methods, sheet_methods + SHEET_COLUMNS);
-    std::vector<Method> file_methods(file_sheet_methods, file_sheet_methods + FILE_SHEET_COLUMNS);
-    std::vector<SheetFile> sheet_files = {
-        {"sheet.png", FILL_NONE, zone_methods},
-        {"sheet-mesh.png", FILL_DISTORTION, zone_methods},
-        {"sheet-heat.png", FILL_DISTORTION,
-         std::vector<Method>(heat_sheet_methods, heat_sheet_methods + HEAT_SHEET_COLUMNS)}};
-    if (bind.has_file_weights)
-        sheet_files.push_back({"sheet-file.png", FILL_DISTORTION, file_methods});
-    if (fill_sprite) {
-        std::vector<Method> every = zone_methods;
-        if (bind.has_file_weights)
-            every.insert(every.end(), file_methods.begin(), file_methods.end());
-        sheet_files.push_back({"sheet-sprite.png", FILL_SPRITE, every});
-    }
-    std::vector<const Pose *> sheet_poses = pick_sheet_poses(poses, sheet_joint, figure.limit);
-    std::vector<BITMAP *> sheets;
-    for (const SheetFile &file : sheet_files) {
-        BITMAP *sheet = draw_sheet(sheet_poses, bind, sheet_joint, file.fill, file.methods.data(),
-                                   (int)file.methods.size());
-        if (!sheet) {
-            for (BITMAP *drawn : sheets)
-                destroy_bitmap(drawn);
-            free_sprite(&sprite);
-            return fail("cannot make the contact sheet's bitmap");
-        }
-        sheets.push_back(sheet);
-    }
-    PALETTE palette;
-    get_placement_palette(palette);
-    if (fill_sprite)
-        add_sprite_colours(palette, sprite);
-
-    std::string gif, error;
-    bool encoded = encode_sweep_gif(pick_sweep_gif_poses(poses, sheet_joint), bind, sheet_joint, palette, &gif,
-                                    &error);
+    // The pictures beside the poses: the drawing keeps to the one thread
+    // that runs it, and the poses' measuring reads nothing it changes.
+    status.phase("measuring", poses.size());
+    Pictures pictures;
+    bool drawn = false;
+    MeasureRun measuring;
+    measuring.jobs = jobs;
+    measuring.done = &status.done;
+    measuring.beside = [&] { drawn = draw_pictures(poses, bind, sheet_joint, figure.limit, methods, &pictures); };
+    std::vector<PoseMeasures> measures = measure_poses(poses, bind, methods, measuring);
     fill_sprite = nullptr;
     free_sprite(&sprite);
-    if (!encoded) {
-        for (BITMAP *drawn : sheets)
-            destroy_bitmap(drawn);
-        return fail(error);
+    if (!drawn) {
+        status.finish();
+        return fail(pictures.error);
+    }
+    if (!numbers_known(poses, measures, bind)) {
+        status.finish();
+        return fail("a measure of " + shown_text(figure.name) + " came out as no number (NaN); nothing written");
     }
 
+    status.phase("writing");
+    std::string csv = poses_csv(poses, measures, methods), error;
     std::vector<PendingFile> pending;
     bool written = write_pending_text(dir, "poses.csv", csv, &pending, &error);
-    for (size_t k = 0; k < sheets.size(); k++)
-        written = written && write_pending_png(dir, sheet_files[k].name, sheets[k], palette, &pending, &error);
+    for (size_t k = 0; written && k < pictures.files.size(); k++)
+        written = write_pending_png(dir, pictures.files[k].name, pictures.files[k].sheet, pictures.palette, &pending,
+                                    &error);
     written = written && write_mesh_obj(dir, "mesh.obj", bind.mesh, &pending, &error) &&
               write_pending_text(dir, "weights.csv", weights_file_text(bind), &pending, &error) &&
-              write_pending_bytes(dir, "sweep.gif", gif.data(), gif.size(), &pending, &error) &&
+              (!pictures.has_gif ||
+               write_pending_bytes(dir, "sweep.gif", pictures.gif.data(), pictures.gif.size(), &pending, &error)) &&
               commit_pending(&pending, &error);
-    for (BITMAP *drawn : sheets)
-        destroy_bitmap(drawn);
+    status.finish();
     if (!written) {
         discard_pending(&pending);
         return fail(error);
     }
+    if (!quiet)
+        fputs(run_summary(poses, measures, methods, sheet_joint).c_str(), stdout);
     return 0;
 }
 

@@ -1,4 +1,4 @@
-// report: measuring every pose and writing the table.
+// report: measuring every pose, writing the table and the summary.
 
 // ---------------------------------------------------------------------------
 // Includes
@@ -7,8 +7,14 @@
 #include "compare/report.h"
 
 #include <stdio.h>               // snprintf
+#include <algorithm>             // std::max
+#include <exception>             // std::exception_ptr, std::rethrow_exception
+#include <mutex>                 // std::mutex
+#include <system_error>          // std::system_error, when a thread cannot be made
+#include <thread>                // std::thread
 
 #include "skinning/placement.h"   // Placement, place_and_measure
+#include "compare/poses.h"       // pose_past_limit, pose_bend, CURL_JOINT
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -19,29 +25,83 @@ static const char CSV_TAIL[] =
     ",method,crossings,area_ratio,flipped,distortion_mean,distortion_max,conformal_max,area_min\n";
 
 // ---------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------
+
+// One of the summary joint's own poses: its bend, positive the start pose's
+// way, and where it stands in the sets.
+struct JointPose {
+    double bend;
+    size_t pose;
+    bool sweep;  // of the sweep set, within the limit
+};
+
+// ---------------------------------------------------------------------------
 // Functions
 // ---------------------------------------------------------------------------
 
-// Places and measures every pose once per method.
-std::vector<PoseMeasures> measure_poses(const std::vector<Pose> &poses, const BindPose &bind)
+// Every method, as the enum counts them.
+std::vector<Method> all_methods(void)
+{
+    std::vector<Method> methods;
+    for (int m = 0; m < METHOD_COUNT; m++)
+        methods.push_back((Method)m);
+    return methods;
+}
+
+// Places and measures every pose once per method, the poses taken one at a
+// time by each thread from a shared counter.
+std::vector<PoseMeasures> measure_poses(const std::vector<Pose> &poses, const BindPose &bind,
+                                        const std::vector<Method> &methods, const MeasureRun &run)
 {
     std::vector<PoseMeasures> measures(poses.size());
-    Placement placement;
-    for (size_t i = 0; i < poses.size(); i++)
-        for (int m = 0; m < METHOD_COUNT; m++) {
-            if (!method_available((Method)m, bind)) {
-                measures[i].methods[m] = {0, 0, MeshMeasures{}, false};
-                continue;
+    std::atomic<size_t> next(0);
+    std::mutex failed_lock;
+    std::exception_ptr failed;  // the first thing a thread threw
+    auto work = [&](bool first) {
+        try {
+            if (first && run.beside)
+                run.beside();
+            Placement placement;
+            for (size_t i; (i = next++) < poses.size();) {
+                for (Method m : methods) {
+                    if (!method_available(m, bind)) {
+                        measures[i].methods[m] = {0, 0, MeshMeasures{}, false};
+                        continue;
+                    }
+                    place_and_measure(m, poses[i], bind, &placement);
+                    measures[i].methods[m] = {(int)placement.crossings.size(), placement.area_ratio,
+                                              placement.mesh_measures};
+                }
+                if (run.done)
+                    ++*run.done;
             }
-            place_and_measure((Method)m, poses[i], bind, &placement);
-            measures[i].methods[m] = {(int)placement.crossings.size(), placement.area_ratio,
-                                      placement.mesh_measures};
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(failed_lock);
+            if (!failed)
+                failed = std::current_exception();
+            next = poses.size();  // the other threads take no more
         }
+    };
+    std::vector<std::thread> threads;
+    try {
+        for (int k = 1; k < std::max(1, run.jobs); k++)
+            threads.emplace_back(work, false);
+    } catch (const std::system_error &) {
+        // No room for another thread (its stack, under a limit on memory):
+        // the poses are shared among those there are.
+    }
+    work(true);
+    for (std::thread &thread : threads)
+        thread.join();
+    if (failed)
+        std::rethrow_exception(failed);
     return measures;
 }
 
 // The table, row by row.
-std::string poses_csv(const std::vector<Pose> &poses, const std::vector<PoseMeasures> &measures)
+std::string poses_csv(const std::vector<Pose> &poses, const std::vector<PoseMeasures> &measures,
+                      const std::vector<Method> &methods)
 {
     int joints = poses.empty() ? 0 : (int)poses[0].bones.size() - 1;
     std::string text = CSV_HEAD;
@@ -56,7 +116,7 @@ std::string poses_csv(const std::vector<Pose> &poses, const std::vector<PoseMeas
             snprintf(field, sizeof field, ",%.6f", pose_angle(pose, j));
             angles += field;
         }
-        for (int m = 0; m < METHOD_COUNT; m++) {
+        for (Method m : methods) {
             const Measure &measure = measures[i].methods[m];
             if (!measure.taken)
                 continue;
@@ -70,6 +130,85 @@ std::string poses_csv(const std::vector<Pose> &poses, const std::vector<PoseMeas
                      mesh.distortion_max, mesh.conformal_max, mesh.area_min);
             text += field;
         }
+    }
+    return text;
+}
+
+// The nearest crossed pose to the start bend on one side of it: the first
+// of equals in pose order, as a stable sort would leave them.
+static const JointPose *first_crossing(const std::vector<JointPose> &turned, const std::vector<PoseMeasures> &measures,
+                                       Method method, double own, double way)
+{
+    const JointPose *best = nullptr;
+    for (const JointPose &p : turned) {
+        double gap = way * (p.bend - own);
+        if (gap > 0 && measures[p.pose].methods[method].crossings > 0 && (!best || gap < way * (best->bend - own)))
+            best = &p;
+    }
+    return best;
+}
+
+// A bend as the docs' tables print it.
+static std::string bend_text(const JointPose *p)
+{
+    char text[32];
+    if (!p)
+        return "none";
+    snprintf(text, sizeof text, "%.0f", p->bend);
+    return text;
+}
+
+// The joint's own poses, then each method's row, padded into columns.
+std::string run_summary(const std::vector<Pose> &poses, const std::vector<PoseMeasures> &measures,
+                        const std::vector<Method> &methods, int joint)
+{
+    if (poses.empty())
+        return "";
+    double start_bend = pose_bend(poses[0], joint);
+    double sign = start_bend >= 0 ? 1 : -1, own = sign * start_bend;
+    std::vector<JointPose> turned;
+    const JointPose *limit = nullptr;
+    for (size_t i = 0; i < poses.size(); i++) {
+        const Pose &pose = poses[i];
+        double bend = pose_bend(pose, joint);
+        if (pose.joint != joint || bend == start_bend)
+            continue;
+        turned.push_back({sign * bend, i, !pose_past_limit(pose)});
+    }
+    for (const JointPose &p : turned)
+        if (p.sweep && p.bend < own && (!limit || p.bend < limit->bend))
+            limit = &p;
+
+    std::vector<std::vector<std::string>> rows = {
+        {"method", "first crossing, against", "first crossing, with", "flipped at the limit"}};
+    for (Method m : methods) {
+        if (!measures.empty() && !measures[0].methods[m].taken)
+            continue;  // a method the figure has nothing for
+        rows.push_back({method_names[m], bend_text(first_crossing(turned, measures, m, own, -1)),
+                        bend_text(first_crossing(turned, measures, m, own, 1)),
+                        limit ? std::to_string(measures[limit->pose].methods[m].mesh.flipped) : "none"});
+    }
+    std::vector<size_t> widths(rows[0].size(), 0);
+    for (const std::vector<std::string> &row : rows)
+        for (size_t c = 0; c < row.size(); c++)
+            widths[c] = std::max(widths[c], row[c].size());
+
+    char line[128];
+    if (joint == CURL_JOINT)
+        snprintf(line, sizeof line, "the curl, every joint at once (mean start bend %.0f), joint limit %s\n", own,
+                 bend_text(limit).c_str());
+    else
+        snprintf(line, sizeof line, "joint %d (start bend %.0f), joint limit %s\n", joint + 1, own,
+                 bend_text(limit).c_str());
+    std::string text = line;
+    for (const std::vector<std::string> &row : rows) {
+        std::string out;
+        for (size_t c = 0; c < row.size(); c++) {
+            out += row[c];
+            if (c + 1 < row.size())
+                out += std::string(widths[c] - row[c].size() + 2, ' ');
+        }
+        text += out + "\n";
     }
     return text;
 }

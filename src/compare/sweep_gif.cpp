@@ -103,15 +103,15 @@ static bool put_frame(GifFileType *file, BITMAP *frame)
 // Places every pose once, fits one view to them all, then draws and puts
 // the frames out and back.
 bool encode_sweep_gif(const std::vector<const Pose *> &out, const BindPose &bind, int joint, const RGB *palette,
-                      std::string *gif, std::string *error)
+                      std::string *gif, std::string *error, const Method *methods, int columns)
 {
-    std::vector<Placement> placements(out.size() * SHEET_COLUMNS);
+    std::vector<Placement> placements(out.size() * columns);
     for (size_t k = 0; k < out.size(); k++)
-        for (int m = 0; m < SHEET_COLUMNS; m++)
-            place_and_measure(sheet_methods[m], *out[k], bind, &placements[k * SHEET_COLUMNS + m]);
+        for (int m = 0; m < columns; m++)
+            place_and_measure(methods[m], *out[k], bind, &placements[k * columns + m]);
     FigureView view = fit_view(placements.data(), (int)placements.size(), SHEET_CELL_W, SHEET_CELL_H);
 
-    BITMAP *frame = create_bitmap_ex(8, SHEET_COLUMNS * SHEET_CELL_W, SHEET_CELL_H);
+    BITMAP *frame = create_bitmap_ex(8, columns * SHEET_CELL_W, SHEET_CELL_H);
     if (!frame) {
         *error = "cannot make the bitmap of sweep.gif's frames";
         return false;
@@ -132,7 +132,7 @@ bool encode_sweep_gif(const std::vector<const Pose *> &out, const BindPose &bind
         char label[64];
         sheet_label(*out[k], joint, label, sizeof label);
         clear_to_color(frame, COLOUR_WHITE);
-        drawn = draw_cell_row(frame, 0, &placements[k * SHEET_COLUMNS], SHEET_COLUMNS, view, label);
+        drawn = draw_cell_row(frame, 0, &placements[k * columns], columns, view, label);
         put = drawn && put_frame(file, frame);
     }
     end_sheet_drawing(saved);

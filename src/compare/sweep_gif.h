@@ -14,7 +14,8 @@
 #include <vector>                // std::vector
 
 #include "figure/pose.h"         // Pose
-#include "skinning/skinning.h"    // BindPose
+#include "compare/sheet.h"       // sheet_methods, SHEET_COLUMNS
+#include "skinning/skinning.h"    // BindPose, Method
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -35,9 +36,11 @@ std::vector<const Pose *> pick_sweep_gif_poses(const std::vector<Pose> &poses, i
 // them evenly spread from the first to the last.
 
 bool encode_sweep_gif(const std::vector<const Pose *> &out, const BindPose &bind, int joint, const RGB *palette,
-                      std::string *gif, std::string *error);
+                      std::string *gif, std::string *error, const Method *methods = sheet_methods,
+                      int columns = SHEET_COLUMNS);
 // The looping GIF (giflib, in memory) of the poses out and back again, the
-// ends shown once each: every frame SHEET_COLUMNS cells (sheet_methods) side by side as
+// ends shown once each: every frame one cell per method of the columns
+// methods (sheet_methods unless given) side by side as
 // draw_cell_row draws them, labelled by sheet_label, all through one view
 // that fits every frame, in palette's 256 colours, SWEEP_GIF_DELAY apart.
 // The same poses give the same bytes. The demo's drawing state is put back.

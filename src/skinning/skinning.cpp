@@ -8,7 +8,7 @@
 #include "skinning/skinning.h"
 
 #include <math.h>                           // sqrt, floor, ldexp
-#include <algorithm>                        // std::fill, std::stable_sort
+#include <algorithm>                        // std::fill, std::stable_sort, std::sort
 
 #define GLM_ENABLE_EXPERIMENTAL             // the dual quaternions live in GLM's extensions
 #include <glm/gtc/quaternion.hpp>           // dquat, dot, normalize, dquat * dvec3
@@ -34,6 +34,19 @@ static const double NEIGHBOUR_SHARE_AT_JOINT = 0.5;  // the neighbour's weight a
 static const int BIND_INSIDE_STEPS = 8;
 static const double BIND_INSIDE_TOLERANCE = 1e-6;  // model units
 static const double BIND_INSIDE_DELTA = 1e-3;      // the step in t and offset of the differences
+
+// ---------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------
+
+// Every bone's move of one pose in the forms the method's blend takes, each
+// made once for the pose rather than once per point and influence.
+struct BoneMoves {
+    const RigidMove *moves;
+    std::vector<glm::ddualquat> duals;  // dqs: each move as a unit dual quaternion
+    std::vector<glm::dquat> turns;      // cor: each move's turn as a unit quaternion
+    std::vector<Homogeneous> matrices;  // ddm: each move as a homogeneous matrix
+};
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -169,19 +182,26 @@ static glm::ddualquat dual_quaternion_of(const RigidMove &move)
 }
 
 // The influences' dual quaternions, signs aligned to the first's, summed by
-// weight and normalised.
-static glm::ddualquat blended_dual_quaternion(const Influence *influences, int count, const RigidMove *moves)
+// weight and normalised; dual_of(bone) gives a bone's.
+template <typename DualOf>
+static glm::ddualquat blend_duals(const Influence *influences, int count, DualOf dual_of)
 {
-    glm::ddualquat first = dual_quaternion_of(moves[influences[0].bone]);
+    glm::ddualquat first = dual_of(influences[0].bone);
     glm::ddualquat sum = first * influences[0].weight;
     for (int i = 1; i < count; i++) {
-        glm::ddualquat q = dual_quaternion_of(moves[influences[i].bone]);
+        glm::ddualquat q = dual_of(influences[i].bone);
         // q and -q are the same move; blending across the sign would take the
         // long way round.
         double sign = glm::dot(q.real, first.real) < 0 ? -1 : 1;
         sum = sum + q * (sign * influences[i].weight);
     }
     return glm::normalize(sum);
+}
+
+// The same with each influence's dual quaternion made from its move.
+static glm::ddualquat blended_dual_quaternion(const Influence *influences, int count, const RigidMove *moves)
+{
+    return blend_duals(influences, count, [moves](int bone) { return dual_quaternion_of(moves[bone]); });
 }
 
 // A unit dual quaternion's move of a point in the plane.
@@ -199,18 +219,25 @@ PlanePoint blend_dual_quaternion(const PlanePoint &p, const Influence *influence
 }
 
 // The influences' turns, signs aligned to the first's, summed by weight and
-// normalised.
-static glm::dquat blended_turn(const Influence *influences, int count, const RigidMove *moves)
+// normalised; turn_of_bone(bone) gives a bone's.
+template <typename TurnOf>
+static glm::dquat blend_turns(const Influence *influences, int count, TurnOf turn_of_bone)
 {
-    glm::dquat first = turn_of(moves[influences[0].bone]);
+    glm::dquat first = turn_of_bone(influences[0].bone);
     glm::dquat sum = first * influences[0].weight;
     for (int i = 1; i < count; i++) {
-        glm::dquat q = turn_of(moves[influences[i].bone]);
+        glm::dquat q = turn_of_bone(influences[i].bone);
         // As for the dual quaternions: q and -q are the same turn.
         double sign = glm::dot(q, first) < 0 ? -1 : 1;
         sum = sum + q * (sign * influences[i].weight);
     }
     return glm::normalize(sum);
+}
+
+// The same with each influence's turn made from its move.
+static glm::dquat blended_turn(const Influence *influences, int count, const RigidMove *moves)
+{
+    return blend_turns(influences, count, [moves](int bone) { return turn_of(moves[bone]); });
 }
 
 // The point turned about the centre, which has moved to moved_centre.
@@ -280,13 +307,19 @@ static void weight_vector(const Binding &binding, std::vector<double> *weights)
 
 // Every point's centre: the mean of the bind outline's edge midpoints,
 // weighted by length and by likeness of weights; the outline's own points
-// first, then the mesh's interior ones, all bound by one weight set.
+// first, then the mesh's interior ones, all bound by one weight set. An edge
+// is alike to a point only through two bones that both weigh (see
+// weight_similarity), so each point is compared with the edges that share
+// at least two of its bones, found from each bone's list of edges, in edge
+// order: the rest would add exact zeros to the sums, which leaves them as
+// they are.
 static void find_centres(std::vector<Binding> *outline, std::vector<Binding> *interior, int bones)
 {
     size_t n = outline->size();
     std::vector<PlanePoint> midpoints(n);
     std::vector<double> lengths(n);
     std::vector<double> edge_weights(n * bones);  // edge e's weights from entry e * bones
+    std::vector<std::vector<size_t>> bone_edges(bones);  // the edges that weigh on each bone, in order
     std::vector<double> wa(bones), wb(bones);
     for (size_t e = 0; e < n; e++) {
         const Binding &a = (*outline)[e], &b = (*outline)[(e + 1) % n];
@@ -295,15 +328,31 @@ static void find_centres(std::vector<Binding> *outline, std::vector<Binding> *in
         lengths[e] = sqrt(dx * dx + dy * dy);  // as in frame_of
         weight_vector(a, &wa);
         weight_vector(b, &wb);
-        for (int j = 0; j < bones; j++)
+        for (int j = 0; j < bones; j++) {
             edge_weights[e * bones + j] = (wa[j] + wb[j]) / 2;
+            if (edge_weights[e * bones + j] != 0)
+                bone_edges[j].push_back(e);
+        }
     }
     std::vector<double> weights(bones);
+    std::vector<int> shared(n, 0);  // bones a point and each edge both weigh on, counted up and back to 0
+    std::vector<size_t> alike;
     for (std::vector<Binding> *list : {outline, interior})
         for (Binding &point : *list) {
             weight_vector(point, &weights);
+            alike.clear();
+            for (int j = 0; j < bones; j++)
+                if (weights[j] != 0)
+                    for (size_t e : bone_edges[j])
+                        if (++shared[e] == 2)
+                            alike.push_back(e);
+            for (int j = 0; j < bones; j++)
+                if (weights[j] != 0)
+                    for (size_t e : bone_edges[j])
+                        shared[e] = 0;
+            std::sort(alike.begin(), alike.end());
             double total = 0, x = 0, y = 0;
-            for (size_t e = 0; e < n; e++) {
+            for (size_t e : alike) {
                 double share = weight_similarity(weights.data(), &edge_weights[e * bones], bones) * lengths[e];
                 total += share;
                 x += share * midpoints[e].x();
@@ -539,22 +588,42 @@ void place_pose(Method method, const Pose &pose, const BindPose &bind, std::vect
     place_by_moves(method, moves, bind, placed);
 }
 
+// The moves, and what the method's blend makes of them.
+static BoneMoves bone_moves(Method method, const std::vector<RigidMove> &moves)
+{
+    BoneMoves made;
+    made.moves = moves.data();
+    Method blend = blend_of(method);
+    for (const RigidMove &move : moves) {
+        if (blend == METHOD_DQS)
+            made.duals.push_back(dual_quaternion_of(move));
+        else if (blend == METHOD_COR)
+            made.turns.push_back(turn_of(move));
+        else if (blend == METHOD_DDM)
+            made.matrices.push_back(homogeneous_of(move));
+    }
+    return made;
+}
+
 // One bound point by lbs, dqs or cor: the blend made once for its axis and
 // skin points both.
-static PlacedPoint place_binding(Method blend, const Binding &b, const RigidMove *moves)
+static PlacedPoint place_binding(Method blend, const Binding &b, const BoneMoves &bones)
 {
     PlacedPoint p;
     const Influence *influences = b.influences.data();
     int count = (int)b.influences.size();
+    const RigidMove *moves = bones.moves;
     if (blend == METHOD_LBS) {
         p.base = blend_linear(b.base, influences, count, moves);
         p.skin = blend_linear(b.skin, influences, count, moves);
     } else if (blend == METHOD_DQS) {
-        glm::ddualquat move = blended_dual_quaternion(influences, count, moves);
+        const glm::ddualquat *duals = bones.duals.data();
+        glm::ddualquat move = blend_duals(influences, count, [duals](int bone) { return duals[bone]; });
         p.base = apply_dual_quaternion(move, b.base);
         p.skin = apply_dual_quaternion(move, b.skin);
     } else if (b.has_centre) {
-        glm::dquat turn = blended_turn(influences, count, moves);
+        const glm::dquat *turns = bones.turns.data();
+        glm::dquat turn = blend_turns(influences, count, [turns](int bone) { return turns[bone]; });
         PlanePoint moved_centre = blend_linear(b.centre, influences, count, moves);
         p.base = turn_about(turn, b.base, b.centre, moved_centre);
         p.skin = turn_about(turn, b.skin, b.centre, moved_centre);
@@ -565,23 +634,14 @@ static PlacedPoint place_binding(Method blend, const Binding &b, const RigidMove
     return p;
 }
 
-// The bones' moves as Direct Delta Mush takes them.
-static std::vector<Homogeneous> homogeneous_moves(const std::vector<RigidMove> &moves)
-{
-    std::vector<Homogeneous> matrices;
-    for (const RigidMove &move : moves)
-        matrices.push_back(homogeneous_of(move));
-    return matrices;
-}
-
 // Mesh vertex v, bound as b, by the method: its axis and skin point both
 // by Direct Delta Mush's move for the vertex, or by the blend.
 static PlacedPoint place_vertex(Method method, const BindPose &bind, size_t v, const Binding &b,
-                                const std::vector<RigidMove> &moves, const std::vector<Homogeneous> &matrices)
+                                const BoneMoves &bones)
 {
     if (blend_of(method) != METHOD_DDM)
-        return place_binding(blend_of(method), b, moves.data());
-    RigidMove move = ddm_move(ddm_bind_of(method, bind), v, matrices.data());
+        return place_binding(blend_of(method), b, bones);
+    RigidMove move = ddm_move(ddm_bind_of(method, bind), v, bones.matrices.data());
     return {apply_move(move, b.base), apply_move(move, b.skin)};
 }
 
@@ -590,12 +650,10 @@ void place_by_moves(Method method, const std::vector<RigidMove> &move_list, cons
                     std::vector<PlacedPoint> *placed)
 {
     const std::vector<Binding> &points = outline_bindings(method, bind);
-    std::vector<Homogeneous> matrices;
-    if (blend_of(method) == METHOD_DDM)
-        matrices = homogeneous_moves(move_list);
+    BoneMoves bones = bone_moves(method, move_list);
     placed->resize(points.size());
     for (size_t i = 0; i < points.size(); i++)
-        (*placed)[i] = place_vertex(method, bind, i, points[i], move_list, matrices);
+        (*placed)[i] = place_vertex(method, bind, i, points[i], bones);
 }
 
 // The outline's vertices from the skin, the interior ones by the method.
@@ -610,16 +668,14 @@ void place_mesh(Method method, const Pose &pose, const BindPose &bind, const std
     if (method != METHOD_DEMO)
         for (size_t b = 0; b < pose.bones.size(); b++)
             moves.push_back(move_between(bind.frames[b], frame_of(pose.bones[b])));
-    std::vector<Homogeneous> matrices;
-    if (blend_of(method) == METHOD_DDM)
-        matrices = homogeneous_moves(moves);
+    BoneMoves bones = bone_moves(method, moves);
     const std::vector<Binding> &points = interior_bindings(method, bind);
     for (size_t k = 0; k < bind.interior.size(); k++) {
         PlanePoint &v = (*vertices)[mesh.outline_count + k];
         if (method == METHOD_DEMO)
             v = posed_skin_point(place_chain_point(bind.interior[k], pose.bones));
         else
-            v = place_vertex(method, bind, mesh.outline_count + k, points[k], moves, matrices).skin;
+            v = place_vertex(method, bind, mesh.outline_count + k, points[k], bones).skin;
     }
 }
 

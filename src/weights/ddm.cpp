@@ -6,7 +6,7 @@
 
 #include "weights/ddm.h"
 
-#include <math.h>                // sqrt
+#include <math.h>                // sqrt, fabs
 
 #include <Eigen/SparseCholesky>  // Eigen::SimplicialLDLT
 
@@ -17,7 +17,10 @@
 // Constants
 // ---------------------------------------------------------------------------
 
-const DdmSettings DDM_DEFAULTS = {1.0, 4};
+// A smoothed weight of 1e-12 moves a vertex by under 1e-9 model units on the
+// shipped figures (tests/skinning/floor_test), and the eel's vertices keep
+// about 5 of its 16 bones.
+const DdmSettings DDM_DEFAULTS = {1.0, 4, 1e-12};
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -80,11 +83,34 @@ bool bind_ddm(const Mesh &mesh, const WeightTable &weights, const DdmSettings &s
 
     bind->bone_count = bones;
     bind->rest = mesh.vertices;
-    bind->omegas.resize(n * bones);
-    for (size_t i = 0; i < n; i++)
-        for (size_t j = 0; j < bones; j++)
+    bind->omegas.clear();
+    bind->first.assign(1, 0);
+    for (size_t i = 0; i < n; i++) {
+        // The heaviest bone by smoothed weight (the lower index of equals)
+        // takes the Omegas of the bones dropped.
+        size_t heaviest = 0;
+        for (size_t j = 1; j < bones; j++)
+            if (spread(i, 6 * j + 5) > spread(i, 6 * heaviest + 5))
+                heaviest = j;
+        std::array<double, 6> dropped = {0, 0, 0, 0, 0, 0};
+        size_t heaviest_at = 0;
+        for (size_t j = 0; j < bones; j++) {
+            std::array<double, 6> omega;
             for (int e = 0; e < 6; e++)
-                bind->omegas[i * bones + j][e] = spread(i, 6 * j + e);
+                omega[e] = spread(i, 6 * j + e);
+            if (j != heaviest && fabs(omega[5]) < settings.keep_weight) {
+                for (int e = 0; e < 6; e++)
+                    dropped[e] += omega[e];
+                continue;
+            }
+            if (j == heaviest)
+                heaviest_at = bind->omegas.size();
+            bind->omegas.push_back({j, omega});
+        }
+        for (int e = 0; e < 6; e++)
+            bind->omegas[heaviest_at].omega[e] += dropped[e];
+        bind->first.push_back(bind->omegas.size());
+    }
     return true;
 }
 
@@ -95,10 +121,10 @@ RigidMove ddm_move(const DdmBind &bind, size_t vertex, const Homogeneous *moves)
 {
     double a[2][3] = {{0, 0, 0}, {0, 0, 0}};
     double rx = 0, ry = 0;
-    for (size_t j = 0; j < bind.bone_count; j++) {
-        const std::array<double, 6> &o = bind.omegas[vertex * bind.bone_count + j];
+    for (size_t k = bind.first[vertex]; k < bind.first[vertex + 1]; k++) {
+        const std::array<double, 6> &o = bind.omegas[k].omega;
         const double omega[3][3] = {{o[0], o[1], o[2]}, {o[1], o[3], o[4]}, {o[2], o[4], o[5]}};
-        const Homogeneous &t = moves[j];
+        const Homogeneous &t = moves[bind.omegas[k].bone];
         for (int row = 0; row < 2; row++)
             for (int col = 0; col < 3; col++)
                 a[row][col] += t[3 * row] * omega[0][col] + t[3 * row + 1] * omega[1][col] +

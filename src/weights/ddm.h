@@ -38,6 +38,15 @@
 //      trace(R^T M) (the identity where that vector is 0)
 //   4. t = q - R r, and the vertex goes to R v_i + t
 //
+// A vertex feels few of a long chain's bones: at bind, a bone whose smoothed
+// weight at the vertex (its Omega's corner, sum_k B_ki w_kj) is below the
+// settings' keep_weight in size is dropped from the vertex's sum, its Omega
+// added to that of the vertex's heaviest bone instead, so that the Omegas
+// still sum as before and a rigid move of the whole figure still moves
+// every vertex by it (below). A pose then costs the bones kept, not every
+// bone. The smoothed weights fall off fast along the chain: at 1e-12 the
+// eel's vertices keep about 5 of its 16 bones.
+//
 // Every bone making the same move T gives Q - q r^T = R_T (S - r r^T), with
 // S - r r^T the spread of the smoothed positions about r, positive definite
 // once the smoothing reaches past the vertex itself; so R = R_T and t = t_T:
@@ -59,30 +68,40 @@
 // Records
 // ---------------------------------------------------------------------------
 
-// How far the smoothing reaches: lambda and the number of solves m.
+// How far the smoothing reaches: lambda and the number of solves m; and
+// the smoothed weight below which a vertex drops a bone (0 keeps every one).
 struct DdmSettings {
     double lambda;
     int steps;
+    double keep_weight;
 };
 
 // A 3x3 homogeneous matrix, row by row: [[c, -s, tx], [s, c, ty], [0, 0, 1]]
 // for a rigid move.
 typedef std::array<double, 9> Homogeneous;
 
-// What the bind leaves for every pose: each vertex's bind position and its
-// Omega_ij for every bone, vertex by vertex, bone by bone, each symmetric
-// 3x3 as its 6 entries xx, xy, x1, yy, y1, 11.
+// One bone's Omega at one vertex, symmetric 3x3 as its 6 entries xx, xy,
+// x1, yy, y1, 11.
+struct DdmOmega {
+    size_t bone;
+    std::array<double, 6> omega;
+};
+
+// What the bind leaves for every pose: each vertex's bind position and the
+// Omegas of the bones it keeps (see keep_weight), vertex by vertex,
+// each vertex's in bone order.
 struct DdmBind {
     size_t bone_count;
     std::vector<PlanePoint> rest;
-    std::vector<std::array<double, 6>> omegas;   // rest.size() x bone_count
+    std::vector<DdmOmega> omegas;  // vertex i's from first[i] to first[i + 1]
+    std::vector<size_t> first;     // rest.size() + 1 of them
 };
 
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
 
-extern const DdmSettings DDM_DEFAULTS;  // lambda 1, m 4: bench/weights_cost's sweep picks them
+extern const DdmSettings DDM_DEFAULTS;  // lambda 1, m 4 (bench/weights_cost's sweep picks them), keep_weight 1e-12
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -98,12 +117,13 @@ RigidMove polar_turn(double a, double b, double c, double d);
 bool bind_ddm(const Mesh &mesh, const WeightTable &weights, const DdmSettings &settings, DdmBind *bind,
               std::string *error);
 // The Omegas of every vertex and bone of the mesh, with weights one row per
-// vertex. Fails, with a one-line error, on a lambda not above 0, steps under
-// 1, weights of the wrong size or a failed factorisation.
+// vertex, each vertex keeping the bones it feels (keep_weight). Fails,
+// with a one-line error, on a lambda not above 0, steps under 1, weights of
+// the wrong size or a failed factorisation.
 
 RigidMove ddm_move(const DdmBind &bind, size_t vertex, const Homogeneous *moves);
 // The vertex's rigid move R, t in the pose where bone j makes moves[j]
-// (bind.bone_count of them).
+// (bind.bone_count of them), summed over the bones the vertex keeps.
 
 void place_ddm(const DdmBind &bind, const Homogeneous *moves, std::vector<PlanePoint> *placed);
 // Every vertex placed at R v + t, in the mesh's order.

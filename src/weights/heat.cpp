@@ -7,8 +7,9 @@
 #include "weights/heat.h"
 
 #include <stdio.h>                                     // snprintf
-#include <algorithm>                                   // std::min, std::max
+#include <algorithm>                                   // std::min, std::max, std::sort
 #include <limits>                                      // infinity
+#include <utility>                                     // std::pair
 
 #include <Eigen/SparseCholesky>                        // Eigen::SimplicialLDLT
 #include <boost/geometry.hpp>                          // covered_by, correct
@@ -61,7 +62,10 @@ static Polygon outline_polygon(const Mesh &mesh)
     return polygon;
 }
 
-// Every vertex's nearest visible bone (-1 for none) and its squared distance.
+// Every vertex's nearest visible bone (-1 for none) and its squared distance:
+// the bones tried nearest first (the lower index of equals), so that the
+// first one seen is the one, and the costly test of sight is mostly made
+// once.
 static void find_nearest_bones(const Mesh &mesh, const std::vector<BoneSegment> &bones,
                                std::vector<int> *nearest, std::vector<double> *distance2)
 {
@@ -69,19 +73,24 @@ static void find_nearest_bones(const Mesh &mesh, const std::vector<BoneSegment> 
     size_t n = mesh.vertices.size();
     nearest->assign(n, -1);
     distance2->assign(n, std::numeric_limits<double>::infinity());
+    std::vector<std::pair<double, size_t>> order(bones.size());  // (squared distance, bone)
+    std::vector<PlanePoint> ons(bones.size());
     for (size_t i = 0; i < n; i++) {
         const PlanePoint &v = mesh.vertices[i];
         for (size_t j = 0; j < bones.size(); j++) {
-            PlanePoint on = nearest_on_bone(bones[j], v);
-            double dx = on.x() - v.x(), dy = on.y() - v.y(), d2 = dx * dx + dy * dy;
-            // Strictly nearer only: a tie stays with the lower index.
-            if (d2 >= (*distance2)[i])
-                continue;
+            ons[j] = nearest_on_bone(bones[j], v);
+            double dx = ons[j].x() - v.x(), dy = ons[j].y() - v.y();
+            order[j] = {dx * dx + dy * dy, j};
+        }
+        std::sort(order.begin(), order.end());
+        for (const std::pair<double, size_t> &bone : order) {
+            double d2 = bone.first;
             bool visible = d2 == 0 ? boost::geometry::covered_by(v, outline)
-                                   : boost::geometry::covered_by(Path{v, on}, outline);
+                                   : boost::geometry::covered_by(Path{v, ons[bone.second]}, outline);
             if (visible) {
-                (*nearest)[i] = (int)j;
+                (*nearest)[i] = (int)bone.second;
                 (*distance2)[i] = d2;
+                break;
             }
         }
     }

@@ -39,8 +39,9 @@ STRIP_FIGURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "strip_f
 
 @pytest.fixture(scope="module")
 def program(tool_path):
-    """The command line of a run, but for its output folder."""
-    return [tool_path("velloran-compare"), "--figure", STRIP_FIGURE]
+    """The command line of a run, but for its output folder; quiet, so that
+    every write it makes is one of its files'."""
+    return [tool_path("velloran-compare"), "--quiet", "--figure", STRIP_FIGURE]
 
 
 @pytest.fixture(scope="module")

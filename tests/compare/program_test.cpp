@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "files/output.h"
 #include "support/folder_files.h"
@@ -261,8 +262,110 @@ TEST(Program, ReplacesALinkToAFile)
     remove_folder(elsewhere);
 }
 
+// Every file of a run's folder, by name.
+std::map<std::string, std::string> folder_contents(const std::string &folder)
+{
+    std::map<std::string, std::string> files;
+    for (const std::string &name : files_in(folder))
+        files[name] = contents(folder + "/" + name);
+    return files;
+}
+
+// The width of a PNG, from its header.
+unsigned png_width(const std::string &png)
+{
+    const unsigned char *w = (const unsigned char *)png.data() + 16;
+    return png.size() < 24 ? 0 : (unsigned)w[0] << 24 | w[1] << 16 | w[2] << 8 | w[3];
+}
+
+// The poses are shared out among the threads, and the pictures drawn beside
+// them: whatever the number of threads, every file is the same, byte for
+// byte, on the strip and on the demo's own figure.
+TEST(Program, WritesTheSameBytesOnAnyNumberOfThreads)
+{
+    for (const std::string &figure : {std::string("--figure '" STRIP_FIGURE "'"), std::string()}) {
+        SCOPED_TRACE(figure);
+        std::map<std::string, std::string> first;
+        for (int jobs : {1, 2, 7}) {
+            SCOPED_TRACE(jobs);
+            std::string folder = make_folder();
+            ProgramRun run = run_program(figure + " --quiet --jobs " + std::to_string(jobs) + " '" + folder + "'");
+            ASSERT_EQ(run.status, 0) << run.errors;
+            std::map<std::string, std::string> files = folder_contents(folder);
+            remove_folder(folder);
+            EXPECT_EQ(files.size(), OUTPUTS.size());
+            if (first.empty())
+                first = files;
+            for (const auto &file : first)
+                EXPECT_TRUE(files[file.first] == file.second) << file.first << " differs";
+        }
+    }
+}
+
+// --methods: the table holds the rows of the methods named, in the order of
+// every method's, as the full run has them; each picture only their
+// columns, and one with none of them is not written. A name that is no
+// method is refused with one line naming them all, and nothing written.
+TEST(Program, RunsOnlyTheMethodsAskedFor)
+{
+    std::string all = make_folder();
+    ASSERT_EQ(run_program("--quiet " + strip_run(all)).status, 0);
+    std::string full = contents(all + "/poses.csv");
+    remove_folder(all);
+
+    struct Choice {
+        const char *list;
+        std::vector<std::string> rows;                        // the methods of the table, in order
+        std::map<std::string, unsigned> widths;               // each PNG written, and its width in cells
+        bool gif;
+    };
+    const Choice choices[] = {
+        {"dqs,lbs", {"lbs", "dqs"}, {{"sheet.png", 2}, {"sheet-mesh.png", 2}}, true},
+        {"ddm,ddm-heat,ddm", {"ddm-heat", "ddm"}, {{"sheet-heat.png", 2}}, false},
+        {"demo,cor-heat", {"demo", "cor-heat"}, {{"sheet.png", 1}, {"sheet-mesh.png", 1}, {"sheet-heat.png", 1}},
+         true},
+    };
+    for (const Choice &choice : choices) {
+        SCOPED_TRACE(choice.list);
+        std::string folder = make_folder();
+        ProgramRun run = run_program(std::string("--quiet --methods ") + choice.list + " " + strip_run(folder));
+        ASSERT_EQ(run.status, 0) << run.errors;
+        std::string table = contents(folder + "/poses.csv"), expected;
+        // The full table's lines of those methods, the header kept.
+        size_t at = 0;
+        while (at < full.size()) {
+            size_t end = full.find('\n', at) + 1;
+            std::string line = full.substr(at, end - at);
+            at = end;
+            bool keep = expected.empty();
+            for (const std::string &method : choice.rows)
+                keep |= line.find("," + method + ",") != std::string::npos;
+            if (keep)
+                expected += line;
+        }
+        EXPECT_TRUE(table == expected) << table.substr(0, 400);
+        std::set<std::string> names = {"poses.csv", "mesh.obj", "weights.csv"};
+        for (const auto &png : choice.widths) {
+            names.insert(png.first);
+            EXPECT_EQ(png_width(contents(folder + "/" + png.first)), png.second * 320) << png.first;
+        }
+        if (choice.gif)
+            names.insert("sweep.gif");
+        EXPECT_EQ(files_in(folder), names);
+        remove_folder(folder);
+    }
+
+    std::string folder = make_folder();
+    ProgramRun refused = run_program("--methods lbs,lsb " + strip_run(folder));
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.errors, "velloran-compare: --methods lbs,lsb: no method 'lsb'; the methods are demo lbs dqs "
+                              "cor lbs-heat dqs-heat cor-heat ddm-heat ddm lbs-file dqs-file cor-file ddm-file\n");
+    EXPECT_EQ(files_in(folder), std::set<std::string>{});
+    remove_folder(folder);
+}
+
 const char USAGE[] =
-    "usage: velloran-compare [--figure FILE] [--joint K] OUT_DIR\n"
+    "usage: velloran-compare [--figure FILE] [--joint K] [--methods LIST] [--jobs N] [--quiet] OUT_DIR\n"
     "       velloran-compare --write-figure FILE\n";
 
 TEST(Program, WantsExactlyOneFolder)
@@ -345,7 +448,7 @@ TEST(Program, RunsEveryShippedFigure)
     for (const Shipped &figure : {Shipped{"arm", 3}, Shipped{"tail", 8}, Shipped{"finger", 3}, Shipped{"eel", 16}}) {
         SCOPED_TRACE(figure.name);
         std::string folder = make_folder();
-        ProgramRun run = run_program(std::string("--figure '" FIGURES_DIR "/") + figure.name + ".json' --joint " +
+        ProgramRun run = run_program(std::string("--quiet --figure '" FIGURES_DIR "/") + figure.name + ".json' --joint " +
                                      std::to_string(figure.bones - 1) + " '" + folder + "'");
         EXPECT_EQ(run.status, 0) << run.errors;
         EXPECT_EQ(run.errors, "");
