@@ -1,7 +1,7 @@
 """The worst shapes the figure format allows, as figure files: a 3-bone comb
 of 1,300 teeth, a 3-bone star of 4,096 points, a 64-bone tube of 4,096
-points. The viewer's endings while it binds (tests/live/e2e_live.py) write
-them with write_figure."""
+points. The viewer's endings while it binds (tests/live/e2e_live.py) and
+bench/bind_answer.py write them with write_figure."""
 
 import json
 import math
