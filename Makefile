@@ -148,6 +148,8 @@ bench:
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@echo "== The real binary beside the bare library loop and the floor: CPU, pacing, latency, then frame cost (bench/pacing.py)"
 	@$(PYTHON) bench/pacing.py --build $(BUILD_DIR) $(if $(BENCH_BEFORE),--before $(BENCH_BEFORE))
+	@echo "== The viewer's answer to ESC while it binds the worst figures the format allows (bench/bind_answer.py)"
+	@$(PYTHON) bench/bind_answer.py --build $(BUILD_DIR) $(if $(BENCH_BEFORE),--before $(BENCH_BEFORE))
 	@echo "== Bone heat and Direct Delta Mush on the figure's mesh: their cost, and the sweep of DDM's smoothing (bench/weights_cost)"
 	@$(BUILD_DIR)/bench/weights_cost figures/*.json
 	@echo "== One comparison run and its plots, timed (bench/compare_run.py)"

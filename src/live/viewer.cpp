@@ -11,7 +11,11 @@
 #include <stdlib.h>               // exit, srandom
 #include <time.h>                 // time, the automatic control's seed
 
+#include <atomic>                 // the binding's end, as the main thread reads it
+#include <chrono>                 // the seconds the binding has taken, on its line
+#include <exception>              // exception_ptr: what the binding threw, thrown again on the main thread
 #include <string>                 // std::string
+#include <thread>                 // the binding's own thread
 
 #include "app/demo.h"             // start_platform, init_start_state, last_tick
 #include "skinning/placement.h"   // get_placement_palette
@@ -21,9 +25,10 @@
 #include "live/snapshot.h"        // save_snapshot
 #include "mesh/mesh_fill.h"       // fill_sprite, add_sprite_colours
 #include "mesh/sprite.h"          // load_sprite, free_sprite
-#include "platform/i_exit.h"      // i_end_if_signalled
+#include "platform/i_exit.h"      // i_end_if_signalled, i_end_at_once
 #include "platform/i_input.h"     // i_room_for, I_RUN_ROOM
-#include "platform/i_system.h"    // i_set_window_mode
+#include "platform/i_latch.h"     // i_take_key_presses, i_drop_key_presses
+#include "platform/i_system.h"    // i_set_window_mode, i_key_down
 #include "platform/i_video.h"     // i_show_drawn_frame, i_wait_next_frame
 
 // ---------------------------------------------------------------------------
@@ -85,6 +90,55 @@ void open_live_window(int width, int height)
     srandom((unsigned)time(NULL));
 }
 
+// The binding's line where the status line will be, with the whole seconds
+// it has taken.
+static void show_binding_line(int seconds)
+{
+    char line[LIVE_STATUS_SIZE];
+    snprintf(line, sizeof line, "%s %d s", LIVE_BINDING_TEXT, seconds);
+    textout_ex(screen, font, line, LIVE_STATUS_X, LIVE_STATUS_Y, COLOUR_BLACK, COLOUR_WHITE);
+}
+
+// init_live_state, on a thread of its own while a window is up: the main
+// thread keeps the window answering, shows the binding's line and ends the
+// process at once on ESC, the close button or an ending signal (all of which
+// read as ESC held). Without a window (the unit tests, the benches) it binds
+// right here.
+static void bind_live_state(const FigureData &figure)
+{
+    if (!gfx_driver) {
+        init_live_state(figure, back_buffer->w, back_buffer->h);
+        return;
+    }
+    std::atomic<bool> bound(false);
+    std::exception_ptr failure;
+    int width = back_buffer->w, height = back_buffer->h;
+    std::thread binding([&] {
+        try {
+            init_live_state(figure, width, height);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        bound = true;
+    });
+    auto began = std::chrono::steady_clock::now();
+    int shown = -1;
+    while (!bound) {
+        int seconds = (int)std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began)
+                          .count();
+        if (seconds != shown)
+            show_binding_line(shown = seconds);
+        i_wait_next_frame(retrace_count);
+        i_take_key_presses();
+        if (i_key_down(SCAN_ESC))
+            i_end_at_once();
+    }
+    binding.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    i_drop_key_presses();  // the keys pressed while the window showed no figure
+}
+
 // The demo's start state and the viewer's on the figure, and the panes' bitmaps.
 void init_viewer(const FigureData &figure, const std::string &sprite_png)
 {
@@ -101,7 +155,7 @@ void init_viewer(const FigureData &figure, const std::string &sprite_png)
             fprintf(stderr, "%s: %s\n", LIVE_PROGRAM, problem.c_str());
         }
     }
-    init_live_state(figure, back_buffer->w, back_buffer->h);
+    bind_live_state(figure);
     for (int p = 0; p < LIVE_PANES; p++) {
         int x, y, w, h;
         live_pane_rect(p, back_buffer->w, back_buffer->h, &x, &y, &w, &h);

@@ -33,6 +33,10 @@
 
 #define LIVE_WINDOW_TITLE "Velloran Live"
 
+// The line the window shows where the status line will be while the figure
+// is bound, followed by the whole seconds it has taken ("... 12 s").
+#define LIVE_BINDING_TEXT "binding the figure ..."
+
 static_assert(1 + (int)LIVE_PANES <= (int)I_MAX_AREAS, "the screen copy looks at the status line and every pane");
 
 // ---------------------------------------------------------------------------
@@ -59,6 +63,13 @@ void init_viewer(const FigureData &figure, const std::string &sprite_png = "");
 // (texture_path) is read for the sprite fill (fill_sprite), its colours put
 // into live_palette and the screen's; one that cannot be read is said in one
 // line on stderr, and the figure is shown without it.
+// With a window up (a graphics mode
+// set), the binding runs on a thread of its own while the window shows
+// LIVE_BINDING_TEXT and its seconds at the status line's place and keeps
+// answering: ESC, the close button or an ending signal meanwhile ends the
+// process at once (i_end_at_once), status 0 or 128 plus the signal's
+// number; the keys pressed meanwhile are dropped. What the binding throws is
+// thrown here.
 
 BITMAP *live_pane_bitmap(int pane);
 // The sub-bitmap of back_buffer that pane (0 .. LIVE_PANES - 1) is drawn

@@ -9,12 +9,12 @@
 
 #include <atomic>                    // atomic_flag: the one thread that says why the process ends
 #include <pthread.h>                 // the thread that takes the ending signals
-#include <stdio.h>                   // snprintf
+#include <stdio.h>                   // snprintf, fflush
 #include <stdlib.h>                  // exit, atexit
 #include <string.h>                  // strcmp
 #include <time.h>                    // nanosleep
 #include <unistd.h>                  // write, _exit, pause
-#include <allegro.h>                 // the library's types, for xalleg.h
+#include <allegro.h>                 // the library's types, for xalleg.h; allegro_exit
 #include <xalleg.h>                  // _xwin: the library's display and windows, XLOCK, XUNLOCK
 #include <X11/Xlib.h>                // XSetIOErrorHandler, XSetErrorHandler, XGetErrorText
 #include <X11/Xlibint.h>             // XESetWireToEvent; a display's resource range
@@ -251,6 +251,16 @@ void i_end_if_signalled(void)
 {
     if (i_exit_signal != 0)
         exit(i_exit_status());
+}
+
+// The library's own exit, then out without the rest of the exit handlers.
+void i_end_at_once(void)
+{
+    window_watched = 0;  // the library is about to remove its windows itself
+    allegro_exit();
+    fflush(stdout);
+    fflush(stderr);
+    _exit(i_exit_status());
 }
 
 // The status of a signal's end, or of a normal one.

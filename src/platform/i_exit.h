@@ -99,6 +99,15 @@ void i_end_if_signalled(void);
 // display on the way out. Start-up calls it before it reports a failure, so
 // that a signal that closed the mode dialog is not taken for a cancel.
 
+void i_end_at_once(void);
+// Ends the process now with i_exit_status(), from the main thread while a
+// thread of the program's own may still be at work on the program's data
+// (the viewer's binding): the library shut down first, so the window goes and
+// the display is as it was, then standard output and error flushed, and no
+// exit handler or destructor of the program's run, which would pull that
+// data from under the other thread. For a program that writes no file of its
+// own at that moment: nothing is left half-written.
+
 int i_exit_status(void);
 // The status the program ends with: 128 plus the signal's number once an
 // ending signal has come (130, 143 or 129, as a shell reports a process the

@@ -2,19 +2,22 @@
 the demo's keys acting on every pane alike, the limit pose measured as
 velloran-compare measures it, the viewer's own keys L, R and P, every
 shipped figure drawn with its bones walked by Tab, Shift+Tab and the keys
-1 to 9 and picked by a click, its endings, its refusals of a bad command
-line and a bad figure file, and a figure it takes with a warning."""
+1 to 9 and picked by a click, its endings (also while it binds a figure),
+its refusals of a bad command line and a bad figure file, and a figure it
+takes with a warning."""
 
 import os
 import resource
 import signal
 import subprocess
+import time
 
 import pytest
 
 from compare_output import limit_pose_measures
 from demo_harness import HarnessError, Image, PilImage, XDisplay, fail, read_c_string, wait_until
 from live_harness import DEFAULT_SIZE, FAST, ORANGE, PANE_NAMES, pane_box, start_live as launch
+from worst_figures import write_figure
 
 USAGE = "usage: velloran-live [--size WxH] [--figure FILE] [--help] [--version]"   # the check on options.h
 FIGURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "figures")
@@ -230,6 +233,46 @@ def test_endings(start_live, how):
     if status != want or demo.output() or demo.error_output():
         fail("%s: status %d, stdout %r, stderr %r; expected %d and nothing printed"
              % (how, status, demo.output(), demo.error_output(), want))
+
+
+# The comb binds for far longer than this on any machine (minutes on a
+# loaded one): an ending that waits for the binding cannot make it.
+BINDING_ENDS_WITHIN = 5.0
+
+
+@pytest.mark.parametrize("how", ["ESC", "close button", "SIGINT"])
+def test_endings_while_binding(start_live, tmp_path, how):
+    """The worst comb the format allows: the window shows the binding's line
+    and counts its seconds, and ESC, the close button or Ctrl+C ends the
+    viewer within seconds, with the usual status, nothing printed and nothing
+    written."""
+    figure = tmp_path / "comb.json"
+    write_figure("comb", str(figure))
+    live = start_live("--figure", str(figure), cwd=str(tmp_path))
+    demo = live.demo
+    demo.find_window()
+    # A second counted shows the window answering while the binding runs.
+    demo.wait_for_screen(lambda im: (live.binding(im) or 0) >= 1, "the binding's line at 1 s")
+    if how == "ESC":
+        demo.key_down("Escape")
+    elif how == "close button":
+        demo.close_button()
+    else:
+        demo.proc.send_signal(signal.SIGINT)
+    sent = time.monotonic()
+    try:
+        status = demo.wait_exit(timeout=BINDING_ENDS_WITHIN)
+    except HarnessError:
+        fail("%s while binding: still running %.0f s later" % (how, BINDING_ENDS_WITHIN), ("window", demo.screenshot()))
+    finally:
+        if how == "ESC":
+            demo.key_up("Escape")
+    took = time.monotonic() - sent
+    want = 128 + signal.SIGINT if how == "SIGINT" else 0
+    left = sorted(p.name for p in tmp_path.iterdir())
+    if status != want or demo.output() or demo.error_output() or left != ["comb.json"]:
+        fail("%s while binding: status %d after %.1f s, stdout %r, stderr %r, folder %r; expected %d, "
+             "nothing printed or written" % (how, status, took, demo.output(), demo.error_output(), left, want))
 
 
 def test_lost_display(xdisplay, tool_path):

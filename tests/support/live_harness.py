@@ -5,6 +5,7 @@ bench/pacing.py read it, on top of demo_harness:
     image = live.first_frame()
     bone, joint, angle, bend, auto, limit_off = live.status(image)   # joint K: between bones K and K+1
     bone, bones = live.selection(image)
+    seconds = live.binding(image)        # the binding's line before the first frame, or None
     live.hold_until(FAST + ("Next",), lambda im: live.at_limit(im), "the limit")
 
 The layout below is this file's own copy, the check on what the viewer
@@ -15,9 +16,10 @@ within its pane.
 
 import re
 
-from demo_harness import BLACK, DEADLINE, GREEN, RED, fail, read_c_string, wait_until
+from demo_harness import BLACK, DEADLINE, GREEN, RED, WHITE, fail, read_c_string, wait_until
 
 LIVE_TITLE = read_c_string("live/viewer.h", "LIVE_WINDOW_TITLE")
+BINDING_RE = re.compile(re.escape(read_c_string("live/viewer.h", "LIVE_BINDING_TEXT")) + r" (\d+) s$")
 STATUS_H, STATUS_AT = 12, (4, 2)
 PANE_NAMES = ["demo", "lbs", "dqs", "cor"]
 LABEL_AT = [(10, 5), (10, 15)]
@@ -50,14 +52,23 @@ class Live:
         self.demo = demo
 
     def first_frame(self):
-        # The window stays blank, and still, while a long chain is bound (its
-        # heat weights and Direct Delta Mush): a still frame counts once its
-        # status line is drawn.
+        # While a long chain is bound (its heat weights and Direct Delta Mush)
+        # the window shows the binding's line where the status line will be,
+        # on white: a still frame counts once its status line is drawn, and
+        # the first pane's frame below it.
         self.demo.find_window()
 
         def drawn():
             image = self.demo.wait_until_still(box=None, what="the viewer's first frame")
-            return image if image.count(BLACK, (0, 0, image.width, STATUS_H)) > 0 else None
+            if image.count(BLACK, (0, 0, image.width, STATUS_H)) == 0 or image.pixel(0, STATUS_H) == WHITE:
+                return None
+            return image
+        return wait_until(drawn, "the viewer's first frame with its status line", DEADLINE, interval=0.1)
+
+    def binding(self, image):
+        """The seconds the binding's line shows, or None when it is not shown."""
+        found = BINDING_RE.match(self.status_line(image))
+        return found and int(found.group(1))
         return wait_until(drawn, "the viewer's first frame with its status line", DEADLINE, interval=0.1)
 
     def status_line(self, image):
