@@ -774,13 +774,19 @@ static bool note_parse_event(std::vector<ParseLevel> *levels, json::parse_event_
     return true;
 }
 
+// The line for a file past FIGURE_MAX_BYTES.
+std::string figure_size_problem(const std::string &file)
+{
+    return shown_text(file, std::string::npos) + ": larger than a figure file may be, " +
+           std::to_string(FIGURE_MAX_BYTES >> 20) + " MiB (" + std::to_string(FIGURE_MAX_BYTES) + " bytes)";
+}
+
 // Checks the text, parses it, reads every field, checks the bind pose.
 bool parse_figure(const std::string &text, const std::string &file, FigureData *data, std::string *problem)
 {
     std::string named = shown_text(file, std::string::npos);
     if (text.size() > FIGURE_MAX_BYTES) {
-        *problem = named + ": larger than a figure file may be, " + std::to_string(FIGURE_MAX_BYTES >> 20) +
-                   " MiB (" + std::to_string(FIGURE_MAX_BYTES) + " bytes)";
+        *problem = figure_size_problem(file);
         return false;
     }
     json document;

@@ -71,6 +71,11 @@ bool parse_figure(const std::string &text, const std::string &file, FigureData *
 // pose and has a bone inside. On a problem sets it (one line, as above),
 // leaves data unspecified and returns false.
 
+std::string figure_size_problem(const std::string &file);
+// The one line for a file named file larger than FIGURE_MAX_BYTES: "FILE:
+// larger than a figure file may be, ..."; for a reader that knows a file's
+// size before it reads it (the web page).
+
 bool load_figure(const std::string &file, FigureData *data, std::string *problem);
 // parse_figure of the file's contents; a file that cannot be read is the
 // problem "FILE: cannot read: REASON".

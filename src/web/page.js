@@ -113,34 +113,54 @@
     // --- Figures ----------------------------------------------------------
 
     // The shipped figures (figures/index.json names them), a file opened or
-    // dropped: the module reads each with the native programs' loader and
-    // keeps the figure on screen when a file is refused, whose one line
-    // shows beside the list. The list names the figure shown: a file taken
-    // gets an entry of its own at the list's end, its figure's name and the
-    // file's, which loads it again when chosen.
+    // dropped: the module reads each with the native programs' loader, its
+    // bytes as they are, and keeps the figure on screen when a file is
+    // refused, whose one line shows beside the list. A file larger than the
+    // loader takes is refused by its size, before it is read. The list names
+    // the figure shown: a file taken gets an entry of its own at the list's
+    // end, its figure's name and the file's, which loads it again when
+    // chosen.
     const figureList = document.getElementById("figure-list");
     const figureFile = document.getElementById("figure-file");
     const figureProblem = document.getElementById("figure-problem");
     const openedEntry = document.createElement("option");
     openedEntry.value = "";  // no shipped figure has an empty name
-    let opened = null;       // {text, file} of the last file taken
-    function loadFigure(text, file) {
-      const size = M.lengthBytesUTF8(text) + 1, nameSize = M.lengthBytesUTF8(file) + 1;
-      const at = M._malloc(size), nameAt = M._malloc(nameSize);
-      M.stringToUTF8(text, at, size);
-      M.stringToUTF8(file, nameAt, nameSize);
-      const taken = M._web_load_figure(at, nameAt);
-      M._free(at);
-      M._free(nameAt);
+    let opened = null;       // {bytes, file} of the last file taken
+    // Calls call(nameAt) with the file's name in the module's memory.
+    function withName(file, call) {
+      const size = M.lengthBytesUTF8(file) + 1, at = M._malloc(size);
+      M.stringToUTF8(file, at, size);
+      try {
+        return call(at);
+      } finally {
+        M._free(at);
+      }
+    }
+    // The loader's problem, or none, beside the list.
+    function showProblem(taken) {
       figureProblem.textContent = taken ? "" : M.UTF8ToString(M._web_figure_problem());
+    }
+    function loadFigure(bytes, file) {
+      const taken = withName(file, function (nameAt) {
+        const room = M._web_figure_room(nameAt, bytes.length);
+        if (!room) return 0;
+        M.HEAPU8.set(bytes, room);
+        return M._web_load_figure(nameAt);
+      });
+      showProblem(taken);
       heldByKeyboard.clear();
       M._web_release_keys();
       return taken;
     }
     function openFile(file) {
-      file.text().then(function (text) {
-        if (!loadFigure(text, file.name)) return;
-        opened = { text: text, file: file.name };
+      if (!withName(file.name, (nameAt) => M._web_figure_size_taken(nameAt, file.size))) {
+        showProblem(0);
+        return;
+      }
+      file.arrayBuffer().then(function (buffer) {
+        const bytes = new Uint8Array(buffer);
+        if (!loadFigure(bytes, file.name)) return;
+        opened = { bytes: bytes, file: file.name };
         openedEntry.textContent = M.UTF8ToString(M._web_figure_name()) + " (" + file.name + ")";
         figureList.appendChild(openedEntry);
         figureList.value = "";
@@ -160,10 +180,11 @@
     });
     figureList.addEventListener("change", function () {
       if (figureList.value === "" && opened) {
-        loadFigure(opened.text, opened.file);
+        loadFigure(opened.bytes, opened.file);
       } else {
         const file = figureList.value + ".json";
-        fetch("figures/" + file).then((r) => r.text()).then((text) => loadFigure(text, file));
+        fetch("figures/" + file).then((r) => r.arrayBuffer())
+          .then((buffer) => loadFigure(new Uint8Array(buffer), file));
       }
       canvas.focus();
     });

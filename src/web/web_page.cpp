@@ -45,7 +45,7 @@
 #include "control/keyboard.h"      // init_display_flags
 #include "draw/frame_state.h"      // frame_state_changed, start_frame, finish_frame, the drawn rows
 #include "draw/view.h"             // back_buffer, view_*, colours
-#include "figure/figure_file.h"    // parse_figure, shown_text
+#include "figure/figure_file.h"    // parse_figure, figure_size_problem, shown_text, FIGURE_MAX_BYTES
 #include "mesh/mesh_fill.h"        // draw_mesh_fill, the checker's texture
 #include "weights/weight_fill.h"   // add_weight_colours
 #include "live/live_state.h"       // init_live_state, live_update, live_placements, the layout
@@ -157,6 +157,7 @@ static std::vector<Mark> marks;
 static char status_text[LIVE_STATUS_SIZE];
 static char label_texts[LIVE_PANES][CELL_LABEL_LINES][CELL_LABEL_SIZE];
 static std::string figure_problem;                     // why the last figure text was refused
+static std::string figure_bytes;                       // a figure file's bytes, as the script puts them there
 
 // The drag in progress: the joint taken, the joint it turns about, and where
 // the pointer is, in model units.
@@ -368,6 +369,12 @@ static void follow_drag(void)
     }
 }
 
+// The line for a figure file that the memory could not hold.
+static std::string out_of_memory(const char *file)
+{
+    return shown_text(file, std::string::npos) + ": out of memory";
+}
+
 extern "C" {
 
 // Builds the figure, the frame's panes and the comparison's palette (the
@@ -413,23 +420,62 @@ EMSCRIPTEN_KEEPALIVE void web_init(void)
     status_text[0] = 0;
 }
 
-// A figure file's text, named file for its messages: shown from its start
-// pose, with the keys' switches kept, if it reads; otherwise the figure on
-// screen stays. Returns 1 if it was taken; else web_figure_problem says why,
-// in the one line the native programs print. What a library throws while
-// the figure is made (memory running out) is such a line too, and the
-// demo's figure is shown again, as the page starts.
-EMSCRIPTEN_KEEPALIVE int web_load_figure(const char *text, const char *file)
+// Whether a file of the given size, named file, may be read as a figure:
+// at most FIGURE_MAX_BYTES, so that the page need not read a larger one.
+// Returns 1 if so; else 0, and web_figure_problem gives the loader's line.
+EMSCRIPTEN_KEEPALIVE int web_figure_size_taken(const char *file, double bytes)
+{
+    // A double holds any file's size; the module's size_t may not.
+    if (bytes <= (double)FIGURE_MAX_BYTES)
+        return 1;
+    figure_problem = figure_size_problem(file);
+    return 0;
+}
+
+// Room for a figure file's bytes, all of them (a NUL among them), for the
+// script to fill before web_load_figure reads them. Returns 0 where the
+// size is not taken (web_figure_size_taken) or the memory cannot hold it;
+// web_figure_problem says why.
+EMSCRIPTEN_KEEPALIVE char *web_figure_room(const char *file, double bytes)
+{
+    if (!web_figure_size_taken(file, bytes))
+        return nullptr;
+    try {
+        figure_bytes.resize((size_t)bytes);
+    } catch (const std::bad_alloc &) {
+        figure_problem = out_of_memory(file);
+        return nullptr;
+    }
+    return &figure_bytes[0];
+}
+
+// The figure file whose bytes web_figure_room holds, named file for its
+// messages: shown from its start pose, with the keys' switches kept, if it
+// reads; otherwise the figure on screen stays. The room is given back
+// either way. Returns 1 if it was taken; else web_figure_problem says why,
+// in the one line the native programs print. Memory running out while the
+// file is read is such a line too; what a library throws while the figure
+// is made (memory running out among it) as well, and the demo's figure is
+// shown again, as the page starts.
+EMSCRIPTEN_KEEPALIVE int web_load_figure(const char *file)
 {
     FigureData data;
-    if (!parse_figure(text, file, &data, &figure_problem))
+    std::string text;
+    text.swap(figure_bytes);
+    try {
+        if (!parse_figure(text, file, &data, &figure_problem))
+            return 0;
+    } catch (const std::bad_alloc &) {
+        figure_problem = out_of_memory(file);
         return 0;
+    }
+    std::string().swap(text);
     figure_problem.clear();
     drag.active = 0;
     try {
         init_live_state(data, PAGE_W, PAGE_H);
     } catch (const std::bad_alloc &) {
-        figure_problem = shown_text(file, std::string::npos) + ": out of memory";
+        figure_problem = out_of_memory(file);
     } catch (const std::exception &error) {
         figure_problem = shown_text(file, std::string::npos) + ": stopped by a library's error: " +
                          shown_text(error.what(), std::string::npos);

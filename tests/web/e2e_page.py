@@ -1,8 +1,9 @@
 """The built page in headless Chromium: four panes drawn and labelled, the
 demo's keys bending every pane alike, the limit pose marked and measured as
 velloran-compare measures it, every shipped figure from the list with Tab
-walking its bones, a bad file refused in velloran-compare's own line, and
-no console errors (the page fixture checks that after every test)."""
+walking its bones, a bad file refused in velloran-compare's own line (one
+past the size limit, one with a NUL, one nested too deep among them) while
+one at the limit loads, and no console errors (the page fixture checks that after every test)."""
 
 import functools
 import math
@@ -484,3 +485,49 @@ def test_dragged_tip_of_a_long_chain_turns_its_last_joint(page):
     drag(page, [tip] + [(tip[0] - k, tip[1] + 4 * k) for k in range(1, 6)],
          lambda: abs(status(page)[3]) > 5, "the tip's joint to turn")
     assert selection(page) == (7, SHIPPED["tail"]) and status(page)[1] == 7
+
+
+# Files the loader refuses whole, as the native programs do: (name, the
+# file's bytes from the tail's). The size is this test's own copy of the
+# stated limit, 16 MiB; one byte past it the page refuses the file by its
+# size, without reading it into its memory.
+FIGURE_MAX_BYTES = 16 << 20
+REFUSED_FILES = [
+    ("past_the_limit", lambda tail: tail + b" " * (FIGURE_MAX_BYTES + 1 - len(tail))),
+    ("nul_then_more", lambda tail: tail + b"\0" + tail),
+    ("nested_a_million_deep", lambda tail: b"[" * 1000000),
+]
+
+
+@pytest.mark.parametrize("name,make", REFUSED_FILES, ids=[row[0] for row in REFUSED_FILES])
+def test_a_file_refused_whole_in_the_native_line(page, pytestconfig, tmp_path, name, make):
+    """The page shows velloran-compare's own line for the file, keeps the
+    figure on screen and still answers keys."""
+    with open(pytestconfig.getoption("page_dir") + "/figures/tail.json", "rb") as f:
+        tail = f.read()
+    bad = tmp_path / (name + ".json")
+    bad.write_bytes(make(tail))
+    native = subprocess.run([pytestconfig.getoption("compare"), "--figure", bad.name, str(tmp_path / "out")],
+                            cwd=str(tmp_path), capture_output=True, text=True, timeout=60)
+    assert native.returncode == 2 and native.stderr.count("\n") == 1, native.stderr
+    choose_figure(page, "arm")
+    page.driver.find_element("id", "figure-file").send_keys(str(bad))
+    wait_until(lambda: page.run("return velloranPage.problem()"), "the file's problem")
+    assert page.run("return velloranPage.problem()") == native.stderr.strip()
+    assert page.run("return velloranPage.figure()") == "arm"
+    page.tap(page.keys.TAB)
+    assert selection(page) == (2, SHIPPED["arm"])
+
+
+def test_a_file_at_the_limit_loads(page, pytestconfig, tmp_path):
+    """The tail's figure spaced out to the stated limit exactly: the page
+    has room for it, and shows it."""
+    with open(pytestconfig.getoption("page_dir") + "/figures/tail.json", "rb") as f:
+        tail = f.read()
+    spaced = tmp_path / "spaced.json"
+    spaced.write_bytes(tail + b" " * (FIGURE_MAX_BYTES - len(tail)))
+    choose_figure(page, "arm")
+    page.driver.find_element("id", "figure-file").send_keys(str(spaced))
+    wait_until(lambda: page.run("return velloranPage.figure()") == "tail", "the spaced figure")
+    assert page.run("return velloranPage.problem()") == ""
+    assert selection(page) == (1, SHIPPED["tail"])
