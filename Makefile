@@ -29,6 +29,8 @@ WERROR ?= $(if $(CI),ON,OFF)
 WEB_BUILD_DIR := $(BUILD_DIR)/web-build
 WEB_STAMP := $(WEB_BUILD_DIR)/.configured
 WEB_PORT ?= 8000
+# What `make lint` reads: every folder of the project's own C and C++.
+LINT_DIRS ?= src|tests|bench|dist
 # An earlier build folder for `make bench` to measure side by side with this
 # one (its demo, viewer and page), for the ratios between them; empty: none.
 BENCH_BEFORE ?=
@@ -234,12 +236,14 @@ format-check:
 
 # clang-tidy by .clang-tidy over the project's own C and C++ files, as the
 # build compiles them: one line per finding, and a failure if there is any.
+# LINT_DIRS chooses the folders (src|tests for two, say); CI lints src, the
+# programs' own code, which the whole tree would take twice as long for.
 # The whole output goes to $(BUILD_DIR)/lint.log.
 lint: build
 	@bash tools/install-deps.sh lint
 	@echo "Linting with clang-tidy (the whole output in $(BUILD_DIR)/lint.log)"
 	@run-clang-tidy-14 -clang-tidy-binary clang-tidy-14 -p $(BUILD_DIR) -j $(JOBS) -quiet \
-	  '$(CURDIR)/(src|tests|bench|dist)/' >$(BUILD_DIR)/lint.log 2>&1; status=$$?; \
+	  '$(CURDIR)/($(LINT_DIRS))/' >$(BUILD_DIR)/lint.log 2>&1; status=$$?; \
 	  sed 's/\x1b\[[0-9;]*m//g' $(BUILD_DIR)/lint.log | grep -E '^[^ ]+:[0-9]+:[0-9]+: (warning|error):' \
 	    | sed 's|^$(CURDIR)/||' | sort -u; \
 	  if [ $$status -ne 0 ]; then echo "lint: findings above"; exit 1; fi; echo "lint: no findings"
