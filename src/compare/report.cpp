@@ -44,6 +44,7 @@ struct JointPose {
 std::vector<Method> all_methods(void)
 {
     std::vector<Method> methods;
+    methods.reserve(METHOD_COUNT);
     for (int m = 0; m < METHOD_COUNT; m++)
         methods.push_back((Method)m);
     return methods;

@@ -45,6 +45,7 @@ std::vector<const Pose *> pick_sweep_gif_poses(const std::vector<Pose> &poses, i
         return sheet_way_bend(*a, joint) < sheet_way_bend(*b, joint);
     });
     std::vector<const Pose *> picked;
+    picked.reserve(SWEEP_GIF_POSES);
     size_t last = way.size() - 1;
     for (int k = 0; k < SWEEP_GIF_POSES; k++)
         picked.push_back(way[(k * last + (SWEEP_GIF_POSES - 1) / 2) / (SWEEP_GIF_POSES - 1)]);

@@ -231,7 +231,7 @@ static void fill_rows(BITMAP *bitmap, int type, const Texels &texels, int colour
                 if (x2 >= bitmap->cr)
                     x2 = bitmap->cr - 1;
                 if (x1 <= x2)
-                    memset(bitmap->line[y] + x1, colour, (size_t)(x2 - x1 + 1));
+                    memset(bitmap->line[y] + x1, colour, (size_t)(x2 - x1) + 1);
             }
         } else {
             Fixed step = wrap_sub(int_fixed(x), e1->x);
