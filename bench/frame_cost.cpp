@@ -490,7 +490,7 @@ static void bench_case(benchmark::State &state, const Case *c, Size size)
 {
     BITMAP *target = prepare(size.w, size.h, c->zoomed, c->live, c->figure);
     long i = 0;
-    for (auto _ : state) {
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop's own idiom
         if (!c->run(i++, target)) {
             state.SkipWithError("rotate_bone refused a step");
             break;

@@ -175,14 +175,14 @@ TEST(LiveStart, ATenBoneSnakeStaysInItsRoomThroughEveryBend)
 }
 
 // One update with the library keys held.
-void update_holding(std::vector<int> keys)
+void update_holding(const std::vector<int> &keys)
 {
     HeldKeys held(keys);
     live_update();
 }
 
 // A tap: one update held, one released.
-void tap(std::vector<int> keys)
+void tap(const std::vector<int> &keys)
 {
     update_holding(keys);
     live_update();

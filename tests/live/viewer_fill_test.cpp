@@ -132,6 +132,7 @@ TEST(ViewerFill, CheckerChangesWhereTheSkinMovesAndOnlyThere)
     select_pivot(1, 1);  // the selected bone is drawn green: selected before the first frame
     std::vector<int> before = draw_frame_pixels();
     std::vector<std::vector<PlanePoint>> placed_before;
+    placed_before.reserve(LIVE_PANES);
     for (int m = 0; m < LIVE_PANES; m++)
         placed_before.push_back(live_placements[m].mesh_points);
 

@@ -112,6 +112,7 @@ TEST(BoneHeat, StripWeightsArePartitionsAndHoldTheAxis)
         SCOPED_TRACE(c.name);
         Mesh mesh = strip_mesh(c.bones, 0.25, 20 * c.bones, 4);
         std::vector<BoneSegment> bones;
+        bones.reserve(c.bones);
         for (int b = 0; b < c.bones; b++)
             bones.push_back({PlanePoint(b, 0), PlanePoint(b + 1, 0)});
         WeightTable weights;
