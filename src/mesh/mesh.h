@@ -64,6 +64,11 @@
 // triangles for the demo's figure.
 static const double MESH_SIZE_SHARE = 0.18;
 
+// How near an outline edge a segment's end given to build_mesh_with_segments
+// must lie to be taken as on it, as a share of the outline's width: the
+// rounding of a point cut from a segment where it meets the edge.
+static const double SEGMENT_END_TOLERANCE = 1e-9;
+
 // ---------------------------------------------------------------------------
 // Records
 // ---------------------------------------------------------------------------
@@ -75,6 +80,11 @@ struct Mesh {
     std::vector<PlanePoint> vertices;            // the outline's points in ring order, then the interior points
     std::vector<std::array<int, 3>> triangles;
     size_t outline_count;                        // vertices[0 .. outline_count - 1] are the outline
+};
+
+// A segment the mesh must have among its edges (build_mesh_with_segments).
+struct MeshSegment {
+    PlanePoint start, end;
 };
 
 // One triangle's bind shape as its strains need it: B^-1, the inverse of
@@ -119,6 +129,18 @@ Mesh build_mesh(const Outline &outline);
 // triangle. An outline that cannot be meshed with every corner a vertex and
 // every edge whole (fewer than three corners, two corners in one place,
 // edges that cross) gives its corners and no triangles.
+
+Mesh build_mesh_with_segments(const Outline &outline, const std::vector<MeshSegment> &segments);
+// The mesh of a simple outline with further edges inside: each segment, which
+// lies inside the outline and may end on one of its edges (to within
+// SEGMENT_END_TOLERANCE of its width), is cut into equal pieces no longer
+// than the mesher's size bound (the mesher keeps constrained edges whole),
+// which become edges of the mesh. An end on an edge becomes a corner of the
+// outline, after that edge's first corner: the mesh's first outline_count
+// vertices are the outline so widened, in ring order. The size bound is the
+// outline's own, as build_mesh's. Segments may meet only at their ends; ones
+// that cross each other or the outline give the widened outline's corners
+// and no triangles, as does an outline build_mesh refuses.
 
 double triangle_area(const PlanePoint &a, const PlanePoint &b, const PlanePoint &c);
 // Signed area: positive when a, b, c turn from +x toward +y.
