@@ -113,6 +113,21 @@ static double bone_distance2(const BoneSegment &bone, const PlanePoint &p)
     return dx * dx + dy * dy;
 }
 
+// The bones with each end that lies within tolerance of another bone's start
+// moved onto it: a chain's bones, each summed from its start in floats, end
+// a few units of the last float place away from the next one's start.
+static std::vector<BoneSegment> joined_bones(const std::vector<BoneSegment> &bones, double tolerance)
+{
+    std::vector<BoneSegment> joined = bones;
+    for (BoneSegment &bone : joined)
+        for (const BoneSegment &next : bones) {
+            double dx = next.start.x() - bone.end.x(), dy = next.start.y() - bone.end.y();
+            if (dx * dx + dy * dy <= tolerance * tolerance)
+                bone.end = next.start;
+        }
+    return joined;
+}
+
 // Each bone's part inside the outline, each piece split at its middle.
 static std::vector<MeshSegment> clipped_bones(const Outline &outline, const std::vector<BoneSegment> &bones)
 {
@@ -201,13 +216,16 @@ static void interpolate_weights(const Mesh &from, const WeightTable &weights, co
 
 // Mesh, handles, one bounded solve per bone, rows normalised, then onto the
 // figure's mesh.
-bool bbw_weights(const Mesh &mesh, const std::vector<BoneSegment> &bones, BbwWeights *bbw, std::string *error)
+bool bbw_weights(const Mesh &mesh, const std::vector<BoneSegment> &given_bones, BbwWeights *bbw,
+                 std::string *error)
 {
-    if (bones.empty()) {
+    if (given_bones.empty()) {
         *error = "bounded biharmonic weights need at least one bone";
         return false;
     }
     Outline outline(mesh.vertices.begin(), mesh.vertices.begin() + mesh.outline_count);
+    double width = outline_width(outline);
+    std::vector<BoneSegment> bones = joined_bones(given_bones, JOINT_TOLERANCE * width);
     std::vector<MeshSegment> segments = clipped_bones(outline, bones);
     if (segments.empty()) {
         *error = "no bone lies inside the outline";
@@ -220,7 +238,7 @@ bool bbw_weights(const Mesh &mesh, const std::vector<BoneSegment> &bones, BbwWei
     }
     const Mesh &own = bbw->mesh;
     size_t n = own.vertices.size();
-    double tolerance = HANDLE_TOLERANCE * outline_width(outline);
+    double tolerance = HANDLE_TOLERANCE * width;
     bbw->handle.assign(n, -1);
     std::vector<char> fixed(n, 0);
     for (size_t i = 0; i < n; i++) {

@@ -15,7 +15,9 @@
 //
 // The bones must be in the mesh, so the weights are solved on a mesh of
 // their own: the figure's bind outline with each bone's segment, clipped to
-// the part inside the outline, split at its middle and given as edges to
+// the part inside the outline, split at its middle (a bone's end within
+// JOINT_TOLERANCE of the outline's width from another bone's start is moved
+// onto it, so that the chain's joints are shared) and given as edges to
 // build_mesh_with_segments (the figure's mesh's bounds). A bone's handles
 // are the vertices on its segment, its joints included; a vertex on two
 // bones' segments (the joint between them) belongs to neither, so that the
@@ -52,6 +54,7 @@
 
 static const int ACTIVE_SET_MAX_ITERATIONS = 100;  // a set still changing after this many fails
 static const double HANDLE_TOLERANCE = 1e-9;        // on a bone: within this share of the outline's width
+static const double JOINT_TOLERANCE = 1e-6;         // a bone's end this near another's start is that joint
 
 // ---------------------------------------------------------------------------
 // Records
