@@ -16,7 +16,7 @@
 
 static const char CSV_HEAD[] = "set,pose";
 static const char CSV_TAIL[] =
-    ",method,crossings,area_ratio,flipped,distortion_mean,distortion_max,conformal_max,area_min\n";
+    ",method,crossings,area_ratio,flipped,distortion_mean,distortion_max,conformal_max,area_min,skinning,weights\n";
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -60,8 +60,11 @@ std::string poses_csv(const std::vector<Pose> &poses, const std::vector<PoseMeas
             snprintf(field, sizeof field, ",%s,%d,%.6f", method_names[m], measure.crossings, measure.area_ratio);
             text += field;
             const MeshMeasures &mesh = measure.mesh;
-            snprintf(field, sizeof field, ",%d,%.6f,%.6f,%.6f,%.6f\n", mesh.flipped, mesh.distortion_mean,
+            snprintf(field, sizeof field, ",%d,%.6f,%.6f,%.6f,%.6f", mesh.flipped, mesh.distortion_mean,
                      mesh.distortion_max, mesh.conformal_max, mesh.area_min);
+            text += field;
+            snprintf(field, sizeof field, ",%s,%s\n", method_names[blend_of((Method)m)],
+                     weight_kind_names[weights_of((Method)m)]);
             text += field;
         }
     }

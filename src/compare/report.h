@@ -36,11 +36,15 @@ std::vector<PoseMeasures> measure_poses(const std::vector<Pose> &poses, const Bi
 std::string poses_csv(const std::vector<Pose> &poses, const std::vector<PoseMeasures> &measures);
 // The text of poses.csv: the header
 //   set,pose,angle0,angle1,...,method,crossings,area_ratio,
-//   flipped,distortion_mean,distortion_max,conformal_max,area_min
+//   flipped,distortion_mean,distortion_max,conformal_max,area_min,
+//   skinning,weights
 // with one angleJ per inner joint (angleJ the angle at the end joint of bone
 // J counted from 0, which a reader counts as joint J + 1, between bones J + 1
 // and J + 2), then one row per pose and method, poses in order, methods in
 // Method order; angles in degrees, area ratios and the mesh's measures but
-// flipped with 6 decimals.
+// flipped with 6 decimals; skinning the method's blend (method_names of
+// blend_of: demo, lbs, dqs, cor, ddm) and weights its kind of weights
+// (weight_kind_names of weights_of), appended last so that the columns
+// before them read as they always have.
 
 #endif

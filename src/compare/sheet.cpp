@@ -23,6 +23,10 @@
 const Method sheet_methods[SHEET_COLUMNS] = {METHOD_DEMO, METHOD_LBS, METHOD_DQS, METHOD_COR};
 const Method heat_sheet_methods[HEAT_SHEET_COLUMNS] = {METHOD_LBS_HEAT, METHOD_DQS_HEAT, METHOD_COR_HEAT,
                                                        METHOD_DDM_HEAT, METHOD_DDM};
+const Method bbw_sheet_methods[KIND_SHEET_COLUMNS] = {METHOD_LBS_BBW, METHOD_DQS_BBW, METHOD_COR_BBW,
+                                                      METHOD_DDM_BBW};
+const Method dist_sheet_methods[KIND_SHEET_COLUMNS] = {METHOD_LBS_DIST, METHOD_DQS_DIST, METHOD_COR_DIST,
+                                                       METHOD_DDM_DIST};
 
 static const int COLOUR_GRID = 8;      // grey lines between the cells
 

@@ -29,6 +29,7 @@ enum {
     SHEET_ROWS = 5,
     SHEET_COLUMNS = 4,       // sheet.png, sheet-mesh.png and sweep.gif: the zone-weight methods
     HEAT_SHEET_COLUMNS = 5,  // sheet-heat.png: the heat-weight methods and ddm
+    KIND_SHEET_COLUMNS = 4,  // sheet-bbw.png and sheet-dist.png: the methods with those weights
     SHEET_CELL_W = 320,
     SHEET_CELL_H = 240,
 };
@@ -57,6 +58,8 @@ struct SheetFlags {
 
 extern const Method sheet_methods[SHEET_COLUMNS];            // demo, lbs, dqs, cor
 extern const Method heat_sheet_methods[HEAT_SHEET_COLUMNS];  // lbs-heat, dqs-heat, cor-heat, ddm-heat, ddm
+extern const Method bbw_sheet_methods[KIND_SHEET_COLUMNS];   // lbs-bbw, dqs-bbw, cor-bbw, ddm-bbw
+extern const Method dist_sheet_methods[KIND_SHEET_COLUMNS];  // lbs-dist, dqs-dist, cor-dist, ddm-dist
 
 // ---------------------------------------------------------------------------
 // Functions

@@ -47,7 +47,7 @@ void place_and_measure(Method method, const Pose &pose, const BindPose &bind, Pl
         placement->strains = mesh_strains(bind.mesh, bind.mesh_bind, placement->mesh_points);
         placement->mesh_measures = measure_strains(placement->strains);
     }
-    placement->weights = heat_weighted(method) ? &bind.heat_weights : &bind.zone_weights;
+    placement->weights = &weight_table(bind, weights_of(method));
 }
 
 // Grows the box to take in a point.

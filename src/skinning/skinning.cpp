@@ -18,14 +18,20 @@
 #include "figure/pose.h"                    // posed_skin_point
 #include "figure/figure.h"                  // bone_index
 #include "weights/ddm.h"                    // bind_ddm, ddm_move, homogeneous_of
+#include "weights/bbw.h"                    // bbw_weights
+#include "weights/distance.h"               // distance_weights
 #include "weights/heat.h"                   // bone_heat_weights, bone_segments_of
 
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
 
-const char *const method_names[METHOD_COUNT] = {"demo",     "lbs",      "dqs",      "cor", "lbs-heat",
-                                                "dqs-heat", "cor-heat", "ddm-heat", "ddm"};
+const char *const method_names[METHOD_COUNT] = {"demo",     "lbs",      "dqs",      "cor",      "lbs-heat",
+                                                "dqs-heat", "cor-heat", "ddm-heat", "ddm",      "lbs-bbw",
+                                                "dqs-bbw",  "cor-bbw",  "ddm-bbw",  "lbs-dist", "dqs-dist",
+                                                "cor-dist", "ddm-dist"};
+
+const char *const weight_kind_names[WEIGHT_KIND_COUNT] = {"zones", "heat", "bbw", "dist"};
 
 static const double NEIGHBOUR_SHARE_AT_JOINT = 0.5;  // the neighbour's weight at r = 0
 
@@ -54,8 +60,90 @@ Method blend_of(Method method)
         return METHOD_COR;
     case METHOD_DDM_HEAT:
         return METHOD_DDM;
+    case METHOD_LBS_BBW:
+    case METHOD_LBS_DIST:
+        return METHOD_LBS;
+    case METHOD_DQS_BBW:
+    case METHOD_DQS_DIST:
+        return METHOD_DQS;
+    case METHOD_COR_BBW:
+    case METHOD_COR_DIST:
+        return METHOD_COR;
+    case METHOD_DDM_BBW:
+    case METHOD_DDM_DIST:
+        return METHOD_DDM;
     default:
         return method;
+    }
+}
+
+WeightKind weights_of(Method method)
+{
+    if (heat_weighted(method))
+        return WEIGHTS_HEAT;
+    if (method >= METHOD_LBS_BBW && method <= METHOD_DDM_BBW)
+        return WEIGHTS_BBW;
+    if (method >= METHOD_LBS_DIST && method <= METHOD_DDM_DIST)
+        return WEIGHTS_DIST;
+    return WEIGHTS_ZONES;
+}
+
+const WeightTable &weight_table(const BindPose &bind, WeightKind kind)
+{
+    switch (kind) {
+    case WEIGHTS_HEAT:
+        return bind.heat_weights;
+    case WEIGHTS_BBW:
+        return bind.bbw_weights;
+    case WEIGHTS_DIST:
+        return bind.dist_weights;
+    default:
+        return bind.zone_weights;
+    }
+}
+
+// The skin points' bindings by the kind of weights.
+static const std::vector<Binding> &outline_bindings(const BindPose &bind, WeightKind kind)
+{
+    switch (kind) {
+    case WEIGHTS_HEAT:
+        return bind.heat_points;
+    case WEIGHTS_BBW:
+        return bind.bbw_points;
+    case WEIGHTS_DIST:
+        return bind.dist_points;
+    default:
+        return bind.points;
+    }
+}
+
+// The interior vertices' bindings by the kind of weights.
+static const std::vector<Binding> &interior_bindings(const BindPose &bind, WeightKind kind)
+{
+    switch (kind) {
+    case WEIGHTS_HEAT:
+        return bind.heat_interior_points;
+    case WEIGHTS_BBW:
+        return bind.bbw_interior_points;
+    case WEIGHTS_DIST:
+        return bind.dist_interior_points;
+    default:
+        return bind.interior_points;
+    }
+}
+
+// Direct Delta Mush's Omegas by the kind of weights.
+static const DdmBind &ddm_bind_of(const BindPose &bind, WeightKind kind)
+{
+    switch (kind) {
+    case WEIGHTS_HEAT:
+        return bind.ddm_heat;
+    case WEIGHTS_BBW:
+        return bind.ddm_bbw;
+    case WEIGHTS_DIST:
+        return bind.ddm_dist;
+    default:
+        return bind.ddm_zone;
     }
 }
 
@@ -381,8 +469,22 @@ static std::vector<Influence> influences_of(const WeightTable &weights, size_t v
     return influences;
 }
 
-// Both weight sets as tables over the mesh's vertices, the heat set as
-// bindings too, and Direct Delta Mush's Omegas with each.
+// The zone bindings with each vertex's influences taken from a table of
+// weights instead.
+static void bind_weight_kind(const BindPose &pose, const WeightTable &weights, std::vector<Binding> *points,
+                             std::vector<Binding> *interior)
+{
+    size_t outline = pose.mesh.outline_count;
+    *points = pose.points;
+    *interior = pose.interior_points;
+    for (size_t v = 0; v < pose.mesh.vertices.size(); v++) {
+        Binding &b = v < outline ? (*points)[v] : (*interior)[v - outline];
+        b.influences = influences_of(weights, v);
+    }
+}
+
+// Every kind of weights as tables over the mesh's vertices, the kinds but
+// the zones as bindings too, and Direct Delta Mush's Omegas with each.
 static void bind_weight_sets(const Pose &bind, BindPose *pose)
 {
     const Mesh &mesh = pose->mesh;
@@ -396,15 +498,21 @@ static void bind_weight_sets(const Pose &bind, BindPose *pose)
     pose->heat_error.clear();
     if (!bone_heat_weights(mesh, bone_segments_of(bind), &pose->heat_weights, &pose->heat_error))
         pose->heat_weights = pose->zone_weights;
-    pose->heat_points = pose->points;
-    pose->heat_interior_points = pose->interior_points;
-    for (size_t v = 0; v < mesh.vertices.size(); v++) {
-        Binding &b = v < mesh.outline_count ? pose->heat_points[v] : pose->heat_interior_points[v - mesh.outline_count];
-        b.influences = influences_of(pose->heat_weights, v);
-    }
+    pose->bbw_error.clear();
+    std::vector<BoneSegment> segments = bone_segments_of(bind);
+    if (bbw_weights(mesh, segments, &pose->bbw, &pose->bbw_error))
+        pose->bbw_weights = pose->bbw.weights;
+    else
+        pose->bbw_weights = pose->zone_weights;
+    pose->dist_weights = distance_weights(mesh, segments);
+    bind_weight_kind(*pose, pose->heat_weights, &pose->heat_points, &pose->heat_interior_points);
+    bind_weight_kind(*pose, pose->bbw_weights, &pose->bbw_points, &pose->bbw_interior_points);
+    bind_weight_kind(*pose, pose->dist_weights, &pose->dist_points, &pose->dist_interior_points);
     std::string error;  // the defaults and the tables' sizes are right by construction
     bind_ddm(mesh, pose->zone_weights, DDM_DEFAULTS, &pose->ddm_zone, &error);
     bind_ddm(mesh, pose->heat_weights, DDM_DEFAULTS, &pose->ddm_heat, &error);
+    bind_ddm(mesh, pose->bbw_weights, DDM_DEFAULTS, &pose->ddm_bbw, &error);
+    bind_ddm(mesh, pose->dist_weights, DDM_DEFAULTS, &pose->ddm_dist, &error);
 }
 
 // Bindings from the bind pose, with the demo's own zone test.
@@ -422,6 +530,8 @@ BindPose bind_skin(Figure *figure, const Pose &bind)
     bind_weight_sets(bind, &pose);
     find_centres(&pose.points, &pose.interior_points, (int)pose.frames.size());
     find_centres(&pose.heat_points, &pose.heat_interior_points, (int)pose.frames.size());
+    find_centres(&pose.bbw_points, &pose.bbw_interior_points, (int)pose.frames.size());
+    find_centres(&pose.dist_points, &pose.dist_interior_points, (int)pose.frames.size());
     std::vector<PlacedPoint> placed;
     for (int m = 0; m < METHOD_COUNT; m++) {
         place_pose((Method)m, bind, pose, &placed);
@@ -490,7 +600,7 @@ static PlacedPoint place_vertex(Method method, const BindPose &bind, size_t v, c
 {
     if (blend_of(method) != METHOD_DDM)
         return place_binding(blend_of(method), b, moves.data());
-    RigidMove move = ddm_move(heat_weighted(method) ? bind.ddm_heat : bind.ddm_zone, v, matrices.data());
+    RigidMove move = ddm_move(ddm_bind_of(bind, weights_of(method)), v, matrices.data());
     return {apply_move(move, b.base), apply_move(move, b.skin)};
 }
 
@@ -498,7 +608,7 @@ static PlacedPoint place_vertex(Method method, const BindPose &bind, size_t v, c
 void place_by_moves(Method method, const std::vector<RigidMove> &move_list, const BindPose &bind,
                     std::vector<PlacedPoint> *placed)
 {
-    const std::vector<Binding> &points = heat_weighted(method) ? bind.heat_points : bind.points;
+    const std::vector<Binding> &points = outline_bindings(bind, weights_of(method));
     std::vector<Homogeneous> matrices;
     if (blend_of(method) == METHOD_DDM)
         matrices = homogeneous_moves(move_list);
@@ -522,7 +632,7 @@ void place_mesh(Method method, const Pose &pose, const BindPose &bind, const std
     std::vector<Homogeneous> matrices;
     if (blend_of(method) == METHOD_DDM)
         matrices = homogeneous_moves(moves);
-    const std::vector<Binding> &points = heat_weighted(method) ? bind.heat_interior_points : bind.interior_points;
+    const std::vector<Binding> &points = interior_bindings(bind, weights_of(method));
     for (size_t k = 0; k < bind.interior.size(); k++) {
         PlanePoint &v = (*vertices)[mesh.outline_count + k];
         if (method == METHOD_DEMO)

@@ -13,14 +13,17 @@
 //         point turned rigidly by the polar rotation of its smoothed,
 //         weighted bones' moves, at DDM_DEFAULTS
 //
-// Two weight sets: the demo's zones (below) for lbs, dqs, cor and ddm, and
+// Four kinds of weights: the demo's zones (below) for lbs, dqs, cor and ddm;
 // bone heat (src/weights/heat.h) on the bind mesh for lbs-heat, dqs-heat,
-// cor-heat and ddm-heat. A point may follow any number of bones with the
-// heat weights; each skin point takes the weights of its mesh vertex (the
+// cor-heat and ddm-heat; bounded biharmonic weights (src/weights/bbw.h)
+// for lbs-bbw, dqs-bbw, cor-bbw and ddm-bbw; and inverse-square distance
+// weights (src/weights/distance.h) for lbs-dist, dqs-dist, cor-dist and
+// ddm-dist. A point may follow any number of bones with the heat, bbw and
+// dist weights; each skin point takes the weights of its mesh vertex (the
 // outline's vertices are the skin points, in the figure's order), and so
 // does each interior vertex. Where bone heat cannot be solved (a mesh
 // without triangles), the heat methods take the zone weights and heat_error
-// says why.
+// says why; the bbw methods likewise, with bbw_error.
 //
 // lbs, dqs and cor bind to the start pose with the skin as the demo places it
 // there, so all four agree in that pose. A point in one of its bone's blend
@@ -55,6 +58,7 @@
 #include "geometry/rigid_move.h"  // RigidMove
 #include "figure/figure.h"       // Figure, ChainBinding
 #include "mesh/mesh.h"           // Mesh
+#include "weights/bbw.h"         // BbwWeights
 #include "weights/ddm.h"         // DdmBind
 #include "weights/heat.h"        // WeightTable
 #include "model/bones.h"         // Bone
@@ -77,11 +81,32 @@ enum Method {
     METHOD_COR_HEAT,
     METHOD_DDM_HEAT,
     METHOD_DDM,
+    METHOD_LBS_BBW,
+    METHOD_DQS_BBW,
+    METHOD_COR_BBW,
+    METHOD_DDM_BBW,
+    METHOD_LBS_DIST,
+    METHOD_DQS_DIST,
+    METHOD_COR_DIST,
+    METHOD_DDM_DIST,
     METHOD_COUNT,
 };
 
-// "demo", "lbs", "dqs", "cor", "lbs-heat", "dqs-heat", "cor-heat", "ddm-heat", "ddm"
+// "demo", "lbs", "dqs", "cor", "lbs-heat", "dqs-heat", "cor-heat", "ddm-heat", "ddm",
+// "lbs-bbw", "dqs-bbw", "cor-bbw", "ddm-bbw", "lbs-dist", "dqs-dist", "cor-dist", "ddm-dist"
 extern const char *const method_names[METHOD_COUNT];
+
+// The kinds of weights a method takes.
+enum WeightKind {
+    WEIGHTS_ZONES,
+    WEIGHTS_HEAT,
+    WEIGHTS_BBW,
+    WEIGHTS_DIST,
+    WEIGHT_KIND_COUNT,
+};
+
+// "zones", "heat", "bbw", "dist"
+extern const char *const weight_kind_names[WEIGHT_KIND_COUNT];
 
 static const double SIMILARITY_SIGMA = 0.1;  // how alike two weight vectors must be to share a centre
 
@@ -130,6 +155,13 @@ struct BindPose {
     std::vector<Binding> heat_points;           // the skin points bound by the heat weights, with their centres
     std::vector<Binding> heat_interior_points;  // the interior vertices likewise
     DdmBind ddm_zone, ddm_heat;       // Direct Delta Mush's Omegas with each weight set, at DDM_DEFAULTS
+    BbwWeights bbw;                   // the bounded biharmonic weights, their mesh and its weights
+    std::string bbw_error;            // why they could not be solved; empty when they were
+    WeightTable bbw_weights;          // bbw.weights; the zone weights where they could not be solved
+    WeightTable dist_weights;         // the distance weights
+    std::vector<Binding> bbw_points, bbw_interior_points;    // as heat_points and heat_interior_points
+    std::vector<Binding> dist_points, dist_interior_points;  // likewise
+    DdmBind ddm_bbw, ddm_dist;        // Direct Delta Mush's Omegas with those
 };
 
 // A skin point as one method places it: its axis point and its skin point.
@@ -147,7 +179,14 @@ bool heat_weighted(Method method);
 
 Method blend_of(Method method);
 // How the method blends the bones' moves: demo, lbs, dqs, cor, or ddm
-// (METHOD_DDM) for both Direct Delta Mushes.
+// (METHOD_DDM) for every Direct Delta Mush.
+
+WeightKind weights_of(Method method);
+// The kind of weights the method takes: zones for demo, lbs, dqs, cor and
+// ddm, and the kind its name ends in for the others.
+
+const WeightTable &weight_table(const BindPose &bind, WeightKind kind);
+// The bind's table of that kind, one row per mesh vertex.
 
 Frame frame_of(const Bone &bone);
 // The bone's start joint and direction, from its float fields in double.

@@ -68,8 +68,9 @@ std::string make_folder()
 }
 
 // Everything a run writes.
-const std::set<std::string> OUTPUTS = {"poses.csv", "sheet.png",   "sheet-mesh.png", "sheet-heat.png",
-                                       "sweep.gif", "mesh.obj", "weights.csv"};
+const std::set<std::string> OUTPUTS = {"poses.csv",      "sheet.png", "sheet-mesh.png", "sheet-heat.png",
+                                       "sheet-bbw.png",  "sheet-dist.png", "sweep.gif", "mesh.obj",
+                                       "bbw-mesh.obj",   "weights.csv"};
 
 TEST(Program, TwoRunsWriteTheSameFiles)
 {
@@ -81,22 +82,30 @@ TEST(Program, TwoRunsWriteTheSameFiles)
 
     std::string table = contents(first + "/poses.csv");
     EXPECT_EQ(table.rfind("set,pose,angle0,angle1,angle2,method,crossings,area_ratio,"
-                          "flipped,distortion_mean,distortion_max,conformal_max,area_min\n", 0), 0u);
-    EXPECT_NE(table.find("\nsweep,0,149.036240,139.398712,143.130096,lbs,0,1.000000,0,0.000000,0.000000,1.000000,1.000000\n"),
+                          "flipped,distortion_mean,distortion_max,conformal_max,area_min,skinning,weights\n", 0), 0u);
+    EXPECT_NE(table.find("\nsweep,0,149.036240,139.398712,143.130096,lbs,0,1.000000,0,0.000000,0.000000,1.000000,1.000000,"
+                         "lbs,zones\n"),
               std::string::npos);
+    EXPECT_NE(table.find("\nsweep,0,149.036240,139.398712,143.130096,ddm-bbw,"), std::string::npos);
     EXPECT_TRUE(table == contents(second + "/poses.csv")) << "poses.csv differs between runs";
     EXPECT_TRUE(contents(first + "/sheet.png") == contents(second + "/sheet.png"));
     EXPECT_TRUE(contents(first + "/sheet-mesh.png") == contents(second + "/sheet-mesh.png"));
     EXPECT_TRUE(contents(first + "/sheet-heat.png") == contents(second + "/sheet-heat.png"));
+    EXPECT_TRUE(contents(first + "/sheet-bbw.png") == contents(second + "/sheet-bbw.png"));
+    EXPECT_TRUE(contents(first + "/sheet-dist.png") == contents(second + "/sheet-dist.png"));
     EXPECT_TRUE(contents(first + "/mesh.obj") == contents(second + "/mesh.obj")) << "mesh.obj differs between runs";
-    // The heat weights: a row per vertex of mesh.obj, a column per bone.
+    EXPECT_TRUE(contents(first + "/bbw-mesh.obj") == contents(second + "/bbw-mesh.obj"));
+    // Every kind of weights: a row per kind and vertex of mesh.obj, a column
+    // per bone.
     std::string weights = contents(first + "/weights.csv"), mesh = contents(first + "/mesh.obj");
     EXPECT_TRUE(weights == contents(second + "/weights.csv")) << "weights.csv differs between runs";
-    EXPECT_EQ(weights.rfind("vertex,bone1,bone2,bone3,bone4\n0,", 0), 0u);
+    EXPECT_EQ(weights.rfind("weights,vertex,bone1,bone2,bone3,bone4\nzones,0,", 0), 0u);
     size_t vertices = 0;
     for (size_t at = 0; (at = mesh.find("v ", at)) != std::string::npos; at++)
         vertices += at == 0 || mesh[at - 1] == '\n';
-    EXPECT_EQ((size_t)std::count(weights.begin(), weights.end(), '\n'), vertices + 1);
+    EXPECT_EQ((size_t)std::count(weights.begin(), weights.end(), '\n'), 4 * vertices + 1);
+    for (const char *kind : {"\nheat,0,", "\nbbw,0,", "\ndist,0,"})
+        EXPECT_NE(weights.find(kind), std::string::npos) << kind;
     // A PNG, as the library's addon writes it.
     EXPECT_EQ(contents(first + "/sheet.png").substr(1, 3), "PNG");
     std::string gif = contents(first + "/sweep.gif");
@@ -354,7 +363,8 @@ TEST(Program, RunsEveryShippedFigure)
         std::string expected = "set,pose";
         for (int j = 0; j < figure.bones - 1; j++)
             expected += ",angle" + std::to_string(j);
-        EXPECT_EQ(header, expected + ",method,crossings,area_ratio,flipped,distortion_mean,distortion_max,conformal_max,area_min");
+        EXPECT_EQ(header, expected + ",method,crossings,area_ratio,flipped,distortion_mean,distortion_max,conformal_max,"
+                                     "area_min,skinning,weights");
         remove_folder(folder);
     }
 }
