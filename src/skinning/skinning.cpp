@@ -29,7 +29,7 @@
 const char *const method_names[METHOD_COUNT] = {"demo",     "lbs",      "dqs",      "cor",      "lbs-heat",
                                                 "dqs-heat", "cor-heat", "ddm-heat", "ddm",      "lbs-bbw",
                                                 "dqs-bbw",  "cor-bbw",  "ddm-bbw",  "lbs-dist", "dqs-dist",
-                                                "cor-dist", "ddm-dist"};
+                                                "cor-dist", "ddm-dist", "arap"};
 
 const char *const weight_kind_names[WEIGHT_KIND_COUNT] = {"zones", "heat", "bbw", "dist"};
 
@@ -513,6 +513,8 @@ static void bind_weight_sets(const Pose &bind, BindPose *pose)
     bind_ddm(mesh, pose->heat_weights, DDM_DEFAULTS, &pose->ddm_heat, &error);
     bind_ddm(mesh, pose->bbw_weights, DDM_DEFAULTS, &pose->ddm_bbw, &error);
     bind_ddm(mesh, pose->dist_weights, DDM_DEFAULTS, &pose->ddm_dist, &error);
+    pose->arap_error.clear();
+    bind_arap(mesh, pose->zone_weights, &pose->arap, &pose->arap_error);
 }
 
 // Bindings from the bind pose, with the demo's own zone test.
@@ -544,6 +546,11 @@ BindPose bind_skin(Figure *figure, const Pose &bind)
 void place_pose(Method method, const Pose &pose, const BindPose &bind, std::vector<PlacedPoint> *placed)
 {
     placed->resize(pose.skin.size());
+    if (method == METHOD_ARAP) {
+        std::vector<PlanePoint> vertices;
+        place_ideal(pose, bind, placed, &vertices);
+        return;
+    }
     if (method == METHOD_DEMO) {
         for (size_t i = 0; i < pose.skin.size(); i++) {
             const PosedPoint &p = pose.skin[i];
@@ -622,6 +629,11 @@ void place_mesh(Method method, const Pose &pose, const BindPose &bind, const std
                 std::vector<PlanePoint> *vertices)
 {
     const Mesh &mesh = bind.mesh;
+    if (method == METHOD_ARAP) {
+        std::vector<PlacedPoint> own;
+        place_ideal(pose, bind, &own, vertices);
+        return;
+    }
     vertices->resize(mesh.vertices.size());
     for (size_t i = 0; i < mesh.outline_count; i++)
         (*vertices)[i] = placed[i].skin;
@@ -640,6 +652,25 @@ void place_mesh(Method method, const Pose &pose, const BindPose &bind, const std
         else
             v = place_vertex(method, bind, mesh.outline_count + k, points[k], moves, matrices).skin;
     }
+}
+
+// lbs's placement of the skin and the mesh, then the iterations from it.
+void place_ideal(const Pose &pose, const BindPose &bind, std::vector<PlacedPoint> *placed,
+                 std::vector<PlanePoint> *vertices, ArapRun *run)
+{
+    place_pose(METHOD_LBS, pose, bind, placed);
+    std::vector<PlanePoint> start;
+    place_mesh(METHOD_LBS, pose, bind, *placed, &start);
+    if (!bind.arap_error.empty()) {
+        *vertices = start;
+        return;
+    }
+    std::vector<RigidMove> moves;
+    for (size_t b = 0; b < pose.bones.size(); b++)
+        moves.push_back(move_between(bind.frames[b], frame_of(pose.bones[b])));
+    place_arap(bind.arap, bind.mesh, moves.data(), start, vertices, run);
+    for (size_t i = 0; i < placed->size(); i++)
+        (*placed)[i].skin = (*vertices)[i];
 }
 
 // Skin points around the ring.

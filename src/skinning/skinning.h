@@ -12,6 +12,11 @@
 //   ddm   Direct Delta Mush (Le and Lewis 2019, src/weights/ddm.h): each
 //         point turned rigidly by the polar rotation of its smoothed,
 //         weighted bones' moves, at DDM_DEFAULTS
+//   arap  the ideal the others are measured against: the as-rigid-as-
+//         possible placement of the whole mesh (src/weights/arap.h), every
+//         vertex of one bone alone (zone weight 1) held by its bone, from
+//         lbs's placement; a skin point is its mesh vertex, its axis point
+//         lbs's
 //
 // Four kinds of weights: the demo's zones (below) for lbs, dqs, cor and ddm;
 // bone heat (src/weights/heat.h) on the bind mesh for lbs-heat, dqs-heat,
@@ -58,6 +63,7 @@
 #include "geometry/rigid_move.h"  // RigidMove
 #include "figure/figure.h"       // Figure, ChainBinding
 #include "mesh/mesh.h"           // Mesh
+#include "weights/arap.h"        // ArapBind, ArapRun
 #include "weights/bbw.h"         // BbwWeights
 #include "weights/ddm.h"         // DdmBind
 #include "weights/heat.h"        // WeightTable
@@ -89,11 +95,12 @@ enum Method {
     METHOD_DQS_DIST,
     METHOD_COR_DIST,
     METHOD_DDM_DIST,
+    METHOD_ARAP,
     METHOD_COUNT,
 };
 
 // "demo", "lbs", "dqs", "cor", "lbs-heat", "dqs-heat", "cor-heat", "ddm-heat", "ddm",
-// "lbs-bbw", "dqs-bbw", "cor-bbw", "ddm-bbw", "lbs-dist", "dqs-dist", "cor-dist", "ddm-dist"
+// "lbs-bbw", "dqs-bbw", "cor-bbw", "ddm-bbw", "lbs-dist", "dqs-dist", "cor-dist", "ddm-dist", "arap"
 extern const char *const method_names[METHOD_COUNT];
 
 // The kinds of weights a method takes.
@@ -162,6 +169,8 @@ struct BindPose {
     std::vector<Binding> bbw_points, bbw_interior_points;    // as heat_points and heat_interior_points
     std::vector<Binding> dist_points, dist_interior_points;  // likewise
     DdmBind ddm_bbw, ddm_dist;        // Direct Delta Mush's Omegas with those
+    ArapBind arap;                    // the ideal's held vertices and factored system
+    std::string arap_error;           // why the ideal cannot be placed; empty when it can (it is lbs's then)
 };
 
 // A skin point as one method places it: its axis point and its skin point.
@@ -178,12 +187,13 @@ bool heat_weighted(Method method);
 // cor-heat and ddm-heat.
 
 Method blend_of(Method method);
-// How the method blends the bones' moves: demo, lbs, dqs, cor, or ddm
-// (METHOD_DDM) for every Direct Delta Mush.
+// How the method blends the bones' moves: demo, lbs, dqs, cor, ddm
+// (METHOD_DDM) for every Direct Delta Mush, or arap.
 
 WeightKind weights_of(Method method);
-// The kind of weights the method takes: zones for demo, lbs, dqs, cor and
-// ddm, and the kind its name ends in for the others.
+// The kind of weights the method takes: zones for demo, lbs, dqs, cor, ddm
+// and arap (whose held vertices they choose), and the kind its name ends in
+// for the others.
 
 const WeightTable &weight_table(const BindPose &bind, WeightKind kind);
 // The bind's table of that kind, one row per mesh vertex.
@@ -240,6 +250,13 @@ void place_mesh(Method method, const Pose &pose, const BindPose &bind, const std
 // order: the outline's are the skin points of placed (place_pose's), the
 // interior ones placed as the method places a skin point, the demo's by
 // place_skin_point from the pose's bones.
+
+void place_ideal(const Pose &pose, const BindPose &bind, std::vector<PlacedPoint> *placed,
+                 std::vector<PlanePoint> *vertices, ArapRun *run = nullptr);
+// arap's placement of the pose, solved once for both: every skin point (its
+// axis point lbs's, its skin point its mesh vertex) and every mesh vertex,
+// and, if run is not null, how the iterations went. Where bind.arap_error
+// is set, lbs's placement.
 
 Outline outline_of(const std::vector<PlacedPoint> &placed);
 // The placed skin points in ring order, which is the figure's order.
