@@ -49,7 +49,8 @@ STYLES = {"demo": ("the demo", "#c000c0", "-"), "lbs": ("linear blend", "#d06000
           "ddm-bbw": ("direct delta mush, bbw", "#202020", "--"),
           "lbs-dist": ("linear blend, dist", "#d06000", "-."), "dqs-dist": ("dual quaternion, dist", "#0060d0", "-."),
           "cor-dist": ("centres of rotation, dist", "#00a040", "-."),
-          "ddm-dist": ("direct delta mush, dist", "#202020", "-.")}
+          "ddm-dist": ("direct delta mush, dist", "#202020", "-."),
+          "arap": ("as rigid as possible, the ideal", "#909090", "-")}
 OTHER_COLOUR = "#606060"
 MAX_PANELS = 8
 PANELS_PER_ROW = 4
@@ -57,7 +58,8 @@ SETS = ("sweep", "stress")   # the sets plotted; the table must hold both
 HEAD = ["set", "pose"]
 MESH_COLUMNS = ["flipped", "distortion_mean", "distortion_max", "conformal_max", "area_min"]
 KIND_COLUMNS = ["skinning", "weights"]             # the method's blend and kind of weights
-TAIL = ["method", "crossings", "area_ratio"] + MESH_COLUMNS + KIND_COLUMNS
+IDEAL_COLUMNS = ["ideal_gap", "ideal_energy"]      # against arap's placement of the pose
+TAIL = ["method", "crossings", "area_ratio"] + MESH_COLUMNS + KIND_COLUMNS + IDEAL_COLUMNS
 MAX_JOINTS = 63            # a figure has at most 64 bones
 
 NAME = re.compile(r"[A-Za-z0-9_-]+\Z")              # a set or a method (lbs-heat)
@@ -169,7 +171,7 @@ def parse_row(path, n, line, joints):
         if not COUNT.match(value[column]):
             raise TableError(path, n, "%s is not a count: %r" % (column, value[column]))
     numbers = {}
-    for column in names[2:2 + joints] + ["area_ratio"] + MESH_COLUMNS[1:]:
+    for column in names[2:2 + joints] + ["area_ratio"] + MESH_COLUMNS[1:] + IDEAL_COLUMNS:
         number = float(value[column]) if NUMBER.match(value[column]) else math.nan
         if not math.isfinite(number):
             raise TableError(path, n, "%s is not a finite number: %r" % (column, value[column]))

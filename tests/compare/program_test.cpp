@@ -82,9 +82,10 @@ TEST(Program, TwoRunsWriteTheSameFiles)
 
     std::string table = contents(first + "/poses.csv");
     EXPECT_EQ(table.rfind("set,pose,angle0,angle1,angle2,method,crossings,area_ratio,"
-                          "flipped,distortion_mean,distortion_max,conformal_max,area_min,skinning,weights\n", 0), 0u);
+                          "flipped,distortion_mean,distortion_max,conformal_max,area_min,skinning,weights,"
+                          "ideal_gap,ideal_energy\n", 0), 0u);
     EXPECT_NE(table.find("\nsweep,0,149.036240,139.398712,143.130096,lbs,0,1.000000,0,0.000000,0.000000,1.000000,1.000000,"
-                         "lbs,zones\n"),
+                         "lbs,zones,0.000000,1.000000\n"),
               std::string::npos);
     EXPECT_NE(table.find("\nsweep,0,149.036240,139.398712,143.130096,ddm-bbw,"), std::string::npos);
     EXPECT_TRUE(table == contents(second + "/poses.csv")) << "poses.csv differs between runs";
@@ -364,7 +365,7 @@ TEST(Program, RunsEveryShippedFigure)
         for (int j = 0; j < figure.bones - 1; j++)
             expected += ",angle" + std::to_string(j);
         EXPECT_EQ(header, expected + ",method,crossings,area_ratio,flipped,distortion_mean,distortion_max,conformal_max,"
-                                     "area_min,skinning,weights");
+                                     "area_min,skinning,weights,ideal_gap,ideal_energy");
         remove_folder(folder);
     }
 }
