@@ -105,14 +105,27 @@ void sheet_label(const Pose &pose, int joint, char *text, size_t size)
              pose_past_limit(pose) ? ", past limit" : "");
 }
 
+// The outline's edges through the view, in the grid's grey, its pixels as
+// mark_position maps a point.
+static void draw_ideal_outline(BITMAP *cell, const Outline &outline, const FigureView &view)
+{
+    for (size_t i = 0; i < outline.size(); i++) {
+        const PlanePoint &a = outline[i], &b = outline[(i + 1) % outline.size()];
+        line(cell, (int)(view.x + view.scale * a.x()), (int)(view.y + view.scale * a.y()),
+             (int)(view.x + view.scale * b.x()), (int)(view.y + view.scale * b.y()), COLOUR_GRID);
+    }
+}
+
 // One cell per method, side by side.
 bool draw_cell_row(BITMAP *target, int y, const Placement *placements, int count, const FigureView &view,
-                   const char *extra)
+                   const char *extra, const Outline *ideal)
 {
     for (int m = 0; m < count; m++) {
         BITMAP *cell = create_sub_bitmap(target, m * SHEET_CELL_W, y, SHEET_CELL_W, SHEET_CELL_H);
         if (!cell)
             return false;
+        if (ideal)
+            draw_ideal_outline(cell, *ideal, view);
         draw_placement(cell, placements[m], view, extra);
         rect(cell, 0, 0, cell->w - 1, cell->h - 1, COLOUR_GRID);
         destroy_bitmap(cell);
@@ -139,7 +152,9 @@ BITMAP *draw_sheet(const std::vector<const Pose *> &rows, const BindPose &bind, 
         FigureView view = fit_view(placements.data(), count, SHEET_CELL_W, SHEET_CELL_H);
         char label[64];
         sheet_label(*rows[r], joint, label, sizeof label);
-        complete &= draw_cell_row(sheet, (int)r * SHEET_CELL_H, placements.data(), count, view, label);
+        Placement ideal;
+        place_and_measure(METHOD_ARAP, *rows[r], bind, &ideal, MESH_SKIPPED);
+        complete &= draw_cell_row(sheet, (int)r * SHEET_CELL_H, placements.data(), count, view, label, &ideal.outline);
     }
     end_sheet_drawing(saved);
     if (!complete) {

@@ -98,10 +98,11 @@ void sheet_label(const Pose &pose, int joint, char *text, size_t size);
 // pose there (pose_past_limit).
 
 bool draw_cell_row(BITMAP *target, int y, const Placement *placements, int count, const FigureView &view,
-                   const char *extra);
+                   const char *extra, const Outline *ideal = nullptr);
 // One row of count cells of SHEET_CELL_W x SHEET_CELL_H at height y of
 // target, left to right: each placement by draw_placement through the view
-// with the extra label text, framed in grey. False when the library cannot
+// with the extra label text, over the ideal's outline in grey where one is
+// given, framed in grey. False when the library cannot
 // make a cell's sub-bitmap.
 
 BITMAP *draw_sheet(const std::vector<const Pose *> &rows, const BindPose &bind, int joint, MeshFill fill,
@@ -110,7 +111,8 @@ BITMAP *draw_sheet(const std::vector<const Pose *> &rows, const BindPose &bind, 
 // given, and one row of cells per pose: each row by draw_cell_row inside
 // begin_sheet_drawing and end_sheet_drawing, labelled by sheet_label,
 // through one view per row that fits every method (fit_view), the mesh
-// filled by fill under every figure.
+// filled by fill under every figure and arap's outline of the pose in grey
+// under that.
 // The demo's drawing state (back_buffer, view, flags, selection) and the
 // figure are put back as they were. Null when the library cannot make
 // the bitmap.
