@@ -59,6 +59,8 @@ HEAD = ["set", "pose"]
 MESH_COLUMNS = ["flipped", "distortion_mean", "distortion_max", "conformal_max", "area_min"]
 KIND_COLUMNS = ["skinning", "weights"]             # the method's blend and kind of weights
 IDEAL_COLUMNS = ["ideal_gap", "ideal_energy"]      # against arap's placement of the pose
+PLOTTED_WEIGHTS = ("zones", "heat")                # the kinds of weights whose methods are plotted
+IDEAL_METHOD = "arap"                              # plotted too
 TAIL = ["method", "crossings", "area_ratio"] + MESH_COLUMNS + KIND_COLUMNS + IDEAL_COLUMNS
 MAX_JOINTS = 63            # a figure has at most 64 bones
 
@@ -179,7 +181,7 @@ def parse_row(path, n, line, joints):
     return {"line": n, "set": value["set"], "pose": int(value["pose"]), "method": value["method"],
             "angles": [numbers["angle%d" % j] for j in range(joints)], "crossings": int(value["crossings"]),
             "area_ratio": numbers["area_ratio"], "flipped": int(value["flipped"]),
-            "distortion_mean": numbers["distortion_mean"]}
+            "distortion_mean": numbers["distortion_mean"], "weights": value["weights"]}
 
 
 def check_poses(path, rows, last_line):
@@ -279,6 +281,14 @@ def methods_of(rows):
     """The table's methods: those of its first pose, in their order."""
     first = (rows[0]["set"], rows[0]["pose"])
     return list(dict.fromkeys(row["method"] for row in rows if (row["set"], row["pose"]) == first))
+
+
+def plotted_methods(rows):
+    """The methods the plots draw: methods_of's with the zone or the heat
+    weights, and the ideal; the eight with the bbw and dist weights would
+    crowd the panels past reading, and the sheets and the table hold them."""
+    kinds = {row["method"]: row["weights"] for row in rows}
+    return [m for m in methods_of(rows) if kinds[m] in PLOTTED_WEIGHTS or m == IDEAL_METHOD]
 
 
 def pyplot():
@@ -442,7 +452,7 @@ def main():
         signal.signal(number, raise_interrupted)
     try:
         rows = read_rows(os.path.join(args.out_dir, "poses.csv"))
-        data, methods, stops, joints = curves(rows), methods_of(rows), limits(rows), len(rows[0]["angles"])
+        data, methods, stops, joints = curves(rows), plotted_methods(rows), limits(rows), len(rows[0]["angles"])
         save_all({
             os.path.join(args.out_dir, "area.png"):
                 plot(data, methods, stops, joints, [AREA, DISTORTION],
