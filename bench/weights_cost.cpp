@@ -13,6 +13,9 @@
 //                  weights (the comparison's blend_linear)
 //   ddm_place      the same pose by Direct Delta Mush; its ratio to
 //                  lbs_place is measured side by side in this run
+//   arap_place     the same pose's ideal (place_ideal: lbs's placement,
+//                  then the as-rigid-as-possible iterations), with the
+//                  iterations it took
 //
 // The sweep: for each lambda and m, the bind's time and, at the sheet's
 // bends of the joint between bones 1 and 2 against its start bend (90, the
@@ -190,6 +193,11 @@ int main(int argc, char **argv)
     printf("| ddm_bind (lambda %g, m %d) | %.0f us |\n", DDM_DEFAULTS.lambda, DDM_DEFAULTS.steps, bind_us);
     printf("| lbs_place, one pose | %.1f us |\n", lbs_us);
     printf("| ddm_place, one pose | %.1f us (%.2f x lbs_place) |\n", ddm_us, ddm_us / lbs_us);
+    std::vector<PlacedPoint> ideal_points;
+    ArapRun run;
+    double arap_us = median_us([&] { place_ideal(*sheet[FIRST_SWEPT_ROW + 1], bind, &ideal_points, &placed, &run); });
+    printf("| arap_place, one pose (%d iterations) | %.1f us (%.2f x lbs_place) |\n", run.iterations, arap_us,
+           arap_us / lbs_us);
 
     printf("\nddm_bind's time against lambda and m:\n\n| lambda |");
     print_steps_header();
