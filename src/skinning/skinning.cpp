@@ -352,6 +352,30 @@ static void find_centres(std::vector<Binding> *outline, std::vector<Binding> *in
         }
 }
 
+// find_centres from each point's bones of weight at least
+// CENTRE_MIN_WEIGHT alone, the centres then given to the full bindings:
+// for weights that reach every bone, whose likeness costs the square of the
+// bones a point has.
+static void find_pruned_centres(std::vector<Binding> *outline, std::vector<Binding> *interior, int bones)
+{
+    std::vector<Binding> pruned[2] = {*outline, *interior};
+    for (std::vector<Binding> &list : pruned)
+        for (Binding &point : list) {
+            std::vector<Influence> kept;
+            for (const Influence &influence : point.influences)
+                if (influence.weight >= CENTRE_MIN_WEIGHT)
+                    kept.push_back(influence);
+            point.influences = kept;
+        }
+    find_centres(&pruned[0], &pruned[1], bones);
+    std::vector<Binding> *full[2] = {outline, interior};
+    for (int l = 0; l < 2; l++)
+        for (size_t i = 0; i < full[l]->size(); i++) {
+            (*full[l])[i].has_centre = pruned[l][i].has_centre;
+            (*full[l])[i].centre = pruned[l][i].centre;
+        }
+}
+
 // Adds the neighbour across one joint with its share at zone share r.
 static void bind_neighbour(Binding *binding, int neighbour, double r)
 {
@@ -533,7 +557,7 @@ BindPose bind_skin(Figure *figure, const Pose &bind)
     find_centres(&pose.points, &pose.interior_points, (int)pose.frames.size());
     find_centres(&pose.heat_points, &pose.heat_interior_points, (int)pose.frames.size());
     find_centres(&pose.bbw_points, &pose.bbw_interior_points, (int)pose.frames.size());
-    find_centres(&pose.dist_points, &pose.dist_interior_points, (int)pose.frames.size());
+    find_pruned_centres(&pose.dist_points, &pose.dist_interior_points, (int)pose.frames.size());
     std::vector<PlacedPoint> placed;
     for (int m = 0; m < METHOD_COUNT; m++) {
         place_pose((Method)m, bind, pose, &placed);

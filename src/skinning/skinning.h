@@ -42,7 +42,9 @@
 // midpoints, each weighted by its length and by how alike its weights are to
 // the point's (weight_similarity); the edge's weights are the mean of its
 // two ends', of the same weight set. A point of one bone alone is alike to nothing and has no centre:
-// it moves rigidly with its bone.
+// it moves rigidly with its bone. With the distance weights, which give
+// every point every bone, the likeness counts only the bones of weight
+// CENTRE_MIN_WEIGHT or more.
 //
 // The figure's inside is meshed once, at bind (build_mesh of the bind
 // outline). Every vertex the mesher adds is bound to the chain as an [x, y]
@@ -116,6 +118,10 @@ enum WeightKind {
 extern const char *const weight_kind_names[WEIGHT_KIND_COUNT];
 
 static const double SIMILARITY_SIGMA = 0.1;  // how alike two weight vectors must be to share a centre
+// The distance weights' centres are found from each point's bones of at
+// least this weight: every one of its weights is above 0, and a point's
+// likeness to an edge costs the square of its bones.
+static const double CENTRE_MIN_WEIGHT = 0.01;
 
 // ---------------------------------------------------------------------------
 // Records
