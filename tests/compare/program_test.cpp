@@ -67,6 +67,38 @@ std::string make_folder()
     return mkdtemp(path);
 }
 
+// The demo's table as it was before the bbw, dist and arap methods and the
+// four columns after area_min: its header and the rows of the nine methods it
+// had, each without those columns, hashed (FNV-1a, 64 bits). A change to any
+// byte of them changes the hash.
+const uint64_t FIRST_METHODS_HASH = 0xd6809eda929a07a9ull;
+const int ADDED_COLUMNS = 4;  // skinning, weights, ideal_gap, ideal_energy
+
+uint64_t first_methods_hash(const std::string &table)
+{
+    const std::set<std::string> first = {"demo",     "lbs",      "dqs",      "cor", "lbs-heat",
+                                         "dqs-heat", "cor-heat", "ddm-heat", "ddm"};
+    uint64_t hash = 0xcbf29ce484222325ull;
+    bool header = true;
+    for (size_t at = 0, end; (end = table.find('\n', at)) != std::string::npos; at = end + 1) {
+        std::string line = table.substr(at, end - at);
+        size_t cut = line.size();
+        for (int k = 0; k < ADDED_COLUMNS && cut != std::string::npos; k++)
+            cut = line.rfind(',', cut - 1);
+        size_t method = 0;
+        for (int k = 0; k < 5; k++)  // the demo's table: set, pose, three angles, then the method
+            method = line.find(',', method) + 1;
+        if (!header && !first.count(line.substr(method, line.find(',', method) - method)))
+            continue;
+        header = false;
+        for (char c : line.substr(0, cut) + "\n") {
+            hash ^= (unsigned char)c;
+            hash *= 0x100000001b3ull;
+        }
+    }
+    return hash;
+}
+
 // Everything a run writes.
 const std::set<std::string> OUTPUTS = {"poses.csv",      "sheet.png", "sheet-mesh.png", "sheet-heat.png",
                                        "sheet-bbw.png",  "sheet-dist.png", "sweep.gif", "mesh.obj",
@@ -89,6 +121,8 @@ TEST(Program, TwoRunsWriteTheSameFiles)
               std::string::npos);
     EXPECT_NE(table.find("\nsweep,0,149.036240,139.398712,143.130096,ddm-bbw,"), std::string::npos);
     EXPECT_TRUE(table == contents(second + "/poses.csv")) << "poses.csv differs between runs";
+    EXPECT_EQ(first_methods_hash(table), FIRST_METHODS_HASH)
+        << "the rows of demo, lbs, dqs, cor, the heat methods and ddm changed before the added columns";
     EXPECT_TRUE(contents(first + "/sheet.png") == contents(second + "/sheet.png"));
     EXPECT_TRUE(contents(first + "/sheet-mesh.png") == contents(second + "/sheet-mesh.png"));
     EXPECT_TRUE(contents(first + "/sheet-heat.png") == contents(second + "/sheet-heat.png"));
