@@ -4,12 +4,18 @@
 // The costs, each the median of RUNS runs on the start figure's mesh:
 //   heat_weights   the bone-heat weights of every vertex: the visibility
 //                  tests, one factorisation and one solve per bone
+//   bbw_weights    the bounded biharmonic weights of every vertex: the bbw
+//                  mesh, one active-set solve per bone, the interpolation
+//                  onto the figure's mesh (at most 0.5 s on one core)
 //   ddm_bind       the Omegas at DDM_DEFAULTS: one factorisation and m
 //                  solves of 6 columns per bone
 //   lbs_place      one pose, every vertex by linear blending with the heat
 //                  weights (the comparison's blend_linear)
 //   ddm_place      the same pose by Direct Delta Mush; its ratio to
 //                  lbs_place is measured side by side in this run
+//   arap_place     the same pose's ideal (place_ideal: lbs's placement,
+//                  then the as-rigid-as-possible iterations), with the
+//                  iterations it took
 //
 // The sweep: for each lambda and m, the bind's time and, at the sheet's
 // bends of the joint between bones 1 and 2 against its start bend (90, the
@@ -17,7 +23,8 @@
 // of ddm with the heat weights, beside lbs with the same weights. Printed as
 // Markdown tables, docs/compare.md's among them. Then, for each figure file on
 // the command line (make bench gives the shipped ones), the heat weights'
-// and the DDM bind's time on its mesh.
+// the bbw weights' (at most 5 s on one core for the eel) and the DDM bind's
+// time on its mesh.
 //
 //   weights_cost [FIGURE.json ...]
 
@@ -35,6 +42,7 @@
 #include "mesh/mesh.h"           // mesh_strains, measure_strains
 #include "support/demo_figure.h" // start_demo_figure
 #include "support/demo_state.h"  // reset_demo_state
+#include "weights/bbw.h"         // bbw_weights
 #include "weights/ddm.h"         // bind_ddm, place_ddm, DDM_DEFAULTS
 #include "weights/heat.h"        // bone_heat_weights, bone_segments_of
 
@@ -107,7 +115,8 @@ void time_figure_files(int count, char **files)
     if (count == 0)
         return;
     printf("\nEach figure file's mesh, median CPU time of %d runs:\n\n"
-           "| figure | vertices | triangles | bones | heat_weights | ddm_bind |\n|---|---|---|---|---|---|\n", RUNS);
+           "| figure | vertices | triangles | bones | heat_weights | bbw_weights (bbw mesh, solves) | ddm_bind |\n"
+           "|---|---|---|---|---|---|---|\n", RUNS);
     for (int f = 0; f < count; f++) {
         FigureData data;
         std::string problem;
@@ -125,9 +134,15 @@ void time_figure_files(int count, char **files)
         DdmBind ddm;
         std::string error;
         double heat_us = median_us([&] { bone_heat_weights(bind.mesh, bones, &weights, &error); });
+        BbwWeights bbw;
+        double bbw_us = median_us([&] { bbw_weights(bind.mesh, bones, &bbw, &error); });
+        std::string bbw_error;
+        if (!bbw_weights(bind.mesh, bones, &bbw, &bbw_error))
+            fprintf(stderr, "weights_cost: %s: bbw: %s\n", figure.name.c_str(), bbw_error.c_str());
         double bind_us = median_us([&] { bind_ddm(bind.mesh, weights, DDM_DEFAULTS, &ddm, &error); });
-        printf("| %s | %zu | %zu | %zu | %.1f ms | %.1f ms |\n", figure.name.c_str(), bind.mesh.vertices.size(),
-               bind.mesh.triangles.size(), bones.size(), heat_us / 1000, bind_us / 1000);
+        printf("| %s | %zu | %zu | %zu | %.1f ms | %.1f ms (%zu vertices, %d) | %.1f ms |\n", figure.name.c_str(),
+               bind.mesh.vertices.size(), bind.mesh.triangles.size(), bones.size(), heat_us / 1000, bbw_us / 1000,
+               bbw.mesh.vertices.size(), bbw.iterations, bind_us / 1000);
     }
 }
 
@@ -165,15 +180,24 @@ int main(int argc, char **argv)
     DdmBind ddm;
     std::vector<PlanePoint> placed;
     double heat_us = median_us([&] { bone_heat_weights(mesh, bones, &weights, &error); });
+    BbwWeights bbw;
+    double bbw_us = median_us([&] { bbw_weights(mesh, bones, &bbw, &error); });
     double bind_us = median_us([&] { bind_ddm(mesh, weights, DDM_DEFAULTS, &ddm, &error); });
     const PoseMoves &limit = rows[1];
     double lbs_us = median_us([&] { place_linear(mesh, weights, limit.rigid.data(), &placed); });
     double ddm_us = median_us([&] { place_ddm(ddm, limit.homogeneous.data(), &placed); });
     printf("| case | CPU time |\n|---|---|\n");
     printf("| heat_weights | %.0f us |\n", heat_us);
+    printf("| bbw_weights (%zu bbw vertices, %d solves) | %.0f us |\n", bbw.mesh.vertices.size(), bbw.iterations,
+           bbw_us);
     printf("| ddm_bind (lambda %g, m %d) | %.0f us |\n", DDM_DEFAULTS.lambda, DDM_DEFAULTS.steps, bind_us);
     printf("| lbs_place, one pose | %.1f us |\n", lbs_us);
     printf("| ddm_place, one pose | %.1f us (%.2f x lbs_place) |\n", ddm_us, ddm_us / lbs_us);
+    std::vector<PlacedPoint> ideal_points;
+    ArapRun run;
+    double arap_us = median_us([&] { place_ideal(*sheet[FIRST_SWEPT_ROW + 1], bind, &ideal_points, &placed, &run); });
+    printf("| arap_place, one pose (%d iterations) | %.1f us (%.2f x lbs_place) |\n", run.iterations, arap_us,
+           arap_us / lbs_us);
 
     printf("\nddm_bind's time against lambda and m:\n\n| lambda |");
     print_steps_header();

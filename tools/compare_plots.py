@@ -37,13 +37,21 @@ import tempfile
 # How each method is drawn: its label, colour and line. The methods and
 # their order come from the table; one it holds that is not named here is
 # drawn under its own name in grey. The heat-weight methods are dotted in
-# their blend's colour, the methods with a figure's own weights dashed.
+# their blend's colour, the bbw ones and those with a figure's own weights
+# dashed, and the dist ones dash-dotted.
 STYLES = {"demo": ("the demo", "#c000c0", "-"), "lbs": ("linear blend", "#d06000", "-"),
           "dqs": ("dual quaternion", "#0060d0", "-"), "cor": ("centres of rotation", "#00a040", "-"),
           "ddm": ("direct delta mush", "#202020", "-"),
           "lbs-heat": ("linear blend, heat", "#d06000", ":"), "dqs-heat": ("dual quaternion, heat", "#0060d0", ":"),
           "cor-heat": ("centres of rotation, heat", "#00a040", ":"),
           "ddm-heat": ("direct delta mush, heat", "#202020", ":"),
+          "lbs-bbw": ("linear blend, bbw", "#d06000", "--"), "dqs-bbw": ("dual quaternion, bbw", "#0060d0", "--"),
+          "cor-bbw": ("centres of rotation, bbw", "#00a040", "--"),
+          "ddm-bbw": ("direct delta mush, bbw", "#202020", "--"),
+          "lbs-dist": ("linear blend, dist", "#d06000", "-."), "dqs-dist": ("dual quaternion, dist", "#0060d0", "-."),
+          "cor-dist": ("centres of rotation, dist", "#00a040", "-."),
+          "ddm-dist": ("direct delta mush, dist", "#202020", "-."),
+          "arap": ("as rigid as possible, the ideal", "#909090", "-"),
           "lbs-file": ("linear blend, file", "#d06000", "--"), "dqs-file": ("dual quaternion, file", "#0060d0", "--"),
           "cor-file": ("centres of rotation, file", "#00a040", "--"),
           "ddm-file": ("direct delta mush, file", "#202020", "--")}
@@ -53,7 +61,11 @@ PANELS_PER_ROW = 4
 SETS = ("sweep", "stress")   # the sets plotted; the table must hold both
 HEAD = ["set", "pose"]
 MESH_COLUMNS = ["flipped", "distortion_mean", "distortion_max", "conformal_max", "area_min"]
-TAIL = ["method", "crossings", "area_ratio"] + MESH_COLUMNS
+KIND_COLUMNS = ["skinning", "weights"]             # the method's blend and kind of weights
+IDEAL_COLUMNS = ["ideal_gap", "ideal_energy"]      # against arap's placement of the pose
+PLOTTED_WEIGHTS = ("zones", "heat", "file")        # the kinds of weights whose methods are plotted
+IDEAL_METHOD = "arap"                              # plotted too
+TAIL = ["method", "crossings", "area_ratio"] + MESH_COLUMNS + KIND_COLUMNS + IDEAL_COLUMNS
 MAX_JOINTS = 63            # a figure has at most 64 bones
 
 NAME = re.compile(r"[A-Za-z0-9_-]+\Z")              # a set or a method (lbs-heat)
@@ -158,14 +170,14 @@ def parse_row(path, n, line, joints):
     if len(fields) != len(names):
         raise TableError(path, n, "%d fields, not %d" % (len(fields), len(names)))
     value = dict(zip(names, fields))
-    for column in ("set", "method"):
+    for column in ["set", "method"] + KIND_COLUMNS:
         if not NAME.match(value[column]):
             raise TableError(path, n, "%s is not a name: %r" % (column, value[column]))
     for column in ("pose", "crossings", "flipped"):
         if not COUNT.match(value[column]):
             raise TableError(path, n, "%s is not a count: %r" % (column, value[column]))
     numbers = {}
-    for column in names[2:2 + joints] + ["area_ratio"] + MESH_COLUMNS[1:]:
+    for column in names[2:2 + joints] + ["area_ratio"] + MESH_COLUMNS[1:] + IDEAL_COLUMNS:
         number = float(value[column]) if NUMBER.match(value[column]) else math.nan
         if not math.isfinite(number):
             raise TableError(path, n, "%s is not a finite number: %r" % (column, value[column]))
@@ -173,7 +185,7 @@ def parse_row(path, n, line, joints):
     return {"line": n, "set": value["set"], "pose": int(value["pose"]), "method": value["method"],
             "angles": [numbers["angle%d" % j] for j in range(joints)], "crossings": int(value["crossings"]),
             "area_ratio": numbers["area_ratio"], "flipped": int(value["flipped"]),
-            "distortion_mean": numbers["distortion_mean"]}
+            "distortion_mean": numbers["distortion_mean"], "weights": value["weights"]}
 
 
 def check_poses(path, rows, last_line):
@@ -275,6 +287,14 @@ def methods_of(rows):
     return list(dict.fromkeys(row["method"] for row in rows if (row["set"], row["pose"]) == first))
 
 
+def plotted_methods(rows):
+    """The methods the plots draw: methods_of's with the zone, the heat or
+    the figure's own weights, and the ideal; the eight with the bbw and dist weights would
+    crowd the panels past reading, and the sheets and the table hold them."""
+    kinds = {row["method"]: row["weights"] for row in rows}
+    return [m for m in methods_of(rows) if kinds[m] in PLOTTED_WEIGHTS or m == IDEAL_METHOD]
+
+
 def pyplot():
     """matplotlib's pyplot without a display, loaded only once a table has
     been found good: a bad one is told at once."""
@@ -289,14 +309,16 @@ def pyplot():
 
 # What a panel row shows: the curve's place in curves()'s points, the y
 # axis's label, how far apart the methods' lines are moved (so that equal
-# counts stay visible; the legend gives each line's move, and with nine
-# methods the moves stay under half a count, so a line still reads as its
-# own count), and whether the axis is logarithmic away from 0, for a
+# counts stay visible; the legend gives each line's move, and with more
+# methods than COUNT_ROOM / spread the spread narrows so that the moves stay
+# under half a count, and a line still reads as its own count), and whether the axis is logarithmic away from 0, for a
 # measure that is never negative.
 CROSSINGS = (1, "pairs of outline edges that cross", 0.08, False)
 AREA = (2, "outline area / area at start", 0.0, False)
 FLIPPED = (3, "triangles turned over", 0.08, False)
 DISTORTION = (4, "mean distortion of the triangles", 0.0, True)
+COUNT_ROOM = 0.9           # the moves of all the methods' lines together, at most
+SPREAD_STEP = 0.02         # a narrowed spread is a multiple of this, so that every move has two decimals
 MOVED_TITLE = "each line moved up or down as shown,\nso that equal counts stay apart"
 
 
@@ -326,7 +348,8 @@ def plot(data, methods, stops, joints, measures, title):
             for k, method in enumerate(methods):
                 label, colour, line = STYLES.get(method, (method, OTHER_COLOUR, "-"))
                 points = data.get((joint, method), [])
-                shift = (k - (len(methods) - 1) / 2) * spread
+                narrowed = math.floor(COUNT_ROOM / len(methods) / SPREAD_STEP) * SPREAD_STEP
+                shift = (k - (len(methods) - 1) / 2) * min(spread, narrowed)
                 if spread:
                     label = "%s  %+.2f" % (label, shift)
                 ax.plot([p[0] for p in points], [p[column] + shift for p in points], label=label,
@@ -433,7 +456,7 @@ def main():
         signal.signal(number, raise_interrupted)
     try:
         rows = read_rows(os.path.join(args.out_dir, "poses.csv"))
-        data, methods, stops, joints = curves(rows), methods_of(rows), limits(rows), len(rows[0]["angles"])
+        data, methods, stops, joints = curves(rows), plotted_methods(rows), limits(rows), len(rows[0]["angles"])
         save_all({
             os.path.join(args.out_dir, "area.png"):
                 plot(data, methods, stops, joints, [AREA, DISTORTION],

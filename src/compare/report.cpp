@@ -6,6 +6,7 @@
 
 #include "compare/report.h"
 
+#include <math.h>                // sqrt
 #include <stdio.h>               // snprintf
 #include <algorithm>             // std::max
 #include <exception>             // std::exception_ptr, std::rethrow_exception
@@ -13,8 +14,10 @@
 #include <system_error>          // std::system_error, when a thread cannot be made
 #include <thread>                // std::thread
 
+#include "mesh/mesh.h"            // outline_width
 #include "skinning/placement.h"   // Placement, place_and_measure
 #include "compare/poses.h"       // pose_past_limit, pose_bend, CURL_JOINT
+#include "weights/arap.h"         // arap_energy
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -22,7 +25,7 @@
 
 static const char CSV_HEAD[] = "set,pose";
 static const char CSV_TAIL[] =
-    ",method,crossings,area_ratio,flipped,distortion_mean,distortion_max,conformal_max,area_min\n";
+    ",method,crossings,area_ratio,flipped,distortion_mean,distortion_max,conformal_max,area_min,skinning,weights,ideal_gap,ideal_energy\n";
 
 // ---------------------------------------------------------------------------
 // Records
@@ -50,12 +53,48 @@ std::vector<Method> all_methods(void)
     return methods;
 }
 
+// The mesh's area in the bind pose.
+static double bind_area(const BindPose &bind)
+{
+    double area = 0;
+    for (const BindTriangle &t : bind.mesh_bind)
+        area += t.area;
+    return area;
+}
+
+// Every measured method's gap from arap's vertices and its energy over arap's.
+static void measure_against_ideal(const BindPose &bind, const std::vector<Method> &methods,
+                                  const std::vector<PlanePoint> vertices[METHOD_COUNT], double width, double floor,
+                                  PoseMeasures *measures)
+{
+    const std::vector<PlanePoint> &ideal = vertices[METHOD_ARAP];
+    double ideal_energy = std::max(floor, arap_energy(bind.mesh, bind.mesh_bind, ideal));
+    for (Method m : methods) {
+        if (!measures->methods[m].taken)
+            continue;
+        double sum = 0;
+        for (size_t v = 0; v < ideal.size(); v++) {
+            double dx = vertices[m][v].x() - ideal[v].x(), dy = vertices[m][v].y() - ideal[v].y();
+            sum += sqrt(dx * dx + dy * dy);
+        }
+        Measure &measure = measures->methods[m];
+        measure.ideal_gap = ideal.empty() || width <= 0 ? 0 : sum / ideal.size() / width;
+        measure.ideal_energy = std::max(floor, arap_energy(bind.mesh, bind.mesh_bind, vertices[m])) / ideal_energy;
+        measure.ideal_known = true;
+    }
+}
+
 // Places and measures every pose once per method, the poses taken one at a
-// time by each thread from a shared counter.
+// time by each thread from a shared counter; against the ideal where arap
+// is among the methods.
 std::vector<PoseMeasures> measure_poses(const std::vector<Pose> &poses, const BindPose &bind,
                                         const std::vector<Method> &methods, const MeasureRun &run)
 {
     std::vector<PoseMeasures> measures(poses.size());
+    double width = outline_width(Outline(bind.mesh.vertices.begin(), bind.mesh.vertices.begin() + bind.mesh.outline_count));
+    double floor = IDEAL_ENERGY_FLOOR * bind_area(bind);
+    bool ideal = method_available(METHOD_ARAP, bind) &&
+                 std::find(methods.begin(), methods.end(), METHOD_ARAP) != methods.end();
     std::atomic<size_t> next(0);
     std::mutex failed_lock;
     std::exception_ptr failed;  // the first thing a thread threw
@@ -64,16 +103,20 @@ std::vector<PoseMeasures> measure_poses(const std::vector<Pose> &poses, const Bi
             if (first && run.beside)
                 run.beside();
             Placement placement;
+            std::vector<PlanePoint> vertices[METHOD_COUNT];  // this thread's, of the pose at hand
             for (size_t i; (i = next++) < poses.size();) {
                 for (Method m : methods) {
                     if (!method_available(m, bind)) {
-                        measures[i].methods[m] = {0, 0, MeshMeasures{}, false};
+                        measures[i].methods[m] = {0, 0, MeshMeasures{}, 0, 0, false};
                         continue;
                     }
                     place_and_measure(m, poses[i], bind, &placement);
                     measures[i].methods[m] = {(int)placement.crossings.size(), placement.area_ratio,
                                               placement.mesh_measures};
+                    vertices[m].swap(placement.mesh_points);
                 }
+                if (ideal)
+                    measure_against_ideal(bind, methods, vertices, width, floor, &measures[i]);
                 if (run.done)
                     ++*run.done;
             }
@@ -127,8 +170,15 @@ std::string poses_csv(const std::vector<Pose> &poses, const std::vector<PoseMeas
             snprintf(field, sizeof field, ",%s,%d,%.6f", method_names[m], measure.crossings, measure.area_ratio);
             text += field;
             const MeshMeasures &mesh = measure.mesh;
-            snprintf(field, sizeof field, ",%d,%.6f,%.6f,%.6f,%.6f\n", mesh.flipped, mesh.distortion_mean,
+            snprintf(field, sizeof field, ",%d,%.6f,%.6f,%.6f,%.6f", mesh.flipped, mesh.distortion_mean,
                      mesh.distortion_max, mesh.conformal_max, mesh.area_min);
+            text += field;
+            if (measure.ideal_known)
+                snprintf(field, sizeof field, ",%s,%s,%.6f,%.6f\n", method_names[blend_of((Method)m)],
+                         weight_kind_names[weights_of((Method)m)], measure.ideal_gap, measure.ideal_energy);
+            else  // arap not among the methods run: nothing to measure against
+                snprintf(field, sizeof field, ",%s,%s,,\n", method_names[blend_of((Method)m)],
+                         weight_kind_names[weights_of((Method)m)]);
             text += field;
         }
     }

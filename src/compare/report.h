@@ -15,6 +15,15 @@
 #include "mesh/mesh.h"           // MeshMeasures
 
 // ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+// The least ARAP energy ideal_energy divides, per unit of the mesh's bind
+// area: a rigid pose's energy is rounding, and two roundings' ratio would
+// be noise; both are taken as this, their ratio 1.
+static const double IDEAL_ENERGY_FLOOR = 1e-12;
+
+// ---------------------------------------------------------------------------
 // Records
 // ---------------------------------------------------------------------------
 
@@ -23,7 +32,10 @@ struct Measure {
     int crossings;      // pairs of non-adjacent outline edges that meet
     double area_ratio;  // outline area over the method's area in the bind pose
     MeshMeasures mesh;  // the triangles inside (see mesh.h)
-    bool taken = true;  // false for a method the figure has nothing for (method_available): no row
+    double ideal_gap;     // the mean distance of its mesh vertices from arap's, over the figure's width
+    double ideal_energy;  // its ARAP energy over arap's (arap_energy, each at least IDEAL_ENERGY_FLOOR)
+    bool taken = true;    // false for a method the figure has nothing for (method_available): no row
+    bool ideal_known = false;  // whether the two above were measured: arap was among the methods run
 };
 
 // Every method's measures of one pose, indexed by Method; those of methods
@@ -62,12 +74,18 @@ std::string poses_csv(const std::vector<Pose> &poses, const std::vector<PoseMeas
                       const std::vector<Method> &methods = all_methods());
 // The text of poses.csv: the header
 //   set,pose,angle0,angle1,...,method,crossings,area_ratio,
-//   flipped,distortion_mean,distortion_max,conformal_max,area_min
+//   flipped,distortion_mean,distortion_max,conformal_max,area_min,
+//   skinning,weights,ideal_gap,ideal_energy
 // with one angleJ per inner joint (angleJ the angle at the end joint of bone
 // J counted from 0, which a reader counts as joint J + 1, between bones J + 1
-// and J + 2), then one row per pose and method, poses in order, methods in
-// the order given; angles in degrees, area ratios and the mesh's measures but
-// flipped with 6 decimals.
+// and J + 2), then one row per pose and method taken, poses in order,
+// methods in the order given; angles in degrees, area ratios and the mesh's
+// measures but flipped with 6 decimals; skinning the method's blend
+// (method_names of blend_of: demo, lbs, dqs, cor, ddm, arap) and weights its
+// kind of weights (weight_kind_names of weights_of), then ideal_gap and
+// ideal_energy with 6 decimals (arap's own 0 and 1; both empty where arap
+// was not among the methods run), appended last so that the columns before
+// them read as they always have.
 
 std::string run_summary(const std::vector<Pose> &poses, const std::vector<PoseMeasures> &measures,
                         const std::vector<Method> &methods, int joint);

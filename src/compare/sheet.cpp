@@ -23,8 +23,12 @@
 const Method sheet_methods[SHEET_COLUMNS] = {METHOD_DEMO, METHOD_LBS, METHOD_DQS, METHOD_COR};
 const Method heat_sheet_methods[HEAT_SHEET_COLUMNS] = {METHOD_LBS_HEAT, METHOD_DQS_HEAT, METHOD_COR_HEAT,
                                                        METHOD_DDM_HEAT, METHOD_DDM};
-const Method file_sheet_methods[FILE_SHEET_COLUMNS] = {METHOD_LBS_FILE, METHOD_DQS_FILE, METHOD_COR_FILE,
-                                                       METHOD_DDM_FILE};
+const Method bbw_sheet_methods[KIND_SHEET_COLUMNS] = {METHOD_LBS_BBW, METHOD_DQS_BBW, METHOD_COR_BBW,
+                                                      METHOD_DDM_BBW};
+const Method dist_sheet_methods[KIND_SHEET_COLUMNS] = {METHOD_LBS_DIST, METHOD_DQS_DIST, METHOD_COR_DIST,
+                                                       METHOD_DDM_DIST};
+const Method file_sheet_methods[KIND_SHEET_COLUMNS] = {METHOD_LBS_FILE, METHOD_DQS_FILE, METHOD_COR_FILE,
+                                                        METHOD_DDM_FILE};
 
 static const int COLOUR_GRID = 8;      // grey lines between the cells
 
@@ -103,14 +107,27 @@ void sheet_label(const Pose &pose, int joint, char *text, size_t size)
              pose_past_limit(pose) ? ", past limit" : "");
 }
 
+// The outline's edges through the view, in the grid's grey, its pixels as
+// mark_position maps a point.
+static void draw_ideal_outline(BITMAP *cell, const Outline &outline, const FigureView &view)
+{
+    for (size_t i = 0; i < outline.size(); i++) {
+        const PlanePoint &a = outline[i], &b = outline[(i + 1) % outline.size()];
+        line(cell, (int)(view.x + view.scale * a.x()), (int)(view.y + view.scale * a.y()),
+             (int)(view.x + view.scale * b.x()), (int)(view.y + view.scale * b.y()), COLOUR_GRID);
+    }
+}
+
 // One cell per method, side by side.
 bool draw_cell_row(BITMAP *target, int y, const Placement *placements, int count, const FigureView &view,
-                   const char *extra)
+                   const char *extra, const Outline *ideal)
 {
     for (int m = 0; m < count; m++) {
         BITMAP *cell = create_sub_bitmap(target, m * SHEET_CELL_W, y, SHEET_CELL_W, SHEET_CELL_H);
         if (!cell)
             return false;
+        if (ideal)
+            draw_ideal_outline(cell, *ideal, view);
         draw_placement(cell, placements[m], view, extra);
         rect(cell, 0, 0, cell->w - 1, cell->h - 1, COLOUR_GRID);
         destroy_bitmap(cell);
@@ -137,7 +154,9 @@ BITMAP *draw_sheet(const std::vector<const Pose *> &rows, const BindPose &bind, 
         FigureView view = fit_view(placements.data(), count, SHEET_CELL_W, SHEET_CELL_H);
         char label[64];
         sheet_label(*rows[r], joint, label, sizeof label);
-        complete &= draw_cell_row(sheet, (int)r * SHEET_CELL_H, placements.data(), count, view, label);
+        Placement ideal;
+        place_and_measure(METHOD_ARAP, *rows[r], bind, &ideal, MESH_SKIPPED);
+        complete &= draw_cell_row(sheet, (int)r * SHEET_CELL_H, placements.data(), count, view, label, &ideal.outline);
     }
     end_sheet_drawing(saved);
     if (!complete) {

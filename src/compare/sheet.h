@@ -29,7 +29,7 @@ enum {
     SHEET_ROWS = 5,
     SHEET_COLUMNS = 4,       // sheet.png, sheet-mesh.png and sweep.gif: the zone-weight methods
     HEAT_SHEET_COLUMNS = 5,  // sheet-heat.png: the heat-weight methods and ddm
-    FILE_SHEET_COLUMNS = 4,  // sheet-file.png: the methods with the figure's own weights
+    KIND_SHEET_COLUMNS = 4,  // sheet-bbw.png, sheet-dist.png and sheet-file.png: a kind's methods
     SHEET_CELL_W = 320,
     SHEET_CELL_H = 240,
 };
@@ -58,7 +58,9 @@ struct SheetFlags {
 
 extern const Method sheet_methods[SHEET_COLUMNS];            // demo, lbs, dqs, cor
 extern const Method heat_sheet_methods[HEAT_SHEET_COLUMNS];  // lbs-heat, dqs-heat, cor-heat, ddm-heat, ddm
-extern const Method file_sheet_methods[FILE_SHEET_COLUMNS];  // lbs-file, dqs-file, cor-file, ddm-file
+extern const Method bbw_sheet_methods[KIND_SHEET_COLUMNS];   // lbs-bbw, dqs-bbw, cor-bbw, ddm-bbw
+extern const Method dist_sheet_methods[KIND_SHEET_COLUMNS];  // lbs-dist, dqs-dist, cor-dist, ddm-dist
+extern const Method file_sheet_methods[KIND_SHEET_COLUMNS];  // lbs-file, dqs-file, cor-file, ddm-file
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -97,10 +99,11 @@ void sheet_label(const Pose &pose, int joint, char *text, size_t size);
 // pose there (pose_past_limit).
 
 bool draw_cell_row(BITMAP *target, int y, const Placement *placements, int count, const FigureView &view,
-                   const char *extra);
+                   const char *extra, const Outline *ideal = nullptr);
 // One row of count cells of SHEET_CELL_W x SHEET_CELL_H at height y of
 // target, left to right: each placement by draw_placement through the view
-// with the extra label text, framed in grey. False when the library cannot
+// with the extra label text, over the ideal's outline in grey where one is
+// given, framed in grey. False when the library cannot
 // make a cell's sub-bitmap.
 
 BITMAP *draw_sheet(const std::vector<const Pose *> &rows, const BindPose &bind, int joint, MeshFill fill,
@@ -109,7 +112,8 @@ BITMAP *draw_sheet(const std::vector<const Pose *> &rows, const BindPose &bind, 
 // given, and one row of cells per pose: each row by draw_cell_row inside
 // begin_sheet_drawing and end_sheet_drawing, labelled by sheet_label,
 // through one view per row that fits every method (fit_view), the mesh
-// filled by fill under every figure.
+// filled by fill under every figure and arap's outline of the pose in grey
+// under that.
 // The demo's drawing state (back_buffer, view, flags, selection) and the
 // figure are put back as they were. Null when the library cannot make
 // the bitmap.

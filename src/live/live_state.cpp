@@ -131,7 +131,7 @@ void init_live_state(const FigureData &data, int width, int height)
     live_figure = build_figure(data);
     select_figure(&live_figure);
     start.pose = capture_pose(live_figure, "start", 0, -1, 0);
-    bind = bind_skin(&live_figure, start.pose);
+    bind = bind_skin(&live_figure, start.pose, false);  // no pane shows the bbw weights or the ideal
     start.selected_index = selected_index;
     start.joint_side = joint_side;
     start.show_bones = show_bones;

@@ -161,9 +161,10 @@ static std::array<int, 3> lowest_first(std::array<int, 3> t)
     return t;
 }
 
-// CGAL's triangulation of the outline, refined, then read out in canonical
-// order.
-Mesh build_mesh(const Outline &outline)
+// CGAL's triangulation of the outline with the segments as further
+// constraints, refined, then read out in canonical order; the mesh's size
+// bound from width.
+static Mesh mesh_with_constraints(const Outline &outline, const std::vector<MeshSegment> &segments, double width)
 {
     Mesh mesh;
     mesh.vertices = outline;
@@ -174,7 +175,7 @@ Mesh build_mesh(const Outline &outline)
     if (n < 3 || !outline_is_simple(outline))
         return mesh;
 
-    double width = outline_width(outline), size = MESH_SIZE_SHARE * width;
+    double size = MESH_SIZE_SHARE * width;
     Triangulation triangulation;
     std::vector<Triangulation::Vertex_handle> corners(n);
     std::vector<std::vector<Triangulation::Vertex_handle>> splits(n);  // each edge's added points, in order
@@ -223,16 +224,31 @@ Mesh build_mesh(const Outline &outline)
     }
     // A constraint through a corner is split there and is no longer one
     // edge: the outline touches itself.
-    for (size_t i = 0; i < n; i++) {
-        Triangulation::Vertex_handle from = corners[i];
-        for (Triangulation::Vertex_handle v : splits[i]) {
-            if (!triangulation.is_edge(from, v))
-                return mesh;
-            from = v;
+    auto edges_whole = [&]() {
+        for (size_t i = 0; i < n; i++) {
+            Triangulation::Vertex_handle from = corners[i];
+            for (Triangulation::Vertex_handle v : splits[i]) {
+                if (!triangulation.is_edge(from, v))
+                    return false;
+                from = v;
+            }
+            if (!triangulation.is_edge(from, corners[(i + 1) % n]))
+                return false;
         }
-        if (!triangulation.is_edge(from, corners[(i + 1) % n]))
-            return mesh;
+        return true;
+    };
+    if (!edges_whole())
+        return mesh;
+    try {
+        for (const MeshSegment &segment : segments)
+            triangulation.insert_constraint(Triangulation::Point(segment.start.x(), segment.start.y()),
+                                            Triangulation::Point(segment.end.x(), segment.end.y()));
+    } catch (const std::exception &) {
+        return mesh;  // a segment crosses the outline or another segment
     }
+    // A segment's end on an outline edge splits it: the edge is no longer one.
+    if (!segments.empty() && !edges_whole())
+        return mesh;
 
     // No seeds: every face inside the outline is meshed. The mesher is made
     // here rather than by CGAL's refine_Delaunay_mesh_2_without_edge_refinement,
@@ -268,6 +284,69 @@ Mesh build_mesh(const Outline &outline)
                 {f->vertex(0)->info().corner, f->vertex(1)->info().corner, f->vertex(2)->info().corner}));
     std::sort(mesh.triangles.begin(), mesh.triangles.end());
     return mesh;
+}
+
+// The outline alone.
+Mesh build_mesh(const Outline &outline)
+{
+    return mesh_with_constraints(outline, {}, outline_width(outline));
+}
+
+// The distance from p to the segment a-b, squared, and where along it the
+// nearest point lies (0 at a, 1 at b).
+static double segment_distance2(const PlanePoint &p, const PlanePoint &a, const PlanePoint &b, double *along)
+{
+    double dx = b.x() - a.x(), dy = b.y() - a.y();
+    double length2 = dx * dx + dy * dy;
+    double t = length2 > 0 ? ((p.x() - a.x()) * dx + (p.y() - a.y()) * dy) / length2 : 0;
+    t = std::min(1.0, std::max(0.0, t));
+    *along = t;
+    double ex = a.x() + t * dx - p.x(), ey = a.y() + t * dy - p.y();
+    return ex * ex + ey * ey;
+}
+
+// The ends on the outline made its corners, each segment cut into pieces
+// no longer than the mesh's size bound, then the mesh of both.
+Mesh build_mesh_with_segments(const Outline &outline, const std::vector<MeshSegment> &segments)
+{
+    double width = outline_width(outline);
+    double size = MESH_SIZE_SHARE * width;
+    double tolerance = SEGMENT_END_TOLERANCE * width;
+    // Each edge's new corners, by where along the edge they lie.
+    std::vector<std::vector<std::pair<double, PlanePoint>>> on_edge(outline.size());
+    for (const MeshSegment &segment : segments)
+        for (const PlanePoint &end : {segment.start, segment.end})
+            for (size_t e = 0; e < outline.size(); e++) {
+                const PlanePoint &a = outline[e], &b = outline[(e + 1) % outline.size()];
+                double along;
+                if (segment_distance2(end, a, b, &along) > tolerance * tolerance)
+                    continue;
+                if (along > 0 && along < 1)
+                    on_edge[e].push_back({along, end});
+                break;  // on a corner already, or made one
+            }
+    Outline ring;
+    for (size_t e = 0; e < outline.size(); e++) {
+        ring.push_back(outline[e]);
+        std::sort(on_edge[e].begin(), on_edge[e].end(),
+                  [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (const auto &corner : on_edge[e])
+            if (!(corner.second.x() == ring.back().x() && corner.second.y() == ring.back().y()))
+                ring.push_back(corner.second);
+    }
+    std::vector<MeshSegment> pieces;
+    for (const MeshSegment &segment : segments) {
+        double dx = segment.end.x() - segment.start.x(), dy = segment.end.y() - segment.start.y();
+        int count = std::max(1, (int)ceil(sqrt(dx * dx + dy * dy) / size));
+        PlanePoint from = segment.start;
+        for (int k = 1; k <= count; k++) {
+            PlanePoint to = k == count ? segment.end
+                                       : PlanePoint(segment.start.x() + dx * k / count, segment.start.y() + dy * k / count);
+            pieces.push_back({from, to});
+            from = to;
+        }
+    }
+    return mesh_with_constraints(ring, pieces, width);
 }
 
 // B^-1 = [[b22, -b12], [-b21, b11]] / det B, with the bind edges

@@ -80,6 +80,11 @@ static const double MESH_SIZE_SHARE = 0.18;
 // 0.58, and none is cut.
 static const double MESH_SPLIT_SHARE = 0.9;
 
+// How near an outline edge a segment's end given to build_mesh_with_segments
+// must lie to be taken as on it, as a share of the outline's width: the
+// rounding of a point cut from a segment where it meets the edge.
+static const double SEGMENT_END_TOLERANCE = 1e-9;
+
 // ---------------------------------------------------------------------------
 // Records
 // ---------------------------------------------------------------------------
@@ -93,6 +98,11 @@ struct Mesh {
     size_t outline_count;                        // vertices[0 .. outline_count - 1] are the outline
     std::vector<int> boundary;                   // the mesh's edge as a ring: each outline point, then the points
                                                  // added on its edge to the next; empty for the outline alone
+};
+
+// A segment the mesh must have among its edges (build_mesh_with_segments).
+struct MeshSegment {
+    PlanePoint start, end;
 };
 
 // One triangle's bind shape as its strains need it: B^-1, the inverse of
@@ -142,6 +152,18 @@ Mesh build_mesh(const Outline &outline);
 std::vector<int> mesh_boundary(const Mesh &mesh);
 // The mesh's boundary ring, as vertex indices in the outline's order: its
 // boundary, or 0 .. outline_count - 1 where that is empty.
+
+Mesh build_mesh_with_segments(const Outline &outline, const std::vector<MeshSegment> &segments);
+// The mesh of a simple outline with further edges inside: each segment, which
+// lies inside the outline and may end on one of its edges (to within
+// SEGMENT_END_TOLERANCE of its width), is cut into equal pieces no longer
+// than the mesher's size bound (the mesher keeps constrained edges whole),
+// which become edges of the mesh. An end on an edge becomes a corner of the
+// outline, after that edge's first corner: the mesh's first outline_count
+// vertices are the outline so widened, in ring order. The size bound is the
+// outline's own, as build_mesh's. Segments may meet only at their ends; ones
+// that cross each other or the outline give the widened outline's corners
+// and no triangles, as does an outline build_mesh refuses.
 
 double triangle_area(const PlanePoint &a, const PlanePoint &b, const PlanePoint &c);
 // Signed area: positive when a, b, c turn from +x toward +y.

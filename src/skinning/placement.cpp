@@ -33,21 +33,26 @@ void place_and_measure(Method method, const Pose &pose, const BindPose &bind, Pl
     placement->method = method;
     placement->figure = bind.figure;
     placement->bones = pose.bones;
-    place_pose(method, pose, bind, &placement->points);
+    placement->mesh_points.clear();
+    // The ideal's skin and mesh come from one solve.
+    bool ideal = method == METHOD_ARAP && mesh_work != MESH_SKIPPED;
+    if (ideal)
+        place_ideal(pose, bind, &placement->points, &placement->mesh_points);
+    else
+        place_pose(method, pose, bind, &placement->points);
     placement->outline = outline_of(placement->points);
     placement->crossings = find_crossings(placement->outline);
     placement->area_ratio = outline_area(placement->outline) / bind.start_area[method];
     placement->mesh = mesh_work == MESH_SKIPPED ? nullptr : &bind.mesh;
-    placement->mesh_points.clear();
     placement->strains.clear();
     placement->mesh_measures = MeshMeasures{};
-    if (mesh_work != MESH_SKIPPED)
+    if (mesh_work != MESH_SKIPPED && !ideal)
         place_mesh(method, pose, bind, placement->points, &placement->mesh_points);
     if (mesh_work == MESH_MEASURED) {
         placement->strains = mesh_strains(bind.mesh, bind.mesh_bind, placement->mesh_points);
         placement->mesh_measures = measure_strains(placement->strains);
     }
-    placement->weights = &method_weights(method, bind);
+    placement->weights = &weight_table(bind, weights_of(method));
 }
 
 // Grows the box to take in a point.

@@ -18,6 +18,8 @@
 #include "figure/pose.h"                    // posed_skin_point
 #include "figure/figure.h"                  // bone_index
 #include "weights/ddm.h"                    // bind_ddm, ddm_move, homogeneous_of
+#include "weights/bbw.h"                    // bbw_weights
+#include "weights/distance.h"               // distance_weights
 #include "weights/heat.h"                   // bone_heat_weights, bone_segments_of
 
 // ---------------------------------------------------------------------------
@@ -25,10 +27,18 @@
 // ---------------------------------------------------------------------------
 
 const char *const method_names[METHOD_COUNT] = {"demo",     "lbs",      "dqs",      "cor",      "lbs-heat",
-                                                "dqs-heat", "cor-heat", "ddm-heat", "ddm",      "lbs-file",
-                                                "dqs-file", "cor-file", "ddm-file"};
+                                                "dqs-heat", "cor-heat", "ddm-heat", "ddm",      "lbs-bbw",
+                                                "dqs-bbw",  "cor-bbw",  "ddm-bbw",  "lbs-dist", "dqs-dist",
+                                                "cor-dist", "ddm-dist", "arap",     "lbs-file", "dqs-file",
+                                                "cor-file", "ddm-file"};
+
+const char *const weight_kind_names[WEIGHT_KIND_COUNT] = {"zones", "heat", "bbw", "dist", "file"};
 
 static const double NEIGHBOUR_SHARE_AT_JOINT = 0.5;  // the neighbour's weight at r = 0
+
+// bbw_error and arap_error where bind_skin was asked not to solve the
+// comparison's kinds.
+static const char NOT_SOLVED[] = "not solved for this binding";
 
 // Binding a point inside the figure (bind_inside).
 static const int BIND_INSIDE_STEPS = 8;
@@ -62,40 +72,14 @@ bool file_weighted(Method method)
     return method >= METHOD_LBS_FILE && method <= METHOD_DDM_FILE;
 }
 
+bool weight_kind_available(WeightKind kind, const BindPose &bind)
+{
+    return kind != WEIGHTS_FILE || bind.has_file_weights;
+}
+
 bool method_available(Method method, const BindPose &bind)
 {
-    return !file_weighted(method) || bind.has_file_weights;
-}
-
-const WeightTable &method_weights(Method method, const BindPose &bind)
-{
-    if (file_weighted(method))
-        return bind.file_weights;
-    return heat_weighted(method) ? bind.heat_weights : bind.zone_weights;
-}
-
-// The bindings of the skin points by the method's weight set.
-static const std::vector<Binding> &outline_bindings(Method method, const BindPose &bind)
-{
-    if (file_weighted(method))
-        return bind.file_points;
-    return heat_weighted(method) ? bind.heat_points : bind.points;
-}
-
-// The bindings of the mesh's interior vertices by the method's weight set.
-static const std::vector<Binding> &interior_bindings(Method method, const BindPose &bind)
-{
-    if (file_weighted(method))
-        return bind.file_interior_points;
-    return heat_weighted(method) ? bind.heat_interior_points : bind.interior_points;
-}
-
-// Direct Delta Mush's Omegas for the method's weight set.
-static const DdmBind &ddm_bind_of(Method method, const BindPose &bind)
-{
-    if (file_weighted(method))
-        return bind.ddm_file;
-    return heat_weighted(method) ? bind.ddm_heat : bind.ddm_zone;
+    return weight_kind_available(weights_of(method), bind);
 }
 
 Method blend_of(Method method)
@@ -117,8 +101,100 @@ Method blend_of(Method method)
         return METHOD_COR;
     case METHOD_DDM_HEAT:
         return METHOD_DDM;
+    case METHOD_LBS_BBW:
+    case METHOD_LBS_DIST:
+        return METHOD_LBS;
+    case METHOD_DQS_BBW:
+    case METHOD_DQS_DIST:
+        return METHOD_DQS;
+    case METHOD_COR_BBW:
+    case METHOD_COR_DIST:
+        return METHOD_COR;
+    case METHOD_DDM_BBW:
+    case METHOD_DDM_DIST:
+        return METHOD_DDM;
     default:
         return method;
+    }
+}
+
+WeightKind weights_of(Method method)
+{
+    if (heat_weighted(method))
+        return WEIGHTS_HEAT;
+    if (method >= METHOD_LBS_BBW && method <= METHOD_DDM_BBW)
+        return WEIGHTS_BBW;
+    if (method >= METHOD_LBS_DIST && method <= METHOD_DDM_DIST)
+        return WEIGHTS_DIST;
+    if (file_weighted(method))
+        return WEIGHTS_FILE;
+    return WEIGHTS_ZONES;
+}
+
+const WeightTable &weight_table(const BindPose &bind, WeightKind kind)
+{
+    switch (kind) {
+    case WEIGHTS_HEAT:
+        return bind.heat_weights;
+    case WEIGHTS_BBW:
+        return bind.bbw_weights;
+    case WEIGHTS_DIST:
+        return bind.dist_weights;
+    case WEIGHTS_FILE:
+        return bind.file_weights;
+    default:
+        return bind.zone_weights;
+    }
+}
+
+// The skin points' bindings by the kind of weights.
+static const std::vector<Binding> &outline_bindings(const BindPose &bind, WeightKind kind)
+{
+    switch (kind) {
+    case WEIGHTS_HEAT:
+        return bind.heat_points;
+    case WEIGHTS_BBW:
+        return bind.bbw_points;
+    case WEIGHTS_DIST:
+        return bind.dist_points;
+    case WEIGHTS_FILE:
+        return bind.file_points;
+    default:
+        return bind.points;
+    }
+}
+
+// The interior vertices' bindings by the kind of weights.
+static const std::vector<Binding> &interior_bindings(const BindPose &bind, WeightKind kind)
+{
+    switch (kind) {
+    case WEIGHTS_HEAT:
+        return bind.heat_interior_points;
+    case WEIGHTS_BBW:
+        return bind.bbw_interior_points;
+    case WEIGHTS_DIST:
+        return bind.dist_interior_points;
+    case WEIGHTS_FILE:
+        return bind.file_interior_points;
+    default:
+        return bind.interior_points;
+    }
+}
+
+// Direct Delta Mush's Omegas by the kind of weights.
+static const DdmBind &ddm_bind_of(const BindPose &bind, WeightKind kind)
+{
+    switch (kind) {
+    case WEIGHTS_HEAT:
+        return bind.ddm_heat;
+    case WEIGHTS_BBW:
+        return bind.ddm_bbw;
+    case WEIGHTS_DIST:
+        return bind.ddm_dist;
+    case WEIGHTS_FILE:
+        return bind.ddm_file;
+    default:
+        return bind.ddm_zone;
     }
 }
 
@@ -363,6 +439,30 @@ static void find_centres(std::vector<Binding> *outline, std::vector<Binding> *in
         }
 }
 
+// find_centres from each point's bones of weight at least
+// CENTRE_MIN_WEIGHT alone, the centres then given to the full bindings:
+// for weights that reach every bone, whose likeness costs the square of the
+// bones a point has.
+static void find_pruned_centres(std::vector<Binding> *outline, std::vector<Binding> *interior, int bones)
+{
+    std::vector<Binding> pruned[2] = {*outline, *interior};
+    for (std::vector<Binding> &list : pruned)
+        for (Binding &point : list) {
+            std::vector<Influence> kept;
+            for (const Influence &influence : point.influences)
+                if (influence.weight >= CENTRE_MIN_WEIGHT)
+                    kept.push_back(influence);
+            point.influences = kept;
+        }
+    find_centres(&pruned[0], &pruned[1], bones);
+    std::vector<Binding> *full[2] = {outline, interior};
+    for (int l = 0; l < 2; l++)
+        for (size_t i = 0; i < full[l]->size(); i++) {
+            (*full[l])[i].has_centre = pruned[l][i].has_centre;
+            (*full[l])[i].centre = pruned[l][i].centre;
+        }
+}
+
 // Adds the neighbour across one joint with its share at zone share r.
 static void bind_neighbour(Binding *binding, int neighbour, double r)
 {
@@ -495,9 +595,24 @@ static std::vector<Influence> influences_of(const WeightTable &weights, size_t v
     return influences;
 }
 
-// Both weight sets as tables over the mesh's vertices, the heat set as
-// bindings too, and Direct Delta Mush's Omegas with each.
-static void bind_weight_sets(const Pose &bind, BindPose *pose)
+// The zone bindings with each vertex's influences taken from a table of
+// weights instead.
+static void bind_weight_kind(const BindPose &pose, const WeightTable &weights, std::vector<Binding> *points,
+                             std::vector<Binding> *interior)
+{
+    size_t outline = pose.mesh.outline_count;
+    *points = pose.points;
+    *interior = pose.interior_points;
+    for (size_t v = 0; v < pose.mesh.vertices.size(); v++) {
+        Binding &b = v < outline ? (*points)[v] : (*interior)[v - outline];
+        b.influences = influences_of(weights, v);
+    }
+}
+
+// Every kind of weights as tables over the mesh's vertices, the kinds but
+// the zones as bindings too, and Direct Delta Mush's Omegas with each; the
+// bbw and dist weights and the ideal only when asked for.
+static void bind_weight_sets(const Pose &bind, bool solve_comparison_kinds, BindPose *pose)
 {
     const Mesh &mesh = pose->mesh;
     int bones = (int)pose->frames.size();
@@ -510,12 +625,13 @@ static void bind_weight_sets(const Pose &bind, BindPose *pose)
     pose->heat_error.clear();
     if (!bone_heat_weights(mesh, bone_segments_of(bind), &pose->heat_weights, &pose->heat_error))
         pose->heat_weights = pose->zone_weights;
-    pose->heat_points = pose->points;
-    pose->heat_interior_points = pose->interior_points;
-    for (size_t v = 0; v < mesh.vertices.size(); v++) {
-        Binding &b = v < mesh.outline_count ? pose->heat_points[v] : pose->heat_interior_points[v - mesh.outline_count];
-        b.influences = influences_of(pose->heat_weights, v);
-    }
+    pose->bbw_error = solve_comparison_kinds ? "" : NOT_SOLVED;
+    std::vector<BoneSegment> segments = bone_segments_of(bind);
+    if (solve_comparison_kinds && bbw_weights(mesh, segments, &pose->bbw, &pose->bbw_error))
+        pose->bbw_weights = pose->bbw.weights;
+    else
+        pose->bbw_weights = pose->zone_weights;
+    pose->dist_weights = solve_comparison_kinds ? distance_weights(mesh, segments) : pose->zone_weights;
     const Figure &figure = *pose->figure;
     pose->has_file_weights = !figure.weights.empty() && figure.weights.size() == mesh.vertices.size();
     pose->file_weights = pose->zone_weights;
@@ -524,25 +640,27 @@ static void bind_weight_sets(const Pose &bind, BindPose *pose)
         for (size_t v = 0; v < mesh.vertices.size(); v++)
             for (const std::pair<int, double> &w : figure.weights[v])
                 pose->file_weights(v, w.first) += w.second;
-        pose->file_points = pose->points;
-        pose->file_interior_points = pose->interior_points;
-        for (size_t v = 0; v < mesh.vertices.size(); v++) {
-            Binding &b =
-                v < mesh.outline_count ? pose->file_points[v] : pose->file_interior_points[v - mesh.outline_count];
-            b.influences = influences_of(pose->file_weights, v);
-        }
     }
+    bind_weight_kind(*pose, pose->heat_weights, &pose->heat_points, &pose->heat_interior_points);
+    bind_weight_kind(*pose, pose->bbw_weights, &pose->bbw_points, &pose->bbw_interior_points);
+    bind_weight_kind(*pose, pose->dist_weights, &pose->dist_points, &pose->dist_interior_points);
+    bind_weight_kind(*pose, pose->file_weights, &pose->file_points, &pose->file_interior_points);
     std::string error;  // the defaults and the tables' sizes are right by construction
     bind_ddm(mesh, pose->zone_weights, DDM_DEFAULTS, &pose->ddm_zone, &error);
     bind_ddm(mesh, pose->heat_weights, DDM_DEFAULTS, &pose->ddm_heat, &error);
+    bind_ddm(mesh, pose->bbw_weights, DDM_DEFAULTS, &pose->ddm_bbw, &error);
+    bind_ddm(mesh, pose->dist_weights, DDM_DEFAULTS, &pose->ddm_dist, &error);
     if (pose->has_file_weights)
         bind_ddm(mesh, pose->file_weights, DDM_DEFAULTS, &pose->ddm_file, &error);
     else
         pose->ddm_file = pose->ddm_zone;
+    pose->arap_error = solve_comparison_kinds ? "" : NOT_SOLVED;
+    if (solve_comparison_kinds)
+        bind_arap(mesh, pose->zone_weights, &pose->arap, &pose->arap_error);
 }
 
 // Bindings from the bind pose, with the demo's own zone test.
-BindPose bind_skin(Figure *figure, const Pose &bind)
+BindPose bind_skin(Figure *figure, const Pose &bind, bool solve_comparison_kinds)
 {
     BindPose pose;
     pose.figure = figure;
@@ -553,9 +671,11 @@ BindPose bind_skin(Figure *figure, const Pose &bind)
         pose.points.push_back(bind_point(bind.bones, bone_index(*figure, point.bone), point.t, bind.skin[i]));
     }
     bind_mesh(bind, &pose);
-    bind_weight_sets(bind, &pose);
+    bind_weight_sets(bind, solve_comparison_kinds, &pose);
     find_centres(&pose.points, &pose.interior_points, (int)pose.frames.size());
     find_centres(&pose.heat_points, &pose.heat_interior_points, (int)pose.frames.size());
+    find_centres(&pose.bbw_points, &pose.bbw_interior_points, (int)pose.frames.size());
+    find_pruned_centres(&pose.dist_points, &pose.dist_interior_points, (int)pose.frames.size());
     if (pose.has_file_weights) {
         find_centres(&pose.file_points, &pose.file_interior_points, (int)pose.frames.size());
     } else {
@@ -574,6 +694,11 @@ BindPose bind_skin(Figure *figure, const Pose &bind)
 void place_pose(Method method, const Pose &pose, const BindPose &bind, std::vector<PlacedPoint> *placed)
 {
     placed->resize(pose.skin.size());
+    if (method == METHOD_ARAP) {
+        std::vector<PlanePoint> vertices;
+        place_ideal(pose, bind, placed, &vertices);
+        return;
+    }
     if (method == METHOD_DEMO) {
         for (size_t i = 0; i < pose.skin.size(); i++) {
             const PosedPoint &p = pose.skin[i];
@@ -641,7 +766,7 @@ static PlacedPoint place_vertex(Method method, const BindPose &bind, size_t v, c
 {
     if (blend_of(method) != METHOD_DDM)
         return place_binding(blend_of(method), b, bones);
-    RigidMove move = ddm_move(ddm_bind_of(method, bind), v, bones.matrices.data());
+    RigidMove move = ddm_move(ddm_bind_of(bind, weights_of(method)), v, bones.matrices.data());
     return {apply_move(move, b.base), apply_move(move, b.skin)};
 }
 
@@ -649,7 +774,7 @@ static PlacedPoint place_vertex(Method method, const BindPose &bind, size_t v, c
 void place_by_moves(Method method, const std::vector<RigidMove> &move_list, const BindPose &bind,
                     std::vector<PlacedPoint> *placed)
 {
-    const std::vector<Binding> &points = outline_bindings(method, bind);
+    const std::vector<Binding> &points = outline_bindings(bind, weights_of(method));
     BoneMoves bones = bone_moves(method, move_list);
     placed->resize(points.size());
     for (size_t i = 0; i < points.size(); i++)
@@ -661,6 +786,11 @@ void place_mesh(Method method, const Pose &pose, const BindPose &bind, const std
                 std::vector<PlanePoint> *vertices)
 {
     const Mesh &mesh = bind.mesh;
+    if (method == METHOD_ARAP) {
+        std::vector<PlacedPoint> own;
+        place_ideal(pose, bind, &own, vertices);
+        return;
+    }
     vertices->resize(mesh.vertices.size());
     for (size_t i = 0; i < mesh.outline_count; i++)
         (*vertices)[i] = placed[i].skin;
@@ -669,7 +799,7 @@ void place_mesh(Method method, const Pose &pose, const BindPose &bind, const std
         for (size_t b = 0; b < pose.bones.size(); b++)
             moves.push_back(move_between(bind.frames[b], frame_of(pose.bones[b])));
     BoneMoves bones = bone_moves(method, moves);
-    const std::vector<Binding> &points = interior_bindings(method, bind);
+    const std::vector<Binding> &points = interior_bindings(bind, weights_of(method));
     for (size_t k = 0; k < bind.interior.size(); k++) {
         PlanePoint &v = (*vertices)[mesh.outline_count + k];
         if (method == METHOD_DEMO)
@@ -677,6 +807,25 @@ void place_mesh(Method method, const Pose &pose, const BindPose &bind, const std
         else
             v = place_vertex(method, bind, mesh.outline_count + k, points[k], bones).skin;
     }
+}
+
+// lbs's placement of the skin and the mesh, then the iterations from it.
+void place_ideal(const Pose &pose, const BindPose &bind, std::vector<PlacedPoint> *placed,
+                 std::vector<PlanePoint> *vertices, ArapRun *run)
+{
+    place_pose(METHOD_LBS, pose, bind, placed);
+    std::vector<PlanePoint> start;
+    place_mesh(METHOD_LBS, pose, bind, *placed, &start);
+    if (!bind.arap_error.empty()) {
+        *vertices = start;
+        return;
+    }
+    std::vector<RigidMove> moves;
+    for (size_t b = 0; b < pose.bones.size(); b++)
+        moves.push_back(move_between(bind.frames[b], frame_of(pose.bones[b])));
+    place_arap(bind.arap, bind.mesh, moves.data(), start, vertices, run);
+    for (size_t i = 0; i < placed->size(); i++)
+        (*placed)[i].skin = (*vertices)[i];
 }
 
 // Skin points around the ring.

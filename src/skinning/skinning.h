@@ -12,17 +12,26 @@
 //   ddm   Direct Delta Mush (Le and Lewis 2019, src/weights/ddm.h): each
 //         point turned rigidly by the polar rotation of its smoothed,
 //         weighted bones' moves, at DDM_DEFAULTS
+//   arap  the ideal the others are measured against: the as-rigid-as-
+//         possible placement of the whole mesh (src/weights/arap.h), every
+//         vertex of one bone alone (zone weight 1) held by its bone, from
+//         lbs's placement; a skin point is its mesh vertex, its axis point
+//         lbs's
 //
-// Two weight sets: the demo's zones (below) for lbs, dqs, cor and ddm, and
+// Four kinds of weights: the demo's zones (below) for lbs, dqs, cor and ddm;
 // bone heat (src/weights/heat.h) on the bind mesh for lbs-heat, dqs-heat,
-// cor-heat and ddm-heat. A point may follow any number of bones with the
-// heat weights; each skin point takes the weights of its mesh vertex (the
+// cor-heat and ddm-heat; bounded biharmonic weights (src/weights/bbw.h)
+// for lbs-bbw, dqs-bbw, cor-bbw and ddm-bbw; and inverse-square distance
+// weights (src/weights/distance.h) for lbs-dist, dqs-dist, cor-dist and
+// ddm-dist. A point may follow any number of bones with the heat, bbw and
+// dist weights; each skin point takes the weights of its mesh vertex (the
 // outline's vertices are the skin points, in the figure's order), and so
 // does each interior vertex. Where bone heat cannot be solved (a mesh
 // without triangles), the heat methods take the zone weights and heat_error
-// says why. A figure with weights of its own (a rig's, format 2) has a
-// third set, file, for lbs-file, dqs-file, cor-file and ddm-file; a figure
-// without them has no such methods (method_available).
+// says why; the bbw methods likewise, with bbw_error. A figure with weights
+// of its own (a rig's, format 2) has one more kind, file, for lbs-file,
+// dqs-file, cor-file and ddm-file; a figure without them has no such methods
+// (method_available).
 //
 // lbs, dqs and cor bind to the start pose with the skin as the demo places it
 // there, so all four agree in that pose. A point in one of its bone's blend
@@ -36,7 +45,9 @@
 // midpoints, each weighted by its length and by how alike its weights are to
 // the point's (weight_similarity); the edge's weights are the mean of its
 // two ends', of the same weight set. A point of one bone alone is alike to nothing and has no centre:
-// it moves rigidly with its bone.
+// it moves rigidly with its bone. With the distance weights, which give
+// every point every bone, the likeness counts only the bones of weight
+// CENTRE_MIN_WEIGHT or more.
 //
 // The figure's inside is meshed once, at bind (build_mesh of the bind
 // outline), unless the figure has a mesh of its own, which is taken as it
@@ -58,6 +69,8 @@
 #include "geometry/rigid_move.h"  // RigidMove
 #include "figure/figure.h"       // Figure, ChainBinding
 #include "mesh/mesh.h"           // Mesh
+#include "weights/arap.h"        // ArapBind, ArapRun
+#include "weights/bbw.h"         // BbwWeights
 #include "weights/ddm.h"         // DdmBind
 #include "weights/heat.h"        // WeightTable
 #include "model/bones.h"         // Bone
@@ -80,6 +93,15 @@ enum Method {
     METHOD_COR_HEAT,
     METHOD_DDM_HEAT,
     METHOD_DDM,
+    METHOD_LBS_BBW,
+    METHOD_DQS_BBW,
+    METHOD_COR_BBW,
+    METHOD_DDM_BBW,
+    METHOD_LBS_DIST,
+    METHOD_DQS_DIST,
+    METHOD_COR_DIST,
+    METHOD_DDM_DIST,
+    METHOD_ARAP,
     METHOD_LBS_FILE,
     METHOD_DQS_FILE,
     METHOD_COR_FILE,
@@ -88,10 +110,28 @@ enum Method {
 };
 
 // "demo", "lbs", "dqs", "cor", "lbs-heat", "dqs-heat", "cor-heat", "ddm-heat", "ddm",
+// "lbs-bbw", "dqs-bbw", "cor-bbw", "ddm-bbw", "lbs-dist", "dqs-dist", "cor-dist", "ddm-dist", "arap",
 // "lbs-file", "dqs-file", "cor-file", "ddm-file"
 extern const char *const method_names[METHOD_COUNT];
 
+// The kinds of weights a method takes.
+enum WeightKind {
+    WEIGHTS_ZONES,
+    WEIGHTS_HEAT,
+    WEIGHTS_BBW,
+    WEIGHTS_DIST,
+    WEIGHTS_FILE,
+    WEIGHT_KIND_COUNT,
+};
+
+// "zones", "heat", "bbw", "dist", "file"
+extern const char *const weight_kind_names[WEIGHT_KIND_COUNT];
+
 static const double SIMILARITY_SIGMA = 0.1;  // how alike two weight vectors must be to share a centre
+// The distance weights' centres are found from each point's bones of at
+// least this weight: every one of its weights is above 0, and a point's
+// likeness to an edge costs the square of its bones.
+static const double CENTRE_MIN_WEIGHT = 0.01;
 
 // ---------------------------------------------------------------------------
 // Records
@@ -138,6 +178,15 @@ struct BindPose {
     std::vector<Binding> heat_points;           // the skin points bound by the heat weights, with their centres
     std::vector<Binding> heat_interior_points;  // the interior vertices likewise
     DdmBind ddm_zone, ddm_heat;       // Direct Delta Mush's Omegas with each weight set, at DDM_DEFAULTS
+    BbwWeights bbw;                   // the bounded biharmonic weights, their mesh and its weights
+    std::string bbw_error;            // why they could not be solved; empty when they were
+    WeightTable bbw_weights;          // bbw.weights; the zone weights where they could not be solved
+    WeightTable dist_weights;         // the distance weights
+    std::vector<Binding> bbw_points, bbw_interior_points;    // as heat_points and heat_interior_points
+    std::vector<Binding> dist_points, dist_interior_points;  // likewise
+    DdmBind ddm_bbw, ddm_dist;        // Direct Delta Mush's Omegas with those
+    ArapBind arap;                    // the ideal's held vertices and factored system
+    std::string arap_error;           // why the ideal cannot be placed; empty when it can (it is lbs's then)
     bool has_file_weights = false;    // whether the figure has weights of its own
     WeightTable file_weights;         // those, one row per mesh vertex; the zone weights where it has none
     std::vector<Binding> file_points, file_interior_points;  // as heat_points and heat_interior_points; the
@@ -162,16 +211,25 @@ bool file_weighted(Method method);
 // Whether the method takes the figure's own weights: lbs-file, dqs-file,
 // cor-file and ddm-file.
 
-bool method_available(Method method, const BindPose &bind);
-// Whether the bound figure has what the method needs: every method but the
-// file's, and those where the figure has weights of its own.
+bool weight_kind_available(WeightKind kind, const BindPose &bind);
+// Whether the bound figure has that kind of weights: every kind but file,
+// and file where the figure has weights of its own.
 
-const WeightTable &method_weights(Method method, const BindPose &bind);
-// The weight set the method takes, one row per mesh vertex.
+bool method_available(Method method, const BindPose &bind);
+// Whether the bound figure has the kind of weights the method takes
+// (weight_kind_available of weights_of).
 
 Method blend_of(Method method);
-// How the method blends the bones' moves: demo, lbs, dqs, cor, or ddm
-// (METHOD_DDM) for both Direct Delta Mushes.
+// How the method blends the bones' moves: demo, lbs, dqs, cor, ddm
+// (METHOD_DDM) for every Direct Delta Mush, or arap.
+
+WeightKind weights_of(Method method);
+// The kind of weights the method takes: zones for demo, lbs, dqs, cor, ddm
+// and arap (whose held vertices they choose), and the kind its name ends in
+// for the others.
+
+const WeightTable &weight_table(const BindPose &bind, WeightKind kind);
+// The bind's table of that kind, one row per mesh vertex.
 
 Frame frame_of(const Bone &bone);
 // The bone's start joint and direction, from its float fields in double.
@@ -202,12 +260,16 @@ double weight_similarity(const double *a, const double *b, int count);
 // Only bones with weight in both count, so a long chain costs no more than a
 // short one.
 
-BindPose bind_skin(Figure *figure, const Pose &bind);
+BindPose bind_skin(Figure *figure, const Pose &bind, bool solve_comparison_kinds = true);
 // Frames and bindings of the figure from the bind pose, one of its poses,
 // with the demo's zones and r, every point's centre of rotation from the bind
 // outline, then each method's outline area in that pose; and the mesh of the
 // bind outline with its interior vertices bound and placed as the header
-// describes.
+// describes. With solve_comparison_kinds false (the viewer, which shows
+// none of them) the bbw and dist weights and the ideal are not solved, the
+// costliest part of a binding in time and memory: bbw_error and arap_error
+// say so, the bbw and dist methods take the zone weights, and arap is lbs's
+// placement, as where those cannot be solved.
 
 void place_pose(Method method, const Pose &pose, const BindPose &bind, std::vector<PlacedPoint> *placed);
 // Every skin point of the pose as the method places it, in the figure's
@@ -225,6 +287,13 @@ void place_mesh(Method method, const Pose &pose, const BindPose &bind, const std
 // order: the outline's are the skin points of placed (place_pose's), the
 // interior ones placed as the method places a skin point, the demo's by
 // place_skin_point from the pose's bones.
+
+void place_ideal(const Pose &pose, const BindPose &bind, std::vector<PlacedPoint> *placed,
+                 std::vector<PlanePoint> *vertices, ArapRun *run = nullptr);
+// arap's placement of the pose, solved once for both: every skin point (its
+// axis point lbs's, its skin point its mesh vertex) and every mesh vertex,
+// and, if run is not null, how the iterations went. Where bind.arap_error
+// is set, lbs's placement.
 
 Outline outline_of(const std::vector<PlacedPoint> &placed);
 // The placed skin points in ring order, which is the figure's order.

@@ -162,24 +162,29 @@ bool bone_heat_weights(const Mesh &mesh, const std::vector<BoneSegment> &bones, 
     return true;
 }
 
-// Header, then a row per vertex.
-std::string weights_csv_text(const WeightTable &weights)
+// Header, then a row per kind and vertex.
+std::string weights_csv_text(const std::vector<NamedWeights> &kinds)
 {
-    std::string text = "vertex";
+    std::string text = "weights,vertex";
     char cell[40];
-    for (long j = 0; j < weights.cols(); j++) {
+    long bones = kinds.empty() ? 0 : kinds[0].weights->cols();
+    for (long j = 0; j < bones; j++) {
         snprintf(cell, sizeof cell, ",bone%ld", j + 1);
         text += cell;
     }
     text += "\n";
-    for (long i = 0; i < weights.rows(); i++) {
-        snprintf(cell, sizeof cell, "%ld", i);
-        text += cell;
-        for (long j = 0; j < weights.cols(); j++) {
-            snprintf(cell, sizeof cell, ",%.17g", weights(i, j));
+    for (const NamedWeights &kind : kinds) {
+        const WeightTable &weights = *kind.weights;
+        for (long i = 0; i < weights.rows(); i++) {
+            snprintf(cell, sizeof cell, ",%ld", i);
+            text += kind.name;
             text += cell;
+            for (long j = 0; j < bones; j++) {
+                snprintf(cell, sizeof cell, ",%.17g", weights(i, j));
+                text += cell;
+            }
+            text += "\n";
         }
-        text += "\n";
     }
     return text;
 }

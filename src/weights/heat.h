@@ -59,6 +59,12 @@ struct BoneSegment {
 // bones' order. Every row sums to 1.
 typedef Eigen::MatrixXd WeightTable;
 
+// One kind of weights by name, for weights_csv_text.
+struct NamedWeights {
+    const char *name;
+    const WeightTable *weights;
+};
+
 // ---------------------------------------------------------------------------
 // Functions
 // ---------------------------------------------------------------------------
@@ -77,10 +83,12 @@ bool bone_heat_weights(const Mesh &mesh, const std::vector<BoneSegment> &bones, 
 // error, when there are no bones or no vertex sees any bone, or the
 // factorisation fails (a mesh in pieces, one of them seeing no bone).
 
-std::string weights_csv_text(const WeightTable &weights);
-// The weights as a table: a header "vertex,bone1,...,boneN" (bones numbered
-// from 1, as the keys number them), then one row per vertex, its index from
-// 0 in the mesh's order and its weights with 17 significant digits, so that
-// reading the file back gives the very doubles.
+std::string weights_csv_text(const std::vector<NamedWeights> &kinds);
+// The kinds of weights as one table: a header "weights,vertex,bone1,...,boneN"
+// (bones numbered from 1, as the keys number them), then for each kind in
+// turn one row per vertex: the kind's name, the vertex's index from 0 in the
+// mesh's order and its weights with 17 significant digits, so that reading
+// the file back gives the very doubles. Every table has the same number of
+// columns, that of the first.
 
 #endif

@@ -69,9 +69,44 @@ std::string make_folder()
     return mkdtemp(path);
 }
 
+// The demo's table as it was before the bbw, dist and arap methods and the
+// four columns after area_min: its header and the rows of the nine methods it
+// had, each without those columns, hashed (FNV-1a, 64 bits). A change to any
+// byte of them changes the hash. (Taken again once ddm came to skip the bones
+// a vertex does not feel, which moved the last printed digit of some of its
+// huge distortions.)
+const uint64_t FIRST_METHODS_HASH = 0x90d6eec1f39f57e1ull;
+const int ADDED_COLUMNS = 4;  // skinning, weights, ideal_gap, ideal_energy
+
+uint64_t first_methods_hash(const std::string &table)
+{
+    const std::set<std::string> first = {"demo",     "lbs",      "dqs",      "cor", "lbs-heat",
+                                         "dqs-heat", "cor-heat", "ddm-heat", "ddm"};
+    uint64_t hash = 0xcbf29ce484222325ull;
+    bool header = true;
+    for (size_t at = 0, end; (end = table.find('\n', at)) != std::string::npos; at = end + 1) {
+        std::string line = table.substr(at, end - at);
+        size_t cut = line.size();
+        for (int k = 0; k < ADDED_COLUMNS && cut != std::string::npos; k++)
+            cut = line.rfind(',', cut - 1);
+        size_t method = 0;
+        for (int k = 0; k < 5; k++)  // the demo's table: set, pose, three angles, then the method
+            method = line.find(',', method) + 1;
+        if (!header && !first.count(line.substr(method, line.find(',', method) - method)))
+            continue;
+        header = false;
+        for (char c : line.substr(0, cut) + "\n") {
+            hash ^= (unsigned char)c;
+            hash *= 0x100000001b3ull;
+        }
+    }
+    return hash;
+}
+
 // Everything a run writes.
-const std::set<std::string> OUTPUTS = {"poses.csv", "sheet.png",   "sheet-mesh.png", "sheet-heat.png",
-                                       "sweep.gif", "mesh.obj", "weights.csv"};
+const std::set<std::string> OUTPUTS = {"poses.csv",      "sheet.png", "sheet-mesh.png", "sheet-heat.png",
+                                       "sheet-bbw.png",  "sheet-dist.png", "sweep.gif", "mesh.obj",
+                                       "bbw-mesh.obj",   "weights.csv"};
 
 TEST(Program, TwoRunsWriteTheSameFiles)
 {
@@ -83,22 +118,33 @@ TEST(Program, TwoRunsWriteTheSameFiles)
 
     std::string table = contents(first + "/poses.csv");
     EXPECT_EQ(table.rfind("set,pose,angle0,angle1,angle2,method,crossings,area_ratio,"
-                          "flipped,distortion_mean,distortion_max,conformal_max,area_min\n", 0), 0u);
-    EXPECT_NE(table.find("\nsweep,0,149.036240,139.398712,143.130096,lbs,0,1.000000,0,0.000000,0.000000,1.000000,1.000000\n"),
+                          "flipped,distortion_mean,distortion_max,conformal_max,area_min,skinning,weights,"
+                          "ideal_gap,ideal_energy\n", 0), 0u);
+    EXPECT_NE(table.find("\nsweep,0,149.036240,139.398712,143.130096,lbs,0,1.000000,0,0.000000,0.000000,1.000000,1.000000,"
+                         "lbs,zones,0.000000,1.000000\n"),
               std::string::npos);
+    EXPECT_NE(table.find("\nsweep,0,149.036240,139.398712,143.130096,ddm-bbw,"), std::string::npos);
     EXPECT_TRUE(table == contents(second + "/poses.csv")) << "poses.csv differs between runs";
+    EXPECT_EQ(first_methods_hash(table), FIRST_METHODS_HASH)
+        << "the rows of demo, lbs, dqs, cor, the heat methods and ddm changed before the added columns";
     EXPECT_TRUE(contents(first + "/sheet.png") == contents(second + "/sheet.png"));
     EXPECT_TRUE(contents(first + "/sheet-mesh.png") == contents(second + "/sheet-mesh.png"));
     EXPECT_TRUE(contents(first + "/sheet-heat.png") == contents(second + "/sheet-heat.png"));
+    EXPECT_TRUE(contents(first + "/sheet-bbw.png") == contents(second + "/sheet-bbw.png"));
+    EXPECT_TRUE(contents(first + "/sheet-dist.png") == contents(second + "/sheet-dist.png"));
     EXPECT_TRUE(contents(first + "/mesh.obj") == contents(second + "/mesh.obj")) << "mesh.obj differs between runs";
-    // The heat weights: a row per vertex of mesh.obj, a column per bone.
+    EXPECT_TRUE(contents(first + "/bbw-mesh.obj") == contents(second + "/bbw-mesh.obj"));
+    // Every kind of weights: a row per kind and vertex of mesh.obj, a column
+    // per bone.
     std::string weights = contents(first + "/weights.csv"), mesh = contents(first + "/mesh.obj");
     EXPECT_TRUE(weights == contents(second + "/weights.csv")) << "weights.csv differs between runs";
-    EXPECT_EQ(weights.rfind("vertex,bone1,bone2,bone3,bone4\n0,", 0), 0u);
+    EXPECT_EQ(weights.rfind("weights,vertex,bone1,bone2,bone3,bone4\nzones,0,", 0), 0u);
     size_t vertices = 0;
     for (size_t at = 0; (at = mesh.find("v ", at)) != std::string::npos; at++)
         vertices += at == 0 || mesh[at - 1] == '\n';
-    EXPECT_EQ((size_t)std::count(weights.begin(), weights.end(), '\n'), vertices + 1);
+    EXPECT_EQ((size_t)std::count(weights.begin(), weights.end(), '\n'), 4 * vertices + 1);
+    for (const char *kind : {"\nheat,0,", "\nbbw,0,", "\ndist,0,"})
+        EXPECT_NE(weights.find(kind), std::string::npos) << kind;
     // A PNG, as the library's addon writes it.
     EXPECT_EQ(contents(first + "/sheet.png").substr(1, 3), "PNG");
     std::string gif = contents(first + "/sweep.gif");
@@ -338,13 +384,27 @@ TEST(Program, RunsOnlyTheMethodsAskedFor)
             std::string line = full.substr(at, end - at);
             at = end;
             bool keep = expected.empty();
+            // The method's own cell: the fourth, the strip having one inner joint.
+            std::string cells[4];
+            size_t from = 0;
+            for (std::string &cell : cells) {
+                size_t comma = line.find(',', from);
+                cell = line.substr(from, comma - from);
+                from = comma + 1;
+            }
             for (const std::string &method : choice.rows)
-                keep |= line.find("," + method + ",") != std::string::npos;
+                keep |= cells[3] == method;
+            // Without arap among them there is no ideal to measure against:
+            // the last two cells are left empty.
+            if (keep && !expected.empty()) {
+                size_t gap = line.rfind(',', line.rfind(',') - 1);
+                line = line.substr(0, gap) + ",,\n";
+            }
             if (keep)
                 expected += line;
         }
         EXPECT_TRUE(table == expected) << table.substr(0, 400);
-        std::set<std::string> names = {"poses.csv", "mesh.obj", "weights.csv"};
+        std::set<std::string> names = {"poses.csv", "mesh.obj", "bbw-mesh.obj", "weights.csv"};
         for (const auto &png : choice.widths) {
             names.insert(png.first);
             EXPECT_EQ(png_width(contents(folder + "/" + png.first)), png.second * 320) << png.first;
@@ -359,7 +419,8 @@ TEST(Program, RunsOnlyTheMethodsAskedFor)
     ProgramRun refused = run_program("--methods lbs,lsb " + strip_run(folder));
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.errors, "velloran-compare: --methods lbs,lsb: no method 'lsb'; the methods are demo lbs dqs "
-                              "cor lbs-heat dqs-heat cor-heat ddm-heat ddm lbs-file dqs-file cor-file ddm-file\n");
+                              "cor lbs-heat dqs-heat cor-heat ddm-heat ddm lbs-bbw dqs-bbw cor-bbw ddm-bbw lbs-dist dqs-dist cor-dist "
+              "ddm-dist arap lbs-file dqs-file cor-file ddm-file\n");
     EXPECT_EQ(files_in(folder), std::set<std::string>{});
     remove_folder(folder);
 }
@@ -458,7 +519,8 @@ TEST(Program, RunsEveryShippedFigure)
         std::string expected = "set,pose";
         for (int j = 0; j < figure.bones - 1; j++)
             expected += ",angle" + std::to_string(j);
-        EXPECT_EQ(header, expected + ",method,crossings,area_ratio,flipped,distortion_mean,distortion_max,conformal_max,area_min");
+        EXPECT_EQ(header, expected + ",method,crossings,area_ratio,flipped,distortion_mean,distortion_max,conformal_max,"
+                                     "area_min,skinning,weights,ideal_gap,ideal_energy");
         remove_folder(folder);
     }
 }

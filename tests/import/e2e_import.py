@@ -70,7 +70,7 @@ def test_the_comparison_of_a_limb_takes_its_weights_and_its_sprite(tool_path, tm
         weights = (out / "weights.csv").read_text().splitlines()
         assert weights[0].startswith("weights,vertex,bone1"), folder
         kinds = [row.split(",")[0] for row in weights[1:]]
-        assert kinds.count("heat") == kinds.count("file") > 0 and kinds[0] == "heat", folder
+        assert kinds.count("heat") == kinds.count("file") > 0 and kinds[0] == "zones", folder
         for name in ("sheet-sprite.png", "sweep.gif"):
             with Image.open(out / name) as image:
                 used = {index for count, index in image.getcolors(256)}

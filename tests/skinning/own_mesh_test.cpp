@@ -35,7 +35,7 @@ TEST(OwnMesh, TheBindingTakesTheFiguresMeshAsItIs)
     EXPECT_TRUE(bind.has_file_weights);
     for (int m = METHOD_LBS_FILE; m <= METHOD_DDM_FILE; m++)
         EXPECT_TRUE(method_available((Method)m, bind)) << method_names[m];
-    EXPECT_EQ(&method_weights(METHOD_DQS_FILE, bind), &bind.file_weights);
+    EXPECT_EQ(&weight_table(bind, weights_of(METHOD_DQS_FILE)), &bind.file_weights);
 }
 
 // The second bone turned by 50 degrees about the joint: every vertex, on

@@ -44,6 +44,34 @@ TEST(Skinning, AllMethodsGiveTheDemoOutlineInTheStartPose)
     }
 }
 
+// Every kind of weights of the demo's figure: each row of its table a
+// partition of 1 in [0, 1]; the bbw and heat kinds solved, not the zones in
+// their place.
+TEST(Skinning, EveryKindOfWeightsIsAPartitionOfUnity)
+{
+    reset_demo_state();
+    Figure *figure = start_demo_figure();
+    BindPose bind = bind_skin(figure, start_pose());
+    EXPECT_EQ(bind.heat_error, "");
+    EXPECT_EQ(bind.bbw_error, "");
+    EXPECT_FALSE(weight_kind_available(WEIGHTS_FILE, bind));  // the demo's figure has no weights of its own
+    for (int kind = 0; kind < WEIGHT_KIND_COUNT; kind++) {
+        if (!weight_kind_available((WeightKind)kind, bind))
+            continue;
+        SCOPED_TRACE(weight_kind_names[kind]);
+        const WeightTable &weights = weight_table(bind, (WeightKind)kind);
+        ASSERT_EQ(weights.rows(), (long)bind.mesh.vertices.size());
+        ASSERT_EQ(weights.cols(), (long)bind.frames.size());
+        for (long i = 0; i < weights.rows(); i++) {
+            EXPECT_NEAR(weights.row(i).sum(), 1, 1e-12) << "vertex " << i;
+            EXPECT_GE(weights.row(i).minCoeff(), 0) << "vertex " << i;
+            EXPECT_LE(weights.row(i).maxCoeff(), 1) << "vertex " << i;
+        }
+        if (kind != WEIGHTS_ZONES)
+            EXPECT_FALSE(weights.isApprox(bind.zone_weights));
+    }
+}
+
 // Two bones along +x meeting at (1, 0); the second turns by 90 degrees about
 // the joint. A point 0.5 off the joint, bound half to each bone: its two
 // rigid images are 90 degrees apart about the joint.

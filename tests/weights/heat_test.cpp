@@ -183,14 +183,18 @@ TEST(BoneHeat, RefusesWithoutABoneInSight)
     EXPECT_EQ(error, "no mesh vertex sees a bone from inside the outline");
 }
 
-// Every double comes back from its 17 digits; a weight of 0 is written 0.
+// Every double comes back from its 17 digits; a weight of 0 is written 0;
+// each kind's rows follow the last's, numbered from 0 again.
 TEST(BoneHeat, WeightsTableText)
 {
-    WeightTable weights(2, 3);
+    WeightTable weights(2, 3), other(1, 3);
     weights << 1, 0, 0, 0.1, 0.7, 0.2;
-    EXPECT_EQ(weights_csv_text(weights), "vertex,bone1,bone2,bone3\n"
-                                         "0,1,0,0\n"
-                                         "1,0.10000000000000001,0.69999999999999996,0.20000000000000001\n");
+    other << 0.25, 0.5, 0.25;
+    EXPECT_EQ(weights_csv_text({{"heat", &weights}, {"dist", &other}}),
+              "weights,vertex,bone1,bone2,bone3\n"
+              "heat,0,1,0,0\n"
+              "heat,1,0.10000000000000001,0.69999999999999996,0.20000000000000001\n"
+              "dist,0,0.25,0.5,0.25\n");
 }
 
 }  // namespace
