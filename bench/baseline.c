@@ -15,7 +15,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "platform/i_system.h"  /* I_TICKS_PER_SECOND, the demo's timer rate */
+#include "platform/i_system.h" /* I_TICKS_PER_SECOND, the demo's timer rate */
 
 static void on_tick(void)
 {

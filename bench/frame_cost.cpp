@@ -42,32 +42,32 @@
 // Built on Google Benchmark when CMake finds it, else on a plain timing loop
 // with the same cases. "tick%" is the share of one 1/70 s update tick.
 
-#include <stdio.h>  // printf, the table
-#include <stdlib.h> // exit
-#include <time.h>   // clock_gettime, for the plain timing loop
+#include <stdio.h>   // printf, the table
+#include <stdlib.h>  // exit
+#include <time.h>    // clock_gettime, for the plain timing loop
 
 #include <string>
 #include <vector>
 
 #include <allegro.h>  // BITMAP, clear_bitmap
 
-#include "app/demo.h"            // draw_frame, a pass's drawing
-#include "draw/skin_draw.h"      // draw_skin, timed alone
-#include "draw/status.h"         // draw_status, timed alone
-#include "draw/view.h"           // back_buffer, draw_bones, the view
-#include "live/live_state.h"     // live_heat_weights, live_ddm_pane
-#include "live/options.h"        // LIVE_MIN_W
-#include "figure/figure_file.h"  // load_figure, of the eel and the shipped figures' meshes
-#include "live/viewer.h"         // init_viewer, draw_live_frame, live_pane_bitmap
-#include "figure/pose.h"         // current_outline
-#include "mesh/mesh.h"           // build_mesh
-#include "mesh/mesh_fill.h"      // mesh_fill, draw_mesh_fill, fill_pixel, the checker's texture
-#include "mesh/triangle_fill.h"  // fill_triangle, against the library's polygon3d_f
-#include "weights/weight_fill.h" // weights_shown, draw_weight_fill
-#include "model/bones.h"         // selected_bone, joint_side
-#include "model/rotate.h"        // rotate_bone
-#include "platform/i_system.h"   // I_TICKS_PER_SECOND
-#include "support/demo_state.h"  // reset_demo_state
+#include "app/demo.h"             // draw_frame, a pass's drawing
+#include "draw/skin_draw.h"       // draw_skin, timed alone
+#include "draw/status.h"          // draw_status, timed alone
+#include "draw/view.h"            // back_buffer, draw_bones, the view
+#include "live/live_state.h"      // live_heat_weights, live_ddm_pane
+#include "live/options.h"         // LIVE_MIN_W
+#include "figure/figure_file.h"   // load_figure, of the eel and the shipped figures' meshes
+#include "live/viewer.h"          // init_viewer, draw_live_frame, live_pane_bitmap
+#include "figure/pose.h"          // current_outline
+#include "mesh/mesh.h"            // build_mesh
+#include "mesh/mesh_fill.h"       // mesh_fill, draw_mesh_fill, fill_pixel, the checker's texture
+#include "mesh/triangle_fill.h"   // fill_triangle, against the library's polygon3d_f
+#include "weights/weight_fill.h"  // weights_shown, draw_weight_fill
+#include "model/bones.h"          // selected_bone, joint_side
+#include "model/rotate.h"         // rotate_bone
+#include "platform/i_system.h"    // I_TICKS_PER_SECOND
+#include "support/demo_state.h"   // reset_demo_state
 
 #ifdef HAVE_GOOGLE_BENCHMARK
 #include <benchmark/benchmark.h>
@@ -76,9 +76,9 @@
 namespace {
 
 const double TICK_US = 1e6 / I_TICKS_PER_SECOND;
-const float ZOOM_SCALE = 30000;      // pixels per model unit in the zoomed case
-const double ZOOM_COST_LIMIT = 20;   // most a zoomed pass may cost, in normal passes
-const double EEL_SHARE_LIMIT = 10;   // most the eel's viewer pass may take, in % of the tick
+const float ZOOM_SCALE = 30000;         // pixels per model unit in the zoomed case
+const double ZOOM_COST_LIMIT = 20;      // most a zoomed pass may cost, in normal passes
+const double EEL_SHARE_LIMIT = 10;      // most the eel's viewer pass may take, in % of the tick
 const double EEL_FILL_SHARE_LIMIT = 8;  // the same with the checker fill, or with the weights shown
 
 struct Size {
@@ -357,8 +357,8 @@ bool run_copy(long, BITMAP *target)
 struct Case {
     const char *name;
     bool (*run)(long, BITMAP *);
-    bool zoomed;  // the view at ZOOM_SCALE about the pivot joint
-    bool live;    // the viewer's start-up first (init_viewer); sizes from LIVE_MIN_W
+    bool zoomed;         // the view at ZOOM_SCALE about the pivot joint
+    bool live;           // the viewer's start-up first (init_viewer); sizes from LIVE_MIN_W
     const char *figure;  // the viewer's shipped figure, at the largest size only; null: the demo's
 };
 const Case cases[] = {
@@ -376,10 +376,10 @@ const Case cases[] = {
     {"live_pass_distortion", run_live_pass_distortion, false, true, nullptr},
     {"live_pass_eel", run_live_pass, false, true, "eel"},
     {"live_pass_eel_checker", run_live_pass_checker, false, true, "eel"},
-    {"live_pass_eel_heat_ddm", run_live_pass_heat_ddm, false, true, "eel"},  // W and D on
+    {"live_pass_eel_heat_ddm", run_live_pass_heat_ddm, false, true, "eel"},                  // W and D on
     {"live_pass_eel_heat_ddm_weights", run_live_pass_heat_ddm_weights, false, true, "eel"},  // W, D and H
-    {"live_fills_eel_checker", run_fills_checker, false, true, "eel"},      // the checker fill alone
-    {"live_fills_eel_weights", run_fills_weights, false, true, "eel"},      // the heat weights' fill alone
+    {"live_fills_eel_checker", run_fills_checker, false, true, "eel"},     // the checker fill alone
+    {"live_fills_eel_weights", run_fills_weights, false, true, "eel"},     // the heat weights' fill alone
     {"triangles_eel_checker", run_triangles_checker, false, true, "eel"},  // its triangles by our filler
     {"triangles_eel_checker_library", run_triangles_checker_library, false, true, "eel"},  // by the library's
     {"triangles_eel_weights", run_triangles_weights, false, true, "eel"},
@@ -476,9 +476,8 @@ void print_zoom_figure()
         if (!(pass_cpu[i][0] > 0 && pass_cpu[i][1] > 0))
             continue;
         double ratio = pass_cpu[i][1] / pass_cpu[i][0];
-        printf("zoom %g, %dx%d: a zoomed pass costs %.2f normal passes (at most %g): %s\n",
-               (double)ZOOM_SCALE, sizes[i].w, sizes[i].h, ratio, ZOOM_COST_LIMIT,
-               ratio <= ZOOM_COST_LIMIT ? "ok" : "TOO SLOW");
+        printf("zoom %g, %dx%d: a zoomed pass costs %.2f normal passes (at most %g): %s\n", (double)ZOOM_SCALE,
+               sizes[i].w, sizes[i].h, ratio, ZOOM_COST_LIMIT, ratio <= ZOOM_COST_LIMIT ? "ok" : "TOO SLOW");
     }
 }
 
@@ -501,12 +500,11 @@ static void bench_case(benchmark::State &state, const Case *c, Size size)
 
 // A plain table: time per iteration and its share of one tick.
 class TickShareReporter : public benchmark::BenchmarkReporter {
-public:
+  public:
     bool ReportContext(const Context &context) override
     {
         PrintBasicContext(&GetErrorStream(), context);
-        printf("%-28s %12s %12s %12s %10s\n", "case", "wall us", "CPU us", "iterations",
-               "tick%");
+        printf("%-28s %12s %12s %12s %10s\n", "case", "wall us", "CPU us", "iterations", "tick%");
         return true;
     }
 
@@ -526,8 +524,8 @@ public:
             double to_us = 1e6 / benchmark::GetTimeUnitMultiplier(run.time_unit);
             double wall = run.GetAdjustedRealTime() * to_us;
             double cpu = run.GetAdjustedCPUTime() * to_us;
-            printf("%-28s %12.2f %12.2f %12lld %9.3f%%\n", name.c_str(), wall, cpu,
-                   (long long)run.iterations, 100.0 * cpu / TICK_US);
+            printf("%-28s %12.2f %12.2f %12lld %9.3f%%\n", name.c_str(), wall, cpu, (long long)run.iterations,
+                   100.0 * cpu / TICK_US);
             note_run(name, cpu);
         }
         fflush(stdout);
@@ -540,7 +538,7 @@ public:
         fflush(stdout);
     }
 
-private:
+  private:
     // A plain run ("pass/320x200") or the median of repetitions counts.
     static void note_run(const std::string &name, double cpu)
     {
@@ -568,19 +566,17 @@ int main(int argc, char **argv)
                 continue;
             char name[64];
             snprintf(name, sizeof name, "%s/%dx%d", c.name, size.w, size.h);
-            benchmark::RegisterBenchmark(name, bench_case, &c, size)
-                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(name, bench_case, &c, size)->Unit(benchmark::kMicrosecond);
         }
     for (const char *name : shipped_figures) {
         Outline outline = shipped_outline(name);
-        benchmark::RegisterBenchmark((std::string("mesh_build/") + name).c_str(),
-                                     [outline](benchmark::State &state) {
-                                         for (auto _ : state) {
-                                             Mesh mesh = build_mesh(outline);
-                                             benchmark::DoNotOptimize(mesh.triangles.data());
-                                         }
-                                     })
-            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("mesh_build/") + name).c_str(), [outline](
+                                                                                      benchmark::State &state) {
+            for (auto _ : state) {
+                Mesh mesh = build_mesh(outline);
+                benchmark::DoNotOptimize(mesh.triangles.data());
+            }
+        })->Unit(benchmark::kMicrosecond);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -40,23 +40,23 @@
  *                                    calls seen so far
  */
 #define _GNU_SOURCE
-#include <allegro.h>  /* the functions watched, screen, retrace_count */
-#include <X11/Xlib.h> /* Display, XPending */
-#include <dlfcn.h>    /* dlsym(RTLD_NEXT), to reach the library's own functions */
-#include <fcntl.h>    /* open */
-#include <stdio.h>    /* snprintf, sscanf */
-#include <stdlib.h>   /* getenv, strtol, abort */
+#include <allegro.h>     /* the functions watched, screen, retrace_count */
+#include <X11/Xlib.h>    /* Display, XPending */
+#include <dlfcn.h>       /* dlsym(RTLD_NEXT), to reach the library's own functions */
+#include <fcntl.h>       /* open */
+#include <stdio.h>       /* snprintf, sscanf */
+#include <stdlib.h>      /* getenv, strtol, abort */
 #include <sys/syscall.h> /* SYS_gettid, to tell the main thread */
-#include <time.h>     /* clock_gettime */
-#include <unistd.h>   /* write, getpid */
+#include <time.h>        /* clock_gettime */
+#include <unistd.h>      /* write, getpid */
 
-#include "draw/status.h"  /* STATUS_COUNT_X, STATUS_COUNT_Y */
+#include "draw/status.h" /* STATUS_COUNT_X, STATUS_COUNT_Y */
 
 enum {
-    MAX_PENDING = 4096,  /* frames held between two writes: ~58 s at 70 fps */
+    MAX_PENDING = 4096, /* frames held between two writes: ~58 s at 70 fps */
 };
 
-#define FLUSH_EVERY 0.25  /* seconds between writes */
+#define FLUSH_EVERY 0.25 /* seconds between writes */
 
 typedef struct {
     double t;
@@ -77,8 +77,8 @@ static int out_fd = -1;
 static Frame pending[MAX_PENDING];
 static int pending_count;
 static double last_flush;
-static int in_pass;      /* nonzero once the first pass has started */
-static Frame current;    /* the pass under way */
+static int in_pass;            /* nonzero once the first pass has started */
+static Frame current;          /* the pass under way */
 static int shown_updates = -1; /* the update count drawn last */
 static int passes_by_pending;  /* nonzero once the main thread has called XPending */
 static unsigned long pass_count, blit_calls, textout_calls, vsync_calls;
@@ -115,12 +115,12 @@ static void flush_frames(void)
     char line[128];
     for (int i = 0; i < pending_count; i++) {
         const Frame *f = &pending[i];
-        put(line, snprintf(line, sizeof line, "F %.6f %d %d %d %ld\n",
-                           f->t, f->updates, f->retrace, f->rects, f->pixels));
+        put(line, snprintf(line, sizeof line, "F %.6f %d %d %d %ld\n", f->t, f->updates, f->retrace, f->rects,
+                           f->pixels));
     }
     pending_count = 0;
-    put(line, snprintf(line, sizeof line, "C %lu %lu %lu %lu\n",
-                       pass_count, blit_calls, textout_calls, vsync_calls));
+    put(line,
+        snprintf(line, sizeof line, "C %lu %lu %lu %lu\n", pass_count, blit_calls, textout_calls, vsync_calls));
 }
 
 /* Opens the output file as the program loads. */
@@ -180,15 +180,14 @@ void clear_bitmap(BITMAP *bitmap)
     if (!real_clear)
         real_clear = (clear_fn)real("clear_bitmap");
     /* The mode dialog and the help screen clear the screen itself. */
-    if (!passes_by_pending && screen && bitmap != screen && is_memory_bitmap(bitmap) &&
-        bitmap->w == screen->w && bitmap->h == screen->h)
+    if (!passes_by_pending && screen && bitmap != screen && is_memory_bitmap(bitmap) && bitmap->w == screen->w &&
+        bitmap->h == screen->h)
         start_pass();
     real_clear(bitmap);
 }
 
 /* A blit to the screen adds to what the pass sent. */
-void blit(BITMAP *source, BITMAP *dest, int source_x, int source_y,
-          int dest_x, int dest_y, int width, int height)
+void blit(BITMAP *source, BITMAP *dest, int source_x, int source_y, int dest_x, int dest_y, int width, int height)
 {
     static blit_fn real_blit;
     if (!real_blit)

@@ -8,12 +8,12 @@
  * else: no display, no library. Ends after SECONDS (default: never) or on
  * SIGTERM and prints "wakeups <n> seconds <s>".
  */
-#include <signal.h>   /* SIGTERM ends it */
-#include <stdio.h>    /* the count printed */
-#include <stdlib.h>   /* atof */
-#include <time.h>     /* clock_nanosleep, the fixed schedule */
+#include <signal.h> /* SIGTERM ends it */
+#include <stdio.h>  /* the count printed */
+#include <stdlib.h> /* atof */
+#include <time.h>   /* clock_nanosleep, the fixed schedule */
 
-#include "platform/i_system.h"  /* I_TICKS_PER_SECOND: the floor keeps the demo's pace */
+#include "platform/i_system.h" /* I_TICKS_PER_SECOND: the floor keeps the demo's pace */
 
 enum { WAKEUPS_PER_SECOND = I_TICKS_PER_SECOND };
 

@@ -12,17 +12,17 @@
  * fall at every point of the demo's 70 Hz tick). Prints one line per press,
  * "latency <seconds>", or "timeout" when the box has not changed after 2 s.
  */
-#include <X11/Xlib.h>              /* XGetImage, the window's pixels */
-#include <X11/Xutil.h>             /* XGetPixel, XDestroyImage */
-#include <X11/extensions/XTest.h>  /* XTestFakeKeyEvent */
-#include <stdio.h>                 /* one line per press */
-#include <stdlib.h>                /* strtoul, atoi, malloc, rand */
-#include <string.h>                /* memcmp of two readings */
-#include <time.h>                  /* clock_gettime, nanosleep */
+#include <X11/Xlib.h>             /* XGetImage, the window's pixels */
+#include <X11/Xutil.h>            /* XGetPixel, XDestroyImage */
+#include <X11/extensions/XTest.h> /* XTestFakeKeyEvent */
+#include <stdio.h>                /* one line per press */
+#include <stdlib.h>               /* strtoul, atoi, malloc, rand */
+#include <string.h>               /* memcmp of two readings */
+#include <time.h>                 /* clock_gettime, nanosleep */
 
-#define POLL_GAP 0.0002    /* seconds between two reads of the box */
-#define GIVE_UP 2.0        /* seconds after which a press counts as lost */
-#define HOLD_AFTER 0.05    /* seconds the key stays down once seen */
+#define POLL_GAP 0.0002 /* seconds between two reads of the box */
+#define GIVE_UP 2.0     /* seconds after which a press counts as lost */
+#define HOLD_AFTER 0.05 /* seconds the key stays down once seen */
 
 /* CLOCK_MONOTONIC seconds. */
 static double now(void)
@@ -42,8 +42,7 @@ static void pause_for(double seconds)
 }
 
 /* The box's pixels, into a buffer of w * h words. */
-static void read_box(Display *display, Window window, int x, int y, int w, int h,
-                     unsigned long *pixels)
+static void read_box(Display *display, Window window, int x, int y, int w, int h, unsigned long *pixels)
 {
     XImage *image = XGetImage(display, window, x, y, (unsigned)w, (unsigned)h, AllPlanes, ZPixmap);
     if (!image) {

@@ -9,14 +9,14 @@
 //
 //   live_pass [PASSES]     prints "median_us p95_us passes"
 
-#include <stdio.h>               // printf
-#include <stdlib.h>              // atoi
-#include <time.h>                // clock_gettime
+#include <stdio.h>   // printf
+#include <stdlib.h>  // atoi
+#include <time.h>    // clock_gettime
 
-#include <algorithm>             // std::sort
-#include <vector>                // std::vector
+#include <algorithm>  // std::sort
+#include <vector>     // std::vector
 
-#include <allegro.h>             // create_bitmap, clear_bitmap, KEY_PGDN
+#include <allegro.h>  // create_bitmap, clear_bitmap, KEY_PGDN
 
 #include "draw/view.h"           // back_buffer
 #include "live/options.h"        // LIVE_DEFAULT_W, LIVE_DEFAULT_H

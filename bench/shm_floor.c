@@ -10,18 +10,18 @@
  * Nothing is drawn: the image stays white. Ends after SECONDS (default:
  * never) or on SIGTERM and prints "frames <n> seconds <s>".
  */
-#include <X11/Xlib.h>              /* the window */
-#include <X11/Xutil.h>             /* XImage */
-#include <X11/extensions/XShm.h>   /* XShmCreateImage, XShmPutImage */
-#include <signal.h>                /* SIGTERM ends it */
-#include <stdio.h>                 /* the count printed */
-#include <stdlib.h>                /* atoi, atof */
-#include <string.h>                /* memset: the white image */
-#include <sys/ipc.h>               /* IPC_PRIVATE */
-#include <sys/shm.h>               /* the shared segment */
-#include <time.h>                  /* clock_nanosleep, the fixed schedule */
+#include <X11/Xlib.h>            /* the window */
+#include <X11/Xutil.h>           /* XImage */
+#include <X11/extensions/XShm.h> /* XShmCreateImage, XShmPutImage */
+#include <signal.h>              /* SIGTERM ends it */
+#include <stdio.h>               /* the count printed */
+#include <stdlib.h>              /* atoi, atof */
+#include <string.h>              /* memset: the white image */
+#include <sys/ipc.h>             /* IPC_PRIVATE */
+#include <sys/shm.h>             /* the shared segment */
+#include <time.h>                /* clock_nanosleep, the fixed schedule */
 
-#include "platform/i_system.h"  /* I_TICKS_PER_SECOND: the floor keeps the demo's pace */
+#include "platform/i_system.h" /* I_TICKS_PER_SECOND: the floor keeps the demo's pace */
 
 enum { FRAMES_PER_SECOND = I_TICKS_PER_SECOND };
 
@@ -69,16 +69,15 @@ int main(int argc, char **argv)
     int screen = DefaultScreen(display);
     Visual *visual = DefaultVisual(display, screen);
     int depth = DefaultDepth(display, screen);
-    Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0,
-                                        (unsigned)width, (unsigned)height, 0, 0,
-                                        WhitePixel(display, screen));
+    Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, (unsigned)width,
+                                        (unsigned)height, 0, 0, WhitePixel(display, screen));
     XStoreName(display, window, "shm_floor");
     XMapWindow(display, window);
     GC gc = XCreateGC(display, window, 0, NULL);
 
     XShmSegmentInfo segment;
-    XImage *image = XShmCreateImage(display, visual, (unsigned)depth, ZPixmap, NULL, &segment,
-                                    (unsigned)width, (unsigned)height);
+    XImage *image = XShmCreateImage(display, visual, (unsigned)depth, ZPixmap, NULL, &segment, (unsigned)width,
+                                    (unsigned)height);
     if (!image || image->bits_per_pixel != 32) {
         fprintf(stderr, "shm_floor: no 32-bit shared image (depth %d)\n", depth);
         return 1;
@@ -94,7 +93,7 @@ int main(int argc, char **argv)
         return 1;
     }
     XSync(display, False);
-    shmctl(segment.shmid, IPC_RMID, NULL);  /* gone once both sides detach */
+    shmctl(segment.shmid, IPC_RMID, NULL); /* gone once both sides detach */
     memset(image->data, 0xff, bytes);
 
     struct timespec start, next;
@@ -103,8 +102,7 @@ int main(int argc, char **argv)
     long frames = 0;
     signal(SIGTERM, on_term);
     while (!stop_asked && (seconds <= 0 || seconds_since(&start) < seconds)) {
-        XShmPutImage(display, window, gc, image, 0, 0, 0, 0, (unsigned)width, (unsigned)height,
-                     False);
+        XShmPutImage(display, window, gc, image, 0, 0, 0, 0, (unsigned)width, (unsigned)height, False);
         XSync(display, False);
         frames++;
         next.tv_nsec += 1000000000L / FRAMES_PER_SECOND;

@@ -28,30 +28,30 @@
 //
 //   weights_cost [FIGURE.json ...]
 
-#include <stdio.h>   // printf
-#include <time.h>    // clock_gettime
+#include <stdio.h>  // printf
+#include <time.h>   // clock_gettime
 
 #include <algorithm>  // std::sort
 #include <string>
 #include <vector>
 
-#include "compare/poses.h"       // build_pose_sets, start_figure
-#include "figure/figure_file.h"  // load_figure
-#include "compare/sheet.h"       // pick_sheet_poses, sheet_label
+#include "compare/poses.h"        // build_pose_sets, start_figure
+#include "figure/figure_file.h"   // load_figure
+#include "compare/sheet.h"        // pick_sheet_poses, sheet_label
 #include "skinning/skinning.h"    // bind_skin, move_between, blend_linear, Influence
-#include "mesh/mesh.h"           // mesh_strains, measure_strains
-#include "support/demo_figure.h" // start_demo_figure
-#include "support/demo_state.h"  // reset_demo_state
-#include "weights/bbw.h"         // bbw_weights
-#include "weights/ddm.h"         // bind_ddm, place_ddm, DDM_DEFAULTS
-#include "weights/heat.h"        // bone_heat_weights, bone_segments_of
+#include "mesh/mesh.h"            // mesh_strains, measure_strains
+#include "support/demo_figure.h"  // start_demo_figure
+#include "support/demo_state.h"   // reset_demo_state
+#include "weights/bbw.h"          // bbw_weights
+#include "weights/ddm.h"          // bind_ddm, place_ddm, DDM_DEFAULTS
+#include "weights/heat.h"         // bone_heat_weights, bone_segments_of
 
 namespace {
 
 const int RUNS = 21;
 const double LAMBDAS[] = {0.1, 0.5, 1, 2};
 const int STEPS[] = {1, 4, 8, 20};
-const int FIRST_SWEPT_ROW = 2;   // the sheet's rows from the 90-degree bend on
+const int FIRST_SWEPT_ROW = 2;  // the sheet's rows from the 90-degree bend on
 
 double cpu_seconds(void)
 {
@@ -114,9 +114,11 @@ void time_figure_files(int count, char **files)
 {
     if (count == 0)
         return;
-    printf("\nEach figure file's mesh, median CPU time of %d runs:\n\n"
-           "| figure | vertices | triangles | bones | heat_weights | bbw_weights (bbw mesh, solves) | ddm_bind |\n"
-           "|---|---|---|---|---|---|---|\n", RUNS);
+    printf(
+        "\nEach figure file's mesh, median CPU time of %d runs:\n\n"
+        "| figure | vertices | triangles | bones | heat_weights | bbw_weights (bbw mesh, solves) | ddm_bind |\n"
+        "|---|---|---|---|---|---|---|\n",
+        RUNS);
     for (int f = 0; f < count; f++) {
         FigureData data;
         std::string problem;
@@ -195,7 +197,8 @@ int main(int argc, char **argv)
     printf("| ddm_place, one pose | %.1f us (%.2f x lbs_place) |\n", ddm_us, ddm_us / lbs_us);
     std::vector<PlacedPoint> ideal_points;
     ArapRun run;
-    double arap_us = median_us([&] { place_ideal(*sheet[FIRST_SWEPT_ROW + 1], bind, &ideal_points, &placed, &run); });
+    double arap_us = median_us(
+        [&] { place_ideal(*sheet[FIRST_SWEPT_ROW + 1], bind, &ideal_points, &placed, &run); });
     printf("| arap_place, one pose (%d iterations) | %.1f us (%.2f x lbs_place) |\n", run.iterations, arap_us,
            arap_us / lbs_us);
 

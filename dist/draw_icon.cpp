@@ -15,25 +15,25 @@
 // Includes
 // ---------------------------------------------------------------------------
 
-#include <errno.h>               // errno, for install_allegro
-#include <stdio.h>               // fprintf
-#include <stdlib.h>              // atoi, atexit
-#include <allegro.h>             // memory bitmaps, the palette, makeacol32
-#include <loadpng.h>             // save_png
+#include <errno.h>    // errno, for install_allegro
+#include <stdio.h>    // fprintf
+#include <stdlib.h>   // atoi, atexit
+#include <allegro.h>  // memory bitmaps, the palette, makeacol32
+#include <loadpng.h>  // save_png
 
-#include "draw/skin_draw.h"      // draw_skin, show_ribs
-#include "draw/view.h"           // back_buffer, draw_bones, the view, COLOUR_WHITE
-#include "model/bones.h"         // init_bones, bone_table
-#include "model/rotate.h"        // turn_joint
-#include "model/skin.h"          // init_skin, skin_table
-#include "platform/i_system.h"   // i_set_desktop_palette
+#include "draw/skin_draw.h"     // draw_skin, show_ribs
+#include "draw/view.h"          // back_buffer, draw_bones, the view, COLOUR_WHITE
+#include "model/bones.h"        // init_bones, bone_table
+#include "model/rotate.h"       // turn_joint
+#include "model/skin.h"         // init_skin, skin_table
+#include "platform/i_system.h"  // i_set_desktop_palette
 
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
 
 enum {
-    OVERSAMPLE = 4,   // drawn pixels per icon pixel, each way
+    OVERSAMPLE = 4,  // drawn pixels per icon pixel, each way
     MIN_SIZE = 16,
     MAX_SIZE = 512,
 };
@@ -62,10 +62,14 @@ struct ModelBox {
 // Widens the box to take in one model point.
 static void take_in(ModelBox *box, double x, double y)
 {
-    if (x < box->left) box->left = x;
-    if (x > box->right) box->right = x;
-    if (y < box->top) box->top = y;
-    if (y > box->bottom) box->bottom = y;
+    if (x < box->left)
+        box->left = x;
+    if (x > box->right)
+        box->right = x;
+    if (y < box->top)
+        box->top = y;
+    if (y > box->bottom)
+        box->bottom = y;
 }
 
 // The box around every joint and every axis and skin point of the figure.

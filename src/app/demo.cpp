@@ -6,22 +6,22 @@
 
 #include "app/demo.h"
 
-#include <stdio.h>                // printf, snprintf
-#include <stdlib.h>               // exit, srandom
-#include <allegro.h>              // set-up, modes, bitmaps, retrace_count
+#include <stdio.h>    // printf, snprintf
+#include <stdlib.h>   // exit, srandom
+#include <allegro.h>  // set-up, modes, bitmaps, retrace_count
 
-#include "control/autopilot.h"    // auto_step
-#include "control/keyboard.h"     // handle_input, init_display_flags, auto_control
-#include "draw/frame_state.h"     // frame_state_changed, start_frame, finish_frame, forget_shown_frame
-#include "draw/skin_draw.h"       // draw_skin
-#include "draw/status.h"          // draw_status
-#include "draw/view.h"            // back_buffer, draw_bones, init_view, show_bones
-#include "model/bones.h"          // init_bones
-#include "model/skin.h"           // init_skin
-#include "platform/i_exit.h"      // i_end_if_signalled
-#include "platform/i_input.h"     // i_start_library, i_fail_start, i_room_for
-#include "platform/i_system.h"    // the VGA stand-in, palette, timer, keys, SCAN_ESC, I_NO_DISPLAY_TEXT
-#include "platform/i_video.h"     // i_show_drawn_frame, i_wait_next_frame
+#include "control/autopilot.h"  // auto_step
+#include "control/keyboard.h"   // handle_input, init_display_flags, auto_control
+#include "draw/frame_state.h"   // frame_state_changed, start_frame, finish_frame, forget_shown_frame
+#include "draw/skin_draw.h"     // draw_skin
+#include "draw/status.h"        // draw_status
+#include "draw/view.h"          // back_buffer, draw_bones, init_view, show_bones
+#include "model/bones.h"        // init_bones
+#include "model/skin.h"         // init_skin
+#include "platform/i_exit.h"    // i_end_if_signalled
+#include "platform/i_input.h"   // i_start_library, i_fail_start, i_room_for
+#include "platform/i_system.h"  // the VGA stand-in, palette, timer, keys, SCAN_ESC, I_NO_DISPLAY_TEXT
+#include "platform/i_video.h"   // i_show_drawn_frame, i_wait_next_frame
 
 // ---------------------------------------------------------------------------
 // Constants

@@ -4,12 +4,12 @@
 // Includes
 // ---------------------------------------------------------------------------
 
-#include <allegro.h>        // retrace_count, END_OF_MAIN
+#include <allegro.h>  // retrace_count, END_OF_MAIN
 
-#include "app/demo.h"       // setup_display, run_pass, last_tick
-#include "draw/intro.h"     // show_intro
-#include "platform/i_exit.h" // i_catch_signals, i_exit_status
-#include "platform/i_latch.h" // i_drop_key_presses
+#include "app/demo.h"          // setup_display, run_pass, last_tick
+#include "draw/intro.h"        // show_intro
+#include "platform/i_exit.h"   // i_catch_signals, i_exit_status
+#include "platform/i_latch.h"  // i_drop_key_presses
 
 // ---------------------------------------------------------------------------
 // Functions

@@ -6,19 +6,19 @@
 
 #include "compare/poses.h"
 
-#include <math.h>                 // fabs
-#include <stdlib.h>               // srandom
-#include <string.h>               // strcmp
+#include <math.h>    // fabs
+#include <stdlib.h>  // srandom
+#include <string.h>  // strcmp
 
-#include "control/autopilot.h"    // auto_step_chain
-#include "model/rotate.h"         // rotate_bone, turn_joint
-#include "model/skin.h"           // joint_bend
+#include "control/autopilot.h"  // auto_step_chain
+#include "model/rotate.h"       // rotate_bone, turn_joint
+#include "model/skin.h"         // joint_bend
 
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
 
-static const double DEGREES_PER_UNIT = 360.0 / 256;  // the library's angle unit
+static const double DEGREES_PER_UNIT = 360.0 / 256;   // the library's angle unit
 static const char STRESS_SET[] = "stress";            // the set past the joint limit
 static const char CURL_STRESS_SET[] = "curl-stress";  // the curl past the joint limit
 

@@ -13,23 +13,23 @@
 #ifndef POSES_H
 #define POSES_H
 
-#include <vector>                // std::vector
+#include <vector>  // std::vector
 
-#include "figure/figure.h"       // Figure
-#include "figure/pose.h"         // Pose, SWEEP_STEP
+#include "figure/figure.h"  // Figure
+#include "figure/pose.h"    // Pose, SWEEP_STEP
 
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
 
 enum {
-    CURL_JOINT = -2,    // Pose::joint of the curl set: every inner joint at once
+    CURL_JOINT = -2,  // Pose::joint of the curl set: every inner joint at once
     AUTO_STEPS = 20000,
     AUTO_EVERY = 20,
     AUTO_SEED = 1,
 };
 
-static const double STRESS_END_ANGLE = 10.0;    // degrees; the stress sweeps stop short of it
+static const double STRESS_END_ANGLE = 10.0;  // degrees; the stress sweeps stop short of it
 
 // ---------------------------------------------------------------------------
 // Functions

@@ -6,10 +6,10 @@
 
 #include "compare/progress.h"
 
-#include <signal.h>              // sigfillset, pthread_sigmask
-#include <stdio.h>               // fprintf, snprintf, fflush
-#include <unistd.h>              // isatty, STDERR_FILENO
-#include <system_error>          // std::system_error, when the thread cannot be made
+#include <signal.h>      // sigfillset, pthread_sigmask
+#include <stdio.h>       // fprintf, snprintf, fflush
+#include <unistd.h>      // isatty, STDERR_FILENO
+#include <system_error>  // std::system_error, when the thread cannot be made
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -23,8 +23,8 @@ static double seconds(std::chrono::steady_clock::time_point from, std::chrono::s
 
 // The clock started, and the thread too unless quiet.
 RunStatus::RunStatus(const char *program, bool quiet)
-    : done(0), program_(program), terminal_(isatty(STDERR_FILENO) != 0),
-      start_(std::chrono::steady_clock::now()), phase_start_(start_), phase_("starting")
+    : done(0), program_(program), terminal_(isatty(STDERR_FILENO) != 0), start_(std::chrono::steady_clock::now()),
+      phase_start_(start_), phase_("starting")
 {
     if (quiet)
         return;
@@ -110,7 +110,8 @@ void RunStatus::tell(void)
             shown_ = true;
         }
         changed_ = false;
-        wake_.wait_for(lock, std::chrono::duration<double>(every), [this] { return stop_ || (terminal_ && changed_); });
+        wake_.wait_for(lock, std::chrono::duration<double>(every),
+                       [this] { return stop_ || (terminal_ && changed_); });
         if (stop_)
             break;
         if (!terminal_) {

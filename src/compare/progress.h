@@ -9,19 +9,19 @@
 #ifndef PROGRESS_H
 #define PROGRESS_H
 
-#include <stddef.h>              // size_t
-#include <atomic>                // std::atomic
-#include <chrono>                // std::chrono::steady_clock
-#include <condition_variable>    // std::condition_variable
-#include <mutex>                 // std::mutex
-#include <string>                // std::string
-#include <thread>                // std::thread
+#include <stddef.h>            // size_t
+#include <atomic>              // std::atomic
+#include <chrono>              // std::chrono::steady_clock
+#include <condition_variable>  // std::condition_variable
+#include <mutex>               // std::mutex
+#include <string>              // std::string
+#include <thread>              // std::thread
 
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
 
-static const double STATUS_LOG_EVERY = 10.0;   // seconds between lines when stderr is no terminal
+static const double STATUS_LOG_EVERY = 10.0;      // seconds between lines when stderr is no terminal
 static const double STATUS_TERMINAL_EVERY = 0.2;  // seconds between rewrites of the terminal's line
 
 // ---------------------------------------------------------------------------
@@ -30,7 +30,7 @@ static const double STATUS_TERMINAL_EVERY = 0.2;  // seconds between rewrites of
 
 // The status of one run, and the thread that tells it.
 class RunStatus {
-public:
+  public:
     RunStatus(const char *program, bool quiet);
     // Starts telling, at the pace stderr calls for; quiet, or when no thread
     // can be made for it: tells nothing.
@@ -47,7 +47,7 @@ public:
 
     std::atomic<size_t> done;  // the poses of the current phase done so far
 
-private:
+  private:
     std::string line(void);
     void tell(void);
 
@@ -60,7 +60,7 @@ private:
     std::condition_variable wake_;
     bool stop_ = false;
     bool changed_ = false;  // a phase began since the line was last shown
-    bool shown_ = false;  // the terminal holds a status line
+    bool shown_ = false;    // the terminal holds a status line
     std::thread thread_;
 };
 

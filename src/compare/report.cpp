@@ -6,18 +6,18 @@
 
 #include "compare/report.h"
 
-#include <math.h>                // sqrt
-#include <stdio.h>               // snprintf
-#include <algorithm>             // std::max
-#include <exception>             // std::exception_ptr, std::rethrow_exception
-#include <mutex>                 // std::mutex
-#include <system_error>          // std::system_error, when a thread cannot be made
-#include <thread>                // std::thread
+#include <math.h>        // sqrt
+#include <stdio.h>       // snprintf
+#include <algorithm>     // std::max
+#include <exception>     // std::exception_ptr, std::rethrow_exception
+#include <mutex>         // std::mutex
+#include <system_error>  // std::system_error, when a thread cannot be made
+#include <thread>        // std::thread
 
-#include "mesh/mesh.h"            // outline_width
-#include "skinning/placement.h"   // Placement, place_and_measure
+#include "mesh/mesh.h"           // outline_width
+#include "skinning/placement.h"  // Placement, place_and_measure
 #include "compare/poses.h"       // pose_past_limit, pose_bend, CURL_JOINT
-#include "weights/arap.h"         // arap_energy
+#include "weights/arap.h"        // arap_energy
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -25,7 +25,8 @@
 
 static const char CSV_HEAD[] = "set,pose";
 static const char CSV_TAIL[] =
-    ",method,crossings,area_ratio,flipped,distortion_mean,distortion_max,conformal_max,area_min,skinning,weights,ideal_gap,ideal_energy\n";
+    ",method,crossings,area_ratio,flipped,distortion_mean,distortion_max,conformal_max,area_min,skinning,weights,"
+    "ideal_gap,ideal_energy\n";
 
 // ---------------------------------------------------------------------------
 // Records
@@ -91,7 +92,8 @@ std::vector<PoseMeasures> measure_poses(const std::vector<Pose> &poses, const Bi
                                         const std::vector<Method> &methods, const MeasureRun &run)
 {
     std::vector<PoseMeasures> measures(poses.size());
-    double width = outline_width(Outline(bind.mesh.vertices.begin(), bind.mesh.vertices.begin() + bind.mesh.outline_count));
+    double width = outline_width(
+        Outline(bind.mesh.vertices.begin(), bind.mesh.vertices.begin() + bind.mesh.outline_count));
     double floor = IDEAL_ENERGY_FLOOR * bind_area(bind);
     bool ideal = method_available(METHOD_ARAP, bind) &&
                  std::find(methods.begin(), methods.end(), METHOD_ARAP) != methods.end();
@@ -187,8 +189,9 @@ std::string poses_csv(const std::vector<Pose> &poses, const std::vector<PoseMeas
 
 // The nearest crossed pose to the start bend on one side of it: the first
 // of equals in pose order, as a stable sort would leave them.
-static const JointPose *first_crossing(const std::vector<JointPose> &turned, const std::vector<PoseMeasures> &measures,
-                                       Method method, double own, double way)
+static const JointPose *first_crossing(const std::vector<JointPose> &turned,
+                                       const std::vector<PoseMeasures> &measures, Method method, double own,
+                                       double way)
 {
     const JointPose *best = nullptr;
     for (const JointPose &p : turned) {

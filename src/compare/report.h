@@ -4,15 +4,15 @@
 #ifndef REPORT_H
 #define REPORT_H
 
-#include <stddef.h>              // size_t
-#include <atomic>                // std::atomic
-#include <functional>            // std::function
-#include <string>                // std::string
-#include <vector>                // std::vector
+#include <stddef.h>    // size_t
+#include <atomic>      // std::atomic
+#include <functional>  // std::function
+#include <string>      // std::string
+#include <vector>      // std::vector
 
-#include "figure/pose.h"         // Pose
-#include "skinning/skinning.h"    // BindPose, METHOD_COUNT
-#include "mesh/mesh.h"           // MeshMeasures
+#include "figure/pose.h"        // Pose
+#include "skinning/skinning.h"  // BindPose, METHOD_COUNT
+#include "mesh/mesh.h"          // MeshMeasures
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -29,12 +29,12 @@ static const double IDEAL_ENERGY_FLOOR = 1e-12;
 
 // One method's outline in one pose, measured.
 struct Measure {
-    int crossings;      // pairs of non-adjacent outline edges that meet
-    double area_ratio;  // outline area over the method's area in the bind pose
-    MeshMeasures mesh;  // the triangles inside (see mesh.h)
-    double ideal_gap;     // the mean distance of its mesh vertices from arap's, over the figure's width
-    double ideal_energy;  // its ARAP energy over arap's (arap_energy, each at least IDEAL_ENERGY_FLOOR)
-    bool taken = true;    // false for a method the figure has nothing for (method_available): no row
+    int crossings;             // pairs of non-adjacent outline edges that meet
+    double area_ratio;         // outline area over the method's area in the bind pose
+    MeshMeasures mesh;         // the triangles inside (see mesh.h)
+    double ideal_gap;          // the mean distance of its mesh vertices from arap's, over the figure's width
+    double ideal_energy;       // its ARAP energy over arap's (arap_energy, each at least IDEAL_ENERGY_FLOOR)
+    bool taken = true;         // false for a method the figure has nothing for (method_available): no row
     bool ideal_known = false;  // whether the two above were measured: arap was among the methods run
 };
 

@@ -6,15 +6,15 @@
 
 #include "compare/sheet.h"
 
-#include <math.h>                  // fabs
-#include <stdio.h>                 // snprintf
-#include <algorithm>               // std::min, std::max, std::copy, std::sort
+#include <math.h>     // fabs
+#include <stdio.h>    // snprintf
+#include <algorithm>  // std::min, std::max, std::copy, std::sort
 
-#include "skinning/placement.h"   // place_and_measure, fit_view, draw_placement
-#include "compare/poses.h"         // pose_angle, pose_past_limit, inner_joints, STRESS_END_ANGLE
-#include "draw/skin_draw.h"        // show_ribs
-#include "draw/view.h"             // show_bones, colours
-#include "model/skin.h"            // joint_bend
+#include "skinning/placement.h"  // place_and_measure, fit_view, draw_placement
+#include "compare/poses.h"       // pose_angle, pose_past_limit, inner_joints, STRESS_END_ANGLE
+#include "draw/skin_draw.h"      // show_ribs
+#include "draw/view.h"           // show_bones, colours
+#include "model/skin.h"          // joint_bend
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -28,9 +28,9 @@ const Method bbw_sheet_methods[KIND_SHEET_COLUMNS] = {METHOD_LBS_BBW, METHOD_DQS
 const Method dist_sheet_methods[KIND_SHEET_COLUMNS] = {METHOD_LBS_DIST, METHOD_DQS_DIST, METHOD_COR_DIST,
                                                        METHOD_DDM_DIST};
 const Method file_sheet_methods[KIND_SHEET_COLUMNS] = {METHOD_LBS_FILE, METHOD_DQS_FILE, METHOD_COR_FILE,
-                                                        METHOD_DDM_FILE};
+                                                       METHOD_DDM_FILE};
 
-static const int COLOUR_GRID = 8;      // grey lines between the cells
+static const int COLOUR_GRID = 8;  // grey lines between the cells
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -156,7 +156,8 @@ BITMAP *draw_sheet(const std::vector<const Pose *> &rows, const BindPose &bind, 
         sheet_label(*rows[r], joint, label, sizeof label);
         Placement ideal;
         place_and_measure(METHOD_ARAP, *rows[r], bind, &ideal, MESH_SKIPPED);
-        complete &= draw_cell_row(sheet, (int)r * SHEET_CELL_H, placements.data(), count, view, label, &ideal.outline);
+        complete &= draw_cell_row(sheet, (int)r * SHEET_CELL_H, placements.data(), count, view, label,
+                                  &ideal.outline);
     }
     end_sheet_drawing(saved);
     if (!complete) {

@@ -10,13 +10,13 @@
 #ifndef SHEET_H
 #define SHEET_H
 
-#include <allegro.h>             // BITMAP, PALETTE
-#include <stddef.h>              // size_t
-#include <vector>                // std::vector
+#include <allegro.h>  // BITMAP, PALETTE
+#include <stddef.h>   // size_t
+#include <vector>     // std::vector
 
 #include "compare/poses.h"       // Pose
-#include "skinning/placement.h"   // Placement, FigureView, COLOUR_CROSSING
-#include "skinning/skinning.h"    // BindPose
+#include "skinning/placement.h"  // Placement, FigureView, COLOUR_CROSSING
+#include "skinning/skinning.h"   // BindPose
 #include "mesh/mesh_fill.h"      // MeshFill
 
 // ---------------------------------------------------------------------------
@@ -37,13 +37,13 @@ enum {
 // The rows bend the joint the way positive steps turn it (clockwise on the
 // screen), against its bend in the start pose, which is also the bind pose:
 // the way in which a pose moves furthest from the bind pose for its bend.
-static const double SHEET_BEND_SIGN = -1;     // joint_bend of those poses is negative
+static const double SHEET_BEND_SIGN = -1;  // joint_bend of those poses is negative
 
 // The rows' bends that do not hang on the figure's limit, in degrees; the
 // fourth row is the joint limit's bend, the fifth the stress poses' past it.
 static const double SHEET_FIXED_BENDS[] = {0, 60, 90};
-static const double PAST_LIMIT_BEND = 150;    // the fifth row's, unless the limit is that far
-static const double PAST_LIMIT_MARGIN = 10;   // how far past the limit it is then
+static const double PAST_LIMIT_BEND = 150;   // the fifth row's, unless the limit is that far
+static const double PAST_LIMIT_MARGIN = 10;  // how far past the limit it is then
 
 // ---------------------------------------------------------------------------
 // Records

@@ -6,20 +6,20 @@
 
 #include "compare/sweep_gif.h"
 
-#include <algorithm>               // std::stable_sort
+#include <algorithm>  // std::stable_sort
 
-#include <gif_lib.h>               // EGifOpen and the rest of giflib's encoder
+#include <gif_lib.h>  // EGifOpen and the rest of giflib's encoder
 
-#include "skinning/placement.h"     // Placement, place_and_measure, fit_view
-#include "compare/sheet.h"         // SHEET_BEND_SIGN, draw_cell_row, sheet_label
-#include "draw/view.h"             // COLOUR_WHITE
-#include "model/skin.h"            // joint_bend
+#include "skinning/placement.h"  // Placement, place_and_measure, fit_view
+#include "compare/sheet.h"       // SHEET_BEND_SIGN, draw_cell_row, sheet_label
+#include "draw/view.h"           // COLOUR_WHITE
+#include "model/skin.h"          // joint_bend
 
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
 
-static const int GIF_COLOURS = 256;            // the demo's whole palette
+static const int GIF_COLOURS = 256;  // the demo's whole palette
 static const int GIF_COLOUR_BITS = 8;
 static const unsigned char LOOP_FOREVER[3] = {1, 0, 0};  // NETSCAPE2.0 sub-block 1: loop count 0
 

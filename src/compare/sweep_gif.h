@@ -9,21 +9,21 @@
 #ifndef SWEEP_GIF_H
 #define SWEEP_GIF_H
 
-#include <allegro.h>             // RGB
-#include <string>                // std::string
-#include <vector>                // std::vector
+#include <allegro.h>  // RGB
+#include <string>     // std::string
+#include <vector>     // std::vector
 
-#include "figure/pose.h"         // Pose
-#include "compare/sheet.h"       // sheet_methods, SHEET_COLUMNS
-#include "skinning/skinning.h"    // BindPose, Method
+#include "figure/pose.h"        // Pose
+#include "compare/sheet.h"      // sheet_methods, SHEET_COLUMNS
+#include "skinning/skinning.h"  // BindPose, Method
 
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
 
 enum {
-    SWEEP_GIF_POSES = 63,       // frames on the way out; the way back repeats them but the ends
-    SWEEP_GIF_DELAY = 4,        // hundredths of a second per frame: 25 frames a second
+    SWEEP_GIF_POSES = 63,  // frames on the way out; the way back repeats them but the ends
+    SWEEP_GIF_DELAY = 4,   // hundredths of a second per frame: 25 frames a second
 };
 
 // ---------------------------------------------------------------------------

@@ -6,7 +6,7 @@
 
 #include "control/autopilot.h"
 
-#include <stdlib.h>        // random
+#include <stdlib.h>  // random
 
 #include "model/rotate.h"  // rotate_bone
 

@@ -17,8 +17,8 @@
 // Constants
 // ---------------------------------------------------------------------------
 
-static const float FINE_STEP = 0.05f;    // per update, with no modifier held
-static const float COARSE_STEP = 0.5f;   // with Ctrl held
+static const float FINE_STEP = 0.05f;   // per update, with no modifier held
+static const float COARSE_STEP = 0.5f;  // with Ctrl held
 
 // ---------------------------------------------------------------------------
 // Globals

@@ -6,14 +6,14 @@
 
 #include "draw/frame_state.h"
 
-#include <stddef.h>              // offsetof
-#include <string.h>              // memcmp, memcpy, memset
+#include <stddef.h>  // offsetof
+#include <string.h>  // memcmp, memcpy, memset
 
-#include "control/keyboard.h"    // auto_control
-#include "draw/skin_draw.h"      // show_ribs
-#include "draw/view.h"           // back_buffer, view_*, show_bones, drawn_rows, COLOUR_WHITE
-#include "model/bones.h"         // first_bone, the selection
-#include "model/skin.h"          // outline_head
+#include "control/keyboard.h"  // auto_control
+#include "draw/skin_draw.h"    // show_ribs
+#include "draw/view.h"         // back_buffer, view_*, show_bones, drawn_rows, COLOUR_WHITE
+#include "model/bones.h"       // first_bone, the selection
+#include "model/skin.h"        // outline_head
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -35,7 +35,7 @@ enum {
 // take_state alone, its bytes padding included, so that two records compare
 // with memcmp over their counts.
 struct ShownState {
-    int bone_count, point_count;    // past KEPT_*: too many to keep
+    int bone_count, point_count;  // past KEPT_*: too many to keep
     const Bone *selected_bone;
     int selected_index, joint_side;
     int show_bones, show_ribs, auto_control;
@@ -49,12 +49,12 @@ struct ShownState {
 // Globals
 // ---------------------------------------------------------------------------
 
-static ShownState shown_state;      // as the last frame was drawn
-static ShownState current_state;    // filled by every call of frame_state_changed
-static int state_kept = 0;          // shown_state holds a drawn frame's state
+static ShownState shown_state;    // as the last frame was drawn
+static ShownState current_state;  // filled by every call of frame_state_changed
+static int state_kept = 0;        // shown_state holds a drawn frame's state
 
-static DrawnRows drawn[2];          // the two frames' spans
-static int last_drawn = 0;          // drawn[last_drawn]: the frame shown last
+static DrawnRows drawn[2];  // the two frames' spans
+static int last_drawn = 0;  // drawn[last_drawn]: the frame shown last
 
 // ---------------------------------------------------------------------------
 // Functions

@@ -6,7 +6,7 @@
 
 #include "draw/intro.h"
 
-#include <allegro.h>           // textout_ex, keypressed, retrace_count
+#include <allegro.h>  // textout_ex, keypressed, retrace_count
 
 #include "draw/view.h"         // colours
 #include "platform/i_video.h"  // i_wait_retrace

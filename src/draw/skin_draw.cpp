@@ -6,8 +6,8 @@
 
 #include "draw/skin_draw.h"
 
-#include "draw/view.h"    // draw_model_line, colours
-#include "model/skin.h"   // outline_head, SkinPoint
+#include "draw/view.h"   // draw_model_line, colours
+#include "model/skin.h"  // outline_head, SkinPoint
 
 // ---------------------------------------------------------------------------
 // Globals

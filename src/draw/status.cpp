@@ -6,12 +6,12 @@
 
 #include "draw/status.h"
 
-#include <stdio.h>               // sprintf
-#include <allegro.h>             // textout_ex, text_length, text_height, font
+#include <stdio.h>    // sprintf
+#include <allegro.h>  // textout_ex, text_length, text_height, font
 
-#include "control/keyboard.h"    // auto_control
-#include "draw/view.h"           // back_buffer, colours, note_drawn_box
-#include "model/bones.h"         // selection state
+#include "control/keyboard.h"  // auto_control
+#include "draw/view.h"         // back_buffer, colours, note_drawn_box
+#include "model/bones.h"       // selection state
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -56,8 +56,7 @@ static void draw_status_line(int line, const char *label, int value_x, int show_
 void draw_status(int updates)
 {
     sprintf(status_text, "%d", updates);
-    draw_status_line(STATUS_COUNT_Y / LINE_SPACING, "Vertical retraces since last update: ",
-                     STATUS_COUNT_X, 1);
+    draw_status_line(STATUS_COUNT_Y / LINE_SPACING, "Vertical retraces since last update: ", STATUS_COUNT_X, 1);
     sprintf(status_text, "%d", selected_index + 1);
     draw_status_line(1, "Selected bone: ", BONE_X, !auto_control);
     sprintf(status_text, "%d", joint_side);

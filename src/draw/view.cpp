@@ -6,8 +6,8 @@
 
 #include "draw/view.h"
 
-#include <math.h>         // fabs, hypot, isfinite
-#include <stdlib.h>       // llabs
+#include <math.h>                      // fabs, hypot, isfinite
+#include <stdlib.h>                    // llabs
 #include <allegro/internal/aintern.h>  // _drawing_mode, which putpixel follows
 
 #include "model/bones.h"  // first_bone, selected_bone
@@ -74,8 +74,7 @@ static inline void set_line_pixel(BITMAP *bitmap, unsigned char **rows, int x, i
 // length a with rise b has moved the other axis by floor((2bk + a) / (2a)),
 // which also tells where the walk first and last meets the rectangle. With
 // ends within 2^40 every product here fits in 128 bits.
-static void draw_clipped_line(BITMAP *bitmap, long long x1, long long y1, long long x2, long long y2,
-                              int colour)
+static void draw_clipped_line(BITMAP *bitmap, long long x1, long long y1, long long x2, long long y2, int colour)
 {
     long long dx = x2 - x1, dy = y2 - y1;
     int along_x = llabs(dx) >= llabs(dy);
@@ -206,10 +205,10 @@ static int cut_far_segment(const BITMAP *bitmap, double end[4])
 // Draws one model segment, safe against any view values.
 void draw_model_line(double x1, double y1, double x2, double y2, int colour)
 {
-    double end[4] = {view_x + view_scale * x1, view_y + view_scale * y1,
-                     view_x + view_scale * x2, view_y + view_scale * y2};
-    if (!(fabs(end[0]) <= PIXEL_BOUND && fabs(end[1]) <= PIXEL_BOUND &&
-          fabs(end[2]) <= PIXEL_BOUND && fabs(end[3]) <= PIXEL_BOUND) &&
+    double end[4] = {view_x + view_scale * x1, view_y + view_scale * y1, view_x + view_scale * x2,
+                     view_y + view_scale * y2};
+    if (!(fabs(end[0]) <= PIXEL_BOUND && fabs(end[1]) <= PIXEL_BOUND && fabs(end[2]) <= PIXEL_BOUND &&
+          fabs(end[3]) <= PIXEL_BOUND) &&
         !cut_far_segment(back_buffer, end))
         return;
     // Truncation toward zero, as (int) would do within the int range.

@@ -6,7 +6,7 @@
 #ifndef VIEW_H
 #define VIEW_H
 
-#include <allegro.h>           // BITMAP
+#include <allegro.h>  // BITMAP
 
 #include "platform/i_frame.h"  // DrawnRows
 
@@ -16,12 +16,12 @@
 
 // Palette indices into the 16 desktop colours repeated over 256 entries.
 enum {
-    COLOUR_WHITE = 0,     // background; the hidden phase of the help prompt
-    COLOUR_RED = 1,       // bones; status labels; help text
-    COLOUR_GREEN = 2,     // the selected bone; key names on the help screen
-    COLOUR_BLUE = 4,      // ribs
-    COLOUR_MAGENTA = 5,   // skin outline; status values; help heading
-    COLOUR_BLACK = 63,    // help title and prompt (63 mod 16 = 15, black)
+    COLOUR_WHITE = 0,    // background; the hidden phase of the help prompt
+    COLOUR_RED = 1,      // bones; status labels; help text
+    COLOUR_GREEN = 2,    // the selected bone; key names on the help screen
+    COLOUR_BLUE = 4,     // ribs
+    COLOUR_MAGENTA = 5,  // skin outline; status values; help heading
+    COLOUR_BLACK = 63,   // help title and prompt (63 mod 16 = 15, black)
 };
 
 // ---------------------------------------------------------------------------

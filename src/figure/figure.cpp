@@ -8,8 +8,8 @@
 
 #include "figure/figure.h"
 
-#include <math.h>          // sqrt, HUGE_VAL
-#include <allegro.h>       // vector_length_f, as init_bones takes lengths
+#include <math.h>     // sqrt, HUGE_VAL
+#include <allegro.h>  // vector_length_f, as init_bones takes lengths
 
 #include "model/rotate.h"  // joint_limit, JOINT_LIMIT
 

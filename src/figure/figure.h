@@ -14,13 +14,13 @@
 #ifndef FIGURE_H
 #define FIGURE_H
 
-#include <array>           // std::array
-#include <string>          // std::string
-#include <utility>         // std::pair
-#include <vector>          // std::vector
+#include <array>    // std::array
+#include <string>   // std::string
+#include <utility>  // std::pair
+#include <vector>   // std::vector
 
-#include "model/bones.h"   // Bone
-#include "model/skin.h"    // SkinPoint
+#include "model/bones.h"  // Bone
+#include "model/skin.h"   // SkinPoint
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -49,9 +49,9 @@ struct ChainJoint {
 
 // A point's place on the chain, the demo's binding of a skin point.
 struct ChainBinding {
-    int bone;        // index in the chain, from 0
-    double t;        // along the bone: 0 at its start joint, 1 at its end
-    double offset;   // along the bone's normal (dy, -dx) / length
+    int bone;       // index in the chain, from 0
+    double t;       // along the bone: 0 at its start joint, 1 at its end
+    double offset;  // along the bone's normal (dy, -dx) / length
 };
 
 // One bone's blend shares at its start and end joints (see Bone).
@@ -62,18 +62,19 @@ struct BlendShares {
 // What a figure file holds: everything build_figure needs.
 struct FigureData {
     std::string name;
-    std::vector<ChainJoint> joints;      // N + 1 for N bones
-    std::vector<BlendShares> blend;      // N
-    int limit;                           // the joint limit, as joint_limit
-    std::vector<ChainBinding> outline;   // in ring order
+    std::vector<ChainJoint> joints;     // N + 1 for N bones
+    std::vector<BlendShares> blend;     // N
+    int limit;                          // the joint limit, as joint_limit
+    std::vector<ChainBinding> outline;  // in ring order
     // A mesh of the figure's own (format 2), in place of the one build_mesh
     // makes: its first outline.size() vertices are the outline's points in
     // ring order. Empty: the figure has none.
     std::vector<ChainJoint> mesh_vertices;
-    std::vector<std::array<int, 3>> mesh_triangles;        // each of positive area, y down
-    std::vector<std::vector<std::pair<int, double>>> weights;  // per mesh vertex: (bone from 0, weight); empty: none
-    std::vector<std::array<double, 2>> uv;                 // per mesh vertex, 0 to 1 of the texture, v down
-    std::string texture;                                   // the sprite's PNG, relative to the figure file
+    std::vector<std::array<int, 3>> mesh_triangles;  // each of positive area, y down
+    std::vector<std::vector<std::pair<int, double>>>
+        weights;                            // per mesh vertex: (bone from 0, weight); empty: none
+    std::vector<std::array<double, 2>> uv;  // per mesh vertex, 0 to 1 of the texture, v down
+    std::string texture;                    // the sprite's PNG, relative to the figure file
 };
 
 // A figure ready to be placed and turned. Its records point into its own
@@ -81,8 +82,8 @@ struct FigureData {
 struct Figure {
     std::string name;
     int limit;
-    std::vector<Bone> bones;        // the chain, in order
-    std::vector<SkinPoint> skin;    // in ring order
+    std::vector<Bone> bones;      // the chain, in order
+    std::vector<SkinPoint> skin;  // in ring order
     // The figure's own mesh, weights and places on its sprite, as FigureData
     // has them (format 2); empty where it has none. The sprite itself is
     // loaded by the programs that draw it, from texture_path.

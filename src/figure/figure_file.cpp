@@ -7,27 +7,27 @@
 
 #include "figure/figure_file.h"
 
-#include <errno.h>                  // errno
-#include <math.h>                   // floor, fabs, hypot
-#include <stdio.h>                  // snprintf
-#include <stdlib.h>                 // strtof, strtod
-#include <string.h>                 // strerror, memcmp
-#include <algorithm>                // std::max, std::min
-#include <cmath>                    // std::isfinite
-#include <fstream>                  // std::ifstream
-#include <map>                      // std::map
-#include <sstream>                  // std::ostringstream
-#include <vector>                   // std::vector
+#include <errno.h>    // errno
+#include <math.h>     // floor, fabs, hypot
+#include <stdio.h>    // snprintf
+#include <stdlib.h>   // strtof, strtod
+#include <string.h>   // strerror, memcmp
+#include <algorithm>  // std::max, std::min
+#include <cmath>      // std::isfinite
+#include <fstream>    // std::ifstream
+#include <map>        // std::map
+#include <sstream>    // std::ostringstream
+#include <vector>     // std::vector
 
-#include <boost/geometry.hpp>                             // relate, difference, correct: bones against the skin
-#include <boost/geometry/geometries/linestring.hpp>       // linestring
-#include <boost/geometry/geometries/multi_linestring.hpp> // multi_linestring
-#include <boost/geometry/geometries/polygon.hpp>          // polygon
-#include <nlohmann/json.hpp>        // json, json_pointer, parse_error
+#include <boost/geometry.hpp>                              // relate, difference, correct: bones against the skin
+#include <boost/geometry/geometries/linestring.hpp>        // linestring
+#include <boost/geometry/geometries/multi_linestring.hpp>  // multi_linestring
+#include <boost/geometry/geometries/polygon.hpp>           // polygon
+#include <nlohmann/json.hpp>                               // json, json_pointer, parse_error
 
-#include "geometry/measures.h"      // outline_is_simple, find_crossings, PlanePoint
-#include "figure/pose.h"            // current_outline, bind_where_placed
-#include "model/rotate.h"           // JOINT_LIMIT
+#include "geometry/measures.h"  // outline_is_simple, find_crossings, PlanePoint
+#include "figure/pose.h"        // current_outline, bind_where_placed
+#include "model/rotate.h"       // JOINT_LIMIT
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -45,7 +45,7 @@ static const char *const BINDING_FIELDS[] = {"bone", "t", "offset"};
 
 // The parser's words for a token that starts a value, where it wanted a
 // comma or the end of an array or object.
-static const char *const VALUE_TOKENS[] = {"'['", "'{'", "string literal", "number literal",
+static const char *const VALUE_TOKENS[] = {"'['",          "'{'",           "string literal", "number literal",
                                            "true literal", "false literal", "null literal"};
 
 // ---------------------------------------------------------------------------
@@ -75,7 +75,11 @@ struct Bad {
 static size_t utf8_length(const std::string &text, size_t i, unsigned *code)
 {
     unsigned char c = (unsigned char)text[i];
-    size_t length = c < 0x80 ? 1 : c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+    size_t length = c < 0x80                 ? 1
+                    : c >= 0xc2 && c <= 0xdf ? 2
+                    : c >= 0xe0 && c <= 0xef ? 3
+                    : c >= 0xf0 && c <= 0xf4 ? 4
+                                             : 0;
     if (length == 0 || i + length > text.size())
         return 0;
     unsigned value = length == 1 ? c : c & (0xff >> (length + 1));
@@ -202,8 +206,9 @@ static ChainJoint pair_at(const json &value, const Pointer &at, const char *what
 static void check_coordinate(double value, const Pointer &at, const std::string &what)
 {
     if (!(fabs(value) <= FIGURE_MAX_COORDINATE))
-        throw Bad{at, what + number_text(value) + (what.empty() ? " is" : ",") + " out of range: coordinates lie from -" +
-                          number_text(FIGURE_MAX_COORDINATE) + " to " + number_text(FIGURE_MAX_COORDINATE)};
+        throw Bad{at, what + number_text(value) + (what.empty() ? " is" : ",") +
+                          " out of range: coordinates lie from -" + number_text(FIGURE_MAX_COORDINATE) + " to " +
+                          number_text(FIGURE_MAX_COORDINATE)};
 }
 
 // A point [x, y] within the figure's range.
@@ -240,7 +245,8 @@ static const json &required(const json &object, const Pointer &at, const char *n
 // A binding's place, as place_skin_point first puts it (before any bend),
 // within the figure's range: its point on the bone (t), then the point
 // beside it (offset).
-static void check_binding_place(const std::vector<ChainJoint> &joints, const ChainBinding &binding, const Pointer &at)
+static void check_binding_place(const std::vector<ChainJoint> &joints, const ChainBinding &binding,
+                                const Pointer &at)
 {
     const ChainJoint &a = joints[binding.bone], &b = joints[binding.bone + 1];
     double dx = (float)(b.x - a.x), dy = (float)(b.y - a.y), length = hypot(dx, dy);
@@ -266,9 +272,10 @@ static ChainBinding drawn_point(const ChainJoint &p, const Pointer &at, const st
     if (!(miss > tolerance))
         return binding;
     const Bone &bone = chain.bones[binding.bone];
-    int joint = binding.t < bone.blend_start ? binding.bone
+    int joint = binding.t < bone.blend_start     ? binding.bone
                 : binding.t > 1 - bone.blend_end ? binding.bone + 1
-                : binding.t < 0.5 ? binding.bone : binding.bone + 1;
+                : binding.t < 0.5                ? binding.bone
+                                                 : binding.bone + 1;
     char by[32];
     snprintf(by, sizeof by, "%.3g", miss);
     throw Bad{at, "the demo's rule cannot put this point where it is drawn (it misses by " + std::string(by) +
@@ -449,7 +456,8 @@ static void read_document(const json &document, FigureData *data)
             throw Bad{at, "not an array of pairs [start, end], one per bone"};
         if (blend->size() != bones)
             throw Bad{at, std::to_string(blend->size()) + (blend->size() == 1 ? " pair" : " pairs") +
-                              " of shares for " + std::to_string(bones) + " bones: give one [start, end] per bone"};
+                              " of shares for " + std::to_string(bones) +
+                              " bones: give one [start, end] per bone"};
         for (size_t i = 0; i < bones; i++) {
             ChainJoint shares = pair_at((*blend)[i], at / i, "a pair of shares [start, end]");
             double pair[2] = {shares.x, shares.y};
@@ -532,10 +540,11 @@ static void check_own_mesh(const FigureData &data)
     }
     for (const auto &edge : uses)
         if (edge.second != 2)
-            throw Bad{at / "triangles", "the edge from vertex " + std::to_string(edge.first.first + 1) + " to vertex " +
-                                            std::to_string(edge.first.second + 1) +
-                                            (edge.second == 1 ? " is on the boundary but not on the outline"
-                                                              : " is shared by " + std::to_string(edge.second) + " triangles")};
+            throw Bad{at / "triangles",
+                      "the edge from vertex " + std::to_string(edge.first.first + 1) + " to vertex " +
+                          std::to_string(edge.first.second + 1) +
+                          (edge.second == 1 ? " is on the boundary but not on the outline"
+                                            : " is shared by " + std::to_string(edge.second) + " triangles")};
 }
 
 // The texture, beside the figure file, must be a PNG that can be read.
@@ -869,11 +878,13 @@ static std::string mesh_text(const FigureData &data)
 {
     std::string text = "  \"mesh\": {\n    \"vertices\": [\n";
     for (size_t i = 0; i < data.mesh_vertices.size(); i++)
-        text += "      " + json::array({coordinate(data.mesh_vertices[i].x), coordinate(data.mesh_vertices[i].y)}).dump() +
+        text += "      " +
+                json::array({coordinate(data.mesh_vertices[i].x), coordinate(data.mesh_vertices[i].y)}).dump() +
                 (i + 1 < data.mesh_vertices.size() ? ",\n" : "\n");
     text += "    ],\n    \"triangles\": [\n";
     for (size_t i = 0; i < data.mesh_triangles.size(); i++)
-        text += "      " + json(data.mesh_triangles[i]).dump() + (i + 1 < data.mesh_triangles.size() ? ",\n" : "\n");
+        text += "      " + json(data.mesh_triangles[i]).dump() +
+                (i + 1 < data.mesh_triangles.size() ? ",\n" : "\n");
     text += "    ]\n  }";
     if (!data.weights.empty()) {
         text += ",\n  \"weights\": [\n";
@@ -888,8 +899,10 @@ static std::string mesh_text(const FigureData &data)
     if (!data.uv.empty()) {
         text += ",\n  \"uv\": [\n";
         for (size_t i = 0; i < data.uv.size(); i++)
-            text += "    " + json::array({shortest_float((float)data.uv[i][0]), shortest_float((float)data.uv[i][1])}).dump() +
-                    (i + 1 < data.uv.size() ? ",\n" : "\n");
+            text +=
+                "    " +
+                json::array({shortest_float((float)data.uv[i][0]), shortest_float((float)data.uv[i][1])}).dump() +
+                (i + 1 < data.uv.size() ? ",\n" : "\n");
         text += "  ]";
     }
     if (!data.texture.empty())

@@ -39,9 +39,9 @@
 #ifndef FIGURE_FILE_H
 #define FIGURE_FILE_H
 
-#include <string>             // std::string
+#include <string>  // std::string
 
-#include "figure/figure.h"    // FigureData
+#include "figure/figure.h"  // FigureData
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -51,15 +51,15 @@ extern const char FIGURE_FORMAT[];    // "velloran-figure 1"
 extern const char FIGURE_FORMAT_2[];  // "velloran-figure 2": format 1 and a mesh, weights and a sprite
 
 enum {
-    FIGURE_MAX_LIMIT = 179,             // a limit of 180 would refuse every closing step of a straight joint
-    FIGURE_MAX_MESH_VERTICES = 65536,   // of a mesh of the figure's own (format 2)
-    FIGURE_MAX_DEPTH = 64,              // arrays and objects one inside another; a figure needs 3
-    FIGURE_SHOWN_CHARS = 40,            // of a value an error line repeats
+    FIGURE_MAX_LIMIT = 179,            // a limit of 180 would refuse every closing step of a straight joint
+    FIGURE_MAX_MESH_VERTICES = 65536,  // of a mesh of the figure's own (format 2)
+    FIGURE_MAX_DEPTH = 64,             // arrays and objects one inside another; a figure needs 3
+    FIGURE_SHOWN_CHARS = 40,           // of a value an error line repeats
 };
 
-static const size_t FIGURE_MAX_BYTES = 16u << 20;     // 16 MiB; the 1,038-point eel takes 23 KB
-static const double FIGURE_MAX_COORDINATE = 1e6;      // model units, either way from 0
-static const double FIGURE_MIN_BONE_LENGTH = 1e-6;    // model units, as the model's float vector has it
+static const size_t FIGURE_MAX_BYTES = 16u << 20;   // 16 MiB; the 1,038-point eel takes 23 KB
+static const double FIGURE_MAX_COORDINATE = 1e6;    // model units, either way from 0
+static const double FIGURE_MIN_BONE_LENGTH = 1e-6;  // model units, as the model's float vector has it
 
 // ---------------------------------------------------------------------------
 // Functions

@@ -7,7 +7,7 @@
 
 #include "figure/pose.h"
 
-#include <math.h>          // sqrt
+#include <math.h>  // sqrt
 
 // ---------------------------------------------------------------------------
 // Globals

@@ -6,22 +6,22 @@
 #ifndef POSE_H
 #define POSE_H
 
-#include <vector>                // std::vector
+#include <vector>  // std::vector
 
-#include "figure/figure.h"       // Figure, ChainBinding, bind_to_chain
-#include "geometry/measures.h"   // Outline, PlanePoint
-#include "model/bones.h"         // Bone
-#include "model/skin.h"          // SkinPoint, place_skin_point
+#include "figure/figure.h"      // Figure, ChainBinding, bind_to_chain
+#include "geometry/measures.h"  // Outline, PlanePoint
+#include "model/bones.h"        // Bone
+#include "model/skin.h"         // SkinPoint, place_skin_point
 
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
 
-static const float SWEEP_STEP = 1.0f;           // library units, 256 to a turn: one key press's turn
+static const float SWEEP_STEP = 1.0f;  // library units, 256 to a turn: one key press's turn
 
 // Binding a point where the demo's rule puts it back (bind_where_placed).
 static const int PLACED_BIND_STEPS = 8;
-static const double PLACED_BIND_DELTA = 1e-3;   // the step in t and offset of the differences
+static const double PLACED_BIND_DELTA = 1e-3;  // the step in t and offset of the differences
 // How far, as a share of the figure's length and the point's distance from
 // 0, the demo's rule may put an [x, y] point from where it is drawn: float's
 // rounding, many times over, but far below a fold's miss.
@@ -43,10 +43,10 @@ struct PosedPoint {
 // figure they were taken from, so the copy is only meaningful put back there
 // (restore_pose).
 struct Pose {
-    const char *set;    // "sweep", "stress" or "auto"
-    int index;          // place within its set, from 0
-    int joint;          // inner joint the sweep turns (the end joint of that bone); -1 for the start pose and the auto set
-    float step;         // the sweep's step, +-SWEEP_STEP; 0 for the start pose and the auto set
+    const char *set;  // "sweep", "stress" or "auto"
+    int index;        // place within its set, from 0
+    int joint;  // inner joint the sweep turns (the end joint of that bone); -1 for the start pose and the auto set
+    float step;  // the sweep's step, +-SWEEP_STEP; 0 for the start pose and the auto set
     std::vector<Bone> bones;
     std::vector<PosedPoint> skin;
 };

@@ -8,22 +8,22 @@
 
 #include "files/output.h"
 
-#include <dirent.h>     // opendir, readdir: the stale temporaries
-#include <errno.h>      // errno
-#include <fcntl.h>      // open, O_* flags, AT_FDCWD, AT_EACCESS
-#include <limits.h>     // PATH_MAX, the signal handler's fixed name buffers
-#include <signal.h>     // sigaction, sigprocmask
-#include <stdio.h>      // rename, snprintf
-#include <stdlib.h>     // mkstemp
-#include <string.h>     // strerror, memcmp, strlen
-#include <sys/file.h>   // flock: a live run's mark on its temporary files
-#include <sys/mman.h>   // memfd_create: the PNG's bytes in memory
-#include <sys/stat.h>   // stat, fstat, S_ISDIR, S_ISREG, umask, fchmod, mkdir
-#include <unistd.h>     // access, faccessat, write, pread, fsync, close, unlink, _exit
+#include <dirent.h>    // opendir, readdir: the stale temporaries
+#include <errno.h>     // errno
+#include <fcntl.h>     // open, O_* flags, AT_FDCWD, AT_EACCESS
+#include <limits.h>    // PATH_MAX, the signal handler's fixed name buffers
+#include <signal.h>    // sigaction, sigprocmask
+#include <stdio.h>     // rename, snprintf
+#include <stdlib.h>    // mkstemp
+#include <string.h>    // strerror, memcmp, strlen
+#include <sys/file.h>  // flock: a live run's mark on its temporary files
+#include <sys/mman.h>  // memfd_create: the PNG's bytes in memory
+#include <sys/stat.h>  // stat, fstat, S_ISDIR, S_ISREG, umask, fchmod, mkdir
+#include <unistd.h>    // access, faccessat, write, pread, fsync, close, unlink, _exit
 
-#include <set>          // std::set: each folder synced once
+#include <set>  // std::set: each folder synced once
 
-#include <loadpng.h>    // save_png, load_memory_png
+#include <loadpng.h>  // save_png, load_memory_png
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -288,7 +288,8 @@ bool write_pending_bytes(const std::string &dir, const std::string &name, const 
     }
     if (!whole) {
         *error = "cannot write '" + file.final_name + "': " +
-                 (written ? "it did not keep all " + std::to_string(size) + " bytes" : std::string(strerror(reason)));
+                 (written ? "it did not keep all " + std::to_string(size) + " bytes"
+                          : std::string(strerror(reason)));
         std::vector<PendingFile> own = {file};
         discard_pending(&own);
         return false;
@@ -335,8 +336,8 @@ static bool png_matches(const std::string &png, BITMAP *bitmap)
     BITMAP *decoded = load_memory_png(png.data(), (int)png.size(), palette);
     if (!decoded)
         return false;
-    bool same = decoded->w == bitmap->w && decoded->h == bitmap->h &&
-                bitmap_color_depth(decoded) == 8 && bitmap_color_depth(bitmap) == 8;
+    bool same = decoded->w == bitmap->w && decoded->h == bitmap->h && bitmap_color_depth(decoded) == 8 &&
+                bitmap_color_depth(bitmap) == 8;
     for (int y = 0; same && y < bitmap->h; y++)
         same = memcmp(decoded->line[y], bitmap->line[y], (size_t)bitmap->w) == 0;
     destroy_bitmap(decoded);
@@ -361,7 +362,8 @@ bool encode_png(BITMAP *bitmap, const RGB *palette, std::string *png, std::strin
     int reason = errno;
     close(fd);
     if (!saved || !read) {
-        *error = std::string("cannot make the PNG in memory") + (saved ? std::string(": ") + strerror(reason) : "");
+        *error = std::string("cannot make the PNG in memory") +
+                 (saved ? std::string(": ") + strerror(reason) : "");
         return false;
     }
     if (!png_matches(*png, bitmap)) {

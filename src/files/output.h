@@ -17,10 +17,10 @@
 #ifndef OUTPUT_H
 #define OUTPUT_H
 
-#include <allegro.h>   // BITMAP, RGB
-#include <stddef.h>    // size_t
-#include <string>      // std::string
-#include <vector>      // std::vector
+#include <allegro.h>  // BITMAP, RGB
+#include <stddef.h>   // size_t
+#include <string>     // std::string
+#include <vector>     // std::vector
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -40,8 +40,8 @@ extern const char TEMPORARY_PREFIX[];  // ".velloran-compare-tmp."
 struct PendingFile {
     std::string temporary;
     std::string final_name;
-    int lock_fd;   // holds the temporary file's lock: this run is still alive
-    int slot;      // its place in the list the signal handler removes
+    int lock_fd;  // holds the temporary file's lock: this run is still alive
+    int slot;     // its place in the list the signal handler removes
 };
 
 // ---------------------------------------------------------------------------

@@ -6,14 +6,14 @@
 
 #include "geometry/measures.h"
 
-#include <math.h>                                      // HUGE_VAL, fabs
-#include <algorithm>                                   // std::min, std::max, std::sort, std::reverse, std::inplace_merge
-#include <cmath>                                       // std::isfinite
+#include <math.h>     // HUGE_VAL, fabs
+#include <algorithm>  // std::min, std::max, std::sort, std::reverse, std::inplace_merge
+#include <cmath>      // std::isfinite
 
-#include <boost/geometry.hpp>                          // area, intersects, intersection, is_simple
-#include <boost/geometry/geometries/linestring.hpp>    // linestring
-#include <boost/geometry/geometries/ring.hpp>          // ring
-#include <boost/geometry/geometries/segment.hpp>       // segment
+#include <boost/geometry.hpp>                        // area, intersects, intersection, is_simple
+#include <boost/geometry/geometries/linestring.hpp>  // linestring
+#include <boost/geometry/geometries/ring.hpp>        // ring
+#include <boost/geometry/geometries/segment.hpp>     // segment
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -143,7 +143,8 @@ std::vector<Crossing> find_crossings(const Outline &outline)
         if (std::isfinite(u) && std::isfinite(v) && std::isfinite(p) && std::isfinite(q))
             spans[i] = {std::min(u, v), std::max(u, v), i, std::min(p, q), std::max(p, q)};
         else
-            spans[i] = {-HUGE_VAL, HUGE_VAL, i, -HUGE_VAL, HUGE_VAL};  // open everywhere, tested against every edge
+            spans[i] = {-HUGE_VAL, HUGE_VAL, i, -HUGE_VAL,
+                        HUGE_VAL};  // open everywhere, tested against every edge
     }
     sort_by_runs(&spans);
     std::vector<EdgeSpan> open;

@@ -6,10 +6,10 @@
 #ifndef MEASURES_H
 #define MEASURES_H
 
-#include <stddef.h>                                   // size_t
-#include <vector>                                     // std::vector
+#include <stddef.h>  // size_t
+#include <vector>    // std::vector
 
-#include <boost/geometry/geometries/point_xy.hpp>     // point_xy
+#include <boost/geometry/geometries/point_xy.hpp>  // point_xy
 
 // ---------------------------------------------------------------------------
 // Records

@@ -4,7 +4,7 @@
 #ifndef RIGID_MOVE_H
 #define RIGID_MOVE_H
 
-#include "geometry/measures.h"   // PlanePoint
+#include "geometry/measures.h"  // PlanePoint
 
 // ---------------------------------------------------------------------------
 // Records

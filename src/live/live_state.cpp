@@ -6,11 +6,11 @@
 
 #include "live/live_state.h"
 
-#include <math.h>                 // hypot
-#include <stdio.h>                // snprintf
-#include <string.h>               // strcmp, memcpy
+#include <math.h>    // hypot
+#include <stdio.h>   // snprintf
+#include <string.h>  // strcmp, memcpy
 
-#include <functional>             // std::function, each pose visited
+#include <functional>  // std::function, each pose visited
 
 #include "control/autopilot.h"    // auto_step_chain
 #include "control/keyboard.h"     // handle_input, key_pressed_once, auto_control
@@ -331,11 +331,13 @@ void live_status_text(char line[LIVE_STATUS_SIZE])
     else
         snprintf(turns, sizeof turns, "turns at no joint (chain end)");
     snprintf(line, LIVE_STATUS_SIZE, "bone %d of %d  %s  angle %.1f  bend from start %+.1f  auto %s%s%s%s%s%s%s",
-             selected_index + 1, bones, turns, angle, turned,
-             auto_control ? "on" : "off", joint_limit_on ? "" : "  limit off",
-             mesh_fill == FILL_NONE || weights_shown ? "" : "  fill ",
+             selected_index + 1, bones, turns, angle, turned, auto_control ? "on" : "off",
+             joint_limit_on ? "" : "  limit off", mesh_fill == FILL_NONE || weights_shown ? "" : "  fill ",
              mesh_fill == FILL_NONE || weights_shown ? "" : fill_names[mesh_fill],
-             live_heat_weights ? "  heat weights" : live_file_weights ? "  file weights" : "", live_ddm_pane ? "  ddm" : "", weights_shown ? "  weights" : "");
+             live_heat_weights   ? "  heat weights"
+             : live_file_weights ? "  file weights"
+                                 : "",
+             live_ddm_pane ? "  ddm" : "", weights_shown ? "  weights" : "");
 }
 
 // The demo's state and the status line, each compared with what the last

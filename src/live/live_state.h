@@ -7,26 +7,26 @@
 #ifndef LIVE_STATE_H
 #define LIVE_STATE_H
 
-#include <stddef.h>            // size_t
+#include <stddef.h>  // size_t
 
-#include <functional>          // std::function
-#include <vector>              // std::vector
+#include <functional>  // std::function
+#include <vector>      // std::vector
 
-#include "skinning/placement.h" // Placement
-#include "figure/pose.h"       // Pose
-#include "skinning/skinning.h"  // METHOD_COUNT
-#include "figure/figure.h"     // Figure, FigureData
+#include "skinning/placement.h"  // Placement
+#include "figure/pose.h"         // Pose
+#include "skinning/skinning.h"   // METHOD_COUNT
+#include "figure/figure.h"       // Figure, FigureData
 
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
 
 enum {
-    LIVE_STATUS_H = 12,   // the status line: one line of the 8x8 font and some room
-    LIVE_STATUS_X = 4,    // where its text starts
+    LIVE_STATUS_H = 12,  // the status line: one line of the 8x8 font and some room
+    LIVE_STATUS_X = 4,   // where its text starts
     LIVE_STATUS_Y = 2,
     LIVE_STATUS_SIZE = 160,
-    LIVE_COLUMNS = 2,     // panes side by side
+    LIVE_COLUMNS = 2,  // panes side by side
     LIVE_ROWS = 2,
     LIVE_PANES = LIVE_COLUMNS * LIVE_ROWS,
     COLOUR_PANE_FRAME = 8,  // grey, between the panes
@@ -41,7 +41,8 @@ enum {
 extern Placement live_placements[LIVE_PANES];  // this frame's, pane by pane (live_pane_method)
 extern Figure live_figure;                     // the figure shown, made by init_live_state
 extern int live_heat_weights;  // W: the lbs, dqs and cor panes (and ddm's) with the heat weights; 0 at start
-extern int live_file_weights;  // W after the heat weights, where the figure has weights of its own: with those; 0 at start
+extern int live_file_weights;  // W after the heat weights, where the figure has weights of its own: with those; 0
+                               // at start
 extern int live_ddm_pane;      // D: ddm in the cor pane; 0 at start
 
 // ---------------------------------------------------------------------------

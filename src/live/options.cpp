@@ -6,10 +6,10 @@
 
 #include "live/options.h"
 
-#include <stdio.h>    // snprintf
-#include <string.h>   // strcmp, strncmp
+#include <stdio.h>   // snprintf
+#include <string.h>  // strcmp, strncmp
 
-#include "live/live_state.h"     // live_pane_method, its switches, LIVE_PANES
+#include "live/live_state.h"    // live_pane_method, its switches, LIVE_PANES
 #include "skinning/skinning.h"  // method_names
 
 // ---------------------------------------------------------------------------
@@ -188,6 +188,7 @@ std::string live_help_text(void)
     live_heat_weights = heat_was;
     live_ddm_pane = ddm_was;
     char size[sizeof HELP_SIZE + 32];
-    snprintf(size, sizeof size, HELP_SIZE, (int)LIVE_MIN_W, (int)LIVE_MIN_H, (int)LIVE_DEFAULT_W, (int)LIVE_DEFAULT_H);
+    snprintf(size, sizeof size, HELP_SIZE, (int)LIVE_MIN_W, (int)LIVE_MIN_H, (int)LIVE_DEFAULT_W,
+             (int)LIVE_DEFAULT_H);
     return text + size + HELP_BODY;
 }

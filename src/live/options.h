@@ -14,7 +14,7 @@
 enum {
     LIVE_DEFAULT_W = 1280,
     LIVE_DEFAULT_H = 720,
-    LIVE_MIN_W = 640,      // four panes of 320 pixels, as wide as the demo's smallest mode
+    LIVE_MIN_W = 640,  // four panes of 320 pixels, as wide as the demo's smallest mode
     LIVE_MIN_H = 480,
     LIVE_MAX_SIDE = 32767,  // the X protocol's largest coordinate; a wider window breaks its requests
 };

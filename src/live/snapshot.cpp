@@ -6,15 +6,15 @@
 
 #include "live/snapshot.h"
 
-#include <errno.h>            // errno, EEXIST
-#include <fcntl.h>            // AT_FDCWD
-#include <stdio.h>            // snprintf, renameat2, RENAME_NOREPLACE
-#include <string.h>           // strerror
-#include <unistd.h>           // link
+#include <errno.h>   // errno, EEXIST
+#include <fcntl.h>   // AT_FDCWD
+#include <stdio.h>   // snprintf, renameat2, RENAME_NOREPLACE
+#include <string.h>  // strerror
+#include <unistd.h>  // link
 
-#include <vector>             // std::vector
+#include <vector>  // std::vector
 
-#include "files/output.h"   // write_pending_png, discard_pending
+#include "files/output.h"  // write_pending_png, discard_pending
 
 // ---------------------------------------------------------------------------
 // Functions

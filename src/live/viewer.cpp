@@ -7,29 +7,29 @@
 
 #include "live/viewer.h"
 
-#include <stdio.h>                // printf, fprintf, snprintf, fflush
-#include <stdlib.h>               // exit, srandom
-#include <time.h>                 // time, the automatic control's seed
+#include <stdio.h>   // printf, fprintf, snprintf, fflush
+#include <stdlib.h>  // exit, srandom
+#include <time.h>    // time, the automatic control's seed
 
-#include <atomic>                 // the binding's end, as the main thread reads it
-#include <chrono>                 // the seconds the binding has taken, on its line
-#include <exception>              // exception_ptr: what the binding threw, thrown again on the main thread
-#include <string>                 // std::string
-#include <thread>                 // the binding's own thread
+#include <atomic>     // the binding's end, as the main thread reads it
+#include <chrono>     // the seconds the binding has taken, on its line
+#include <exception>  // exception_ptr: what the binding threw, thrown again on the main thread
+#include <string>     // std::string
+#include <thread>     // the binding's own thread
 
-#include "app/demo.h"             // start_platform, init_start_state, last_tick
-#include "skinning/placement.h"   // get_placement_palette
-#include "draw/frame_state.h"     // frame_state_changed, start_frame, finish_frame, the drawn rows
-#include "draw/view.h"            // back_buffer, view_*, colours, note_drawn_box
-#include "live/options.h"         // LIVE_PROGRAM
-#include "live/snapshot.h"        // save_snapshot
-#include "mesh/mesh_fill.h"       // fill_sprite, add_sprite_colours
-#include "mesh/sprite.h"          // load_sprite, free_sprite
-#include "platform/i_exit.h"      // i_end_if_signalled, i_end_at_once
-#include "platform/i_input.h"     // i_room_for, I_RUN_ROOM
-#include "platform/i_latch.h"     // i_take_key_presses, i_drop_key_presses
-#include "platform/i_system.h"    // i_set_window_mode, i_key_down
-#include "platform/i_video.h"     // i_show_drawn_frame, i_wait_next_frame
+#include "app/demo.h"            // start_platform, init_start_state, last_tick
+#include "skinning/placement.h"  // get_placement_palette
+#include "draw/frame_state.h"    // frame_state_changed, start_frame, finish_frame, the drawn rows
+#include "draw/view.h"           // back_buffer, view_*, colours, note_drawn_box
+#include "live/options.h"        // LIVE_PROGRAM
+#include "live/snapshot.h"       // save_snapshot
+#include "mesh/mesh_fill.h"      // fill_sprite, add_sprite_colours
+#include "mesh/sprite.h"         // load_sprite, free_sprite
+#include "platform/i_exit.h"     // i_end_if_signalled, i_end_at_once
+#include "platform/i_input.h"    // i_room_for, I_RUN_ROOM
+#include "platform/i_latch.h"    // i_take_key_presses, i_drop_key_presses
+#include "platform/i_system.h"   // i_set_window_mode, i_key_down
+#include "platform/i_video.h"    // i_show_drawn_frame, i_wait_next_frame
 
 // ---------------------------------------------------------------------------
 // Globals
@@ -37,11 +37,11 @@
 
 PALETTE live_palette;
 
-static BITMAP *panes[LIVE_PANES];           // sub-bitmaps of back_buffer
+static BITMAP *panes[LIVE_PANES];            // sub-bitmaps of back_buffer
 static char status_shown[LIVE_STATUS_SIZE];  // the status line of the last frame drawn
 static int next_snapshot = 1;
-static volatile int click_pos = -1;          // mouse_pos at the last left press not yet taken; -1 for none
-static Sprite live_sprite;                   // the figure's sprite, where it has one
+static volatile int click_pos = -1;  // mouse_pos at the last left press not yet taken; -1 for none
+static Sprite live_sprite;           // the figure's sprite, where it has one
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -124,7 +124,8 @@ static void bind_live_state(const FigureData &figure)
     auto began = std::chrono::steady_clock::now();
     int shown = -1;
     while (!bound) {
-        int seconds = (int)std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began)
+        int seconds = (int)std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() -
+                                                                            began)
                           .count();
         if (seconds != shown)
             show_binding_line(shown = seconds);

@@ -20,9 +20,9 @@
 #ifndef VIEWER_H
 #define VIEWER_H
 
-#include <allegro.h>           // BITMAP, PALETTE
+#include <allegro.h>  // BITMAP, PALETTE
 
-#include <string>              // std::string
+#include <string>  // std::string
 
 #include "live/live_state.h"   // the figure, the layout, the keys and the status text
 #include "platform/i_frame.h"  // I_MAX_AREAS
@@ -43,7 +43,7 @@ static_assert(1 + (int)LIVE_PANES <= (int)I_MAX_AREAS, "the screen copy looks at
 // Globals
 // ---------------------------------------------------------------------------
 
-extern PALETTE live_palette;                     // the window's: the demo's colours and the crossing marks'
+extern PALETTE live_palette;  // the window's: the demo's colours and the crossing marks'
 
 // ---------------------------------------------------------------------------
 // Functions

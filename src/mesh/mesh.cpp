@@ -7,20 +7,20 @@
 
 #include "mesh/mesh.h"
 
-#include <math.h>                                             // sqrt, fabs, hypot, ceil
-#include <algorithm>                                          // std::sort, std::nth_element, std::max, std::rotate, std::reverse
-#include <exception>                                          // std::exception
-#include <utility>                                            // std::pair
+#include <math.h>     // sqrt, fabs, hypot, ceil
+#include <algorithm>  // std::sort, std::nth_element, std::max, std::rotate, std::reverse
+#include <exception>  // std::exception
+#include <utility>    // std::pair
 
-#include <CGAL/Constrained_Delaunay_triangulation_2.h>        // the outline's triangulation
-#include <CGAL/Delaunay_mesh_face_base_2.h>                   // faces that know whether they are inside
-#include <CGAL/Delaunay_mesh_size_criteria_2.h>               // the size and shape bounds
-#include <CGAL/Delaunay_mesh_vertex_base_2.h>                 // vertices the mesher can size
-#include <CGAL/Delaunay_mesher_no_edge_refinement_2.h>        // refinement that keeps the outline's edges whole
+#include <CGAL/Constrained_Delaunay_triangulation_2.h>           // the outline's triangulation
+#include <CGAL/Delaunay_mesh_face_base_2.h>                      // faces that know whether they are inside
+#include <CGAL/Delaunay_mesh_size_criteria_2.h>                  // the size and shape bounds
+#include <CGAL/Delaunay_mesh_vertex_base_2.h>                    // vertices the mesher can size
+#include <CGAL/Delaunay_mesher_no_edge_refinement_2.h>           // refinement that keeps the outline's edges whole
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>  // exact orientation and circle tests on doubles
-#include <CGAL/Triangulation_vertex_base_with_info_2.h>       // each vertex's place in the outline
+#include <CGAL/Triangulation_vertex_base_with_info_2.h>          // each vertex's place in the outline
 
-#include "geometry/measures.h"                                 // outline_area, outline_is_simple
+#include "geometry/measures.h"  // outline_area, outline_is_simple
 
 // ---------------------------------------------------------------------------
 // Records
@@ -200,7 +200,8 @@ static Mesh mesh_with_constraints(const Outline &outline, const std::vector<Mesh
             for (int k = 1; k < pieces; k++) {
                 double share = (double)k / pieces;
                 Triangulation::Vertex_handle v = triangulation.insert(
-                    Triangulation::Point(low.x() + share * (high.x() - low.x()), low.y() + share * (high.y() - low.y())),
+                    Triangulation::Point(low.x() + share * (high.x() - low.x()),
+                                         low.y() + share * (high.y() - low.y())),
                     hint);
                 if (v->info().corner != -1 || v->info().on_edge)
                     return mesh;  // a corner or another edge's point on this edge: the outline touches itself
@@ -255,7 +256,7 @@ static Mesh mesh_with_constraints(const Outline &outline, const std::vector<Mesh
     // whose mesher reads its seeds' mark before anything has set it (CGAL
     // 5.5); clear_seeds sets it.
     CGAL::Delaunay_mesher_no_edge_refinement_2<Triangulation, Criteria> mesher(triangulation,
-                                                                             Criteria(SHAPE_BOUND, size));
+                                                                               Criteria(SHAPE_BOUND, size));
     mesher.clear_seeds();
     mesher.refine_mesh();
 
@@ -341,7 +342,8 @@ Mesh build_mesh_with_segments(const Outline &outline, const std::vector<MeshSegm
         PlanePoint from = segment.start;
         for (int k = 1; k <= count; k++) {
             PlanePoint to = k == count ? segment.end
-                                       : PlanePoint(segment.start.x() + dx * k / count, segment.start.y() + dy * k / count);
+                                       : PlanePoint(segment.start.x() + dx * k / count,
+                                                    segment.start.y() + dy * k / count);
             pieces.push_back({from, to});
             from = to;
         }

@@ -56,11 +56,11 @@
 #ifndef MESH_H
 #define MESH_H
 
-#include <stddef.h>              // size_t
-#include <array>                 // std::array
-#include <vector>                // std::vector
+#include <stddef.h>  // size_t
+#include <array>     // std::array
+#include <vector>    // std::vector
 
-#include "geometry/measures.h"    // PlanePoint, Outline
+#include "geometry/measures.h"  // PlanePoint, Outline
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -93,11 +93,11 @@ static const double SEGMENT_END_TOLERANCE = 1e-9;
 // three indices into vertices, counter-clockwise in the stored x/y: the turn
 // from +x toward +y, so its signed area (b - a) x (c - a) is positive.
 struct Mesh {
-    std::vector<PlanePoint> vertices;            // the outline's points in ring order, then the added points
+    std::vector<PlanePoint> vertices;  // the outline's points in ring order, then the added points
     std::vector<std::array<int, 3>> triangles;
-    size_t outline_count;                        // vertices[0 .. outline_count - 1] are the outline
-    std::vector<int> boundary;                   // the mesh's edge as a ring: each outline point, then the points
-                                                 // added on its edge to the next; empty for the outline alone
+    size_t outline_count;       // vertices[0 .. outline_count - 1] are the outline
+    std::vector<int> boundary;  // the mesh's edge as a ring: each outline point, then the points
+                                // added on its edge to the next; empty for the outline alone
 };
 
 // A segment the mesh must have among its edges (build_mesh_with_segments).
@@ -116,19 +116,19 @@ struct BindTriangle {
 
 // One triangle of a placement against the bind pose.
 struct TriangleStrain {
-    double bind_area;   // its area in the bind pose, > 0
-    double det;         // det J: its placed signed area over bind_area
-    double s1, s2;      // J's singular values, s1 >= s2 >= 0
-    double energy;      // the symmetric Dirichlet energy; meaningful only when det > 0
+    double bind_area;  // its area in the bind pose, > 0
+    double det;        // det J: its placed signed area over bind_area
+    double s1, s2;     // J's singular values, s1 >= s2 >= 0
+    double energy;     // the symmetric Dirichlet energy; meaningful only when det > 0
 };
 
 // The measures of a whole placement of the mesh.
 struct MeshMeasures {
-    int flipped;              // triangles with det J <= 0
-    double distortion_mean;   // of the energy over the triangles not flipped, weighted by bind area
-    double distortion_max;    // of the energy over the triangles not flipped
-    double conformal_max;     // of s1 / s2 over the triangles not flipped: the worst shear
-    double area_min;          // of det J over all triangles: the worst squeeze, negative where flipped
+    int flipped;             // triangles with det J <= 0
+    double distortion_mean;  // of the energy over the triangles not flipped, weighted by bind area
+    double distortion_max;   // of the energy over the triangles not flipped
+    double conformal_max;    // of s1 / s2 over the triangles not flipped: the worst shear
+    double area_min;         // of det J over all triangles: the worst squeeze, negative where flipped
 };
 
 // ---------------------------------------------------------------------------

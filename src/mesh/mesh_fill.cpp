@@ -7,12 +7,12 @@
 
 #include "mesh/mesh_fill.h"
 
-#include <math.h>       // floor, ceil
-#include <algorithm>    // std::min, std::max
-#include <cmath>        // std::isfinite, which the web build's <math.h> leaves out of std
+#include <math.h>     // floor, ceil
+#include <algorithm>  // std::min, std::max
+#include <cmath>      // std::isfinite, which the web build's <math.h> leaves out of std
 
-#include "draw/view.h"            // note_drawn_box, draw_pixel_line
-#include "mesh/triangle_fill.h"    // fill_triangle
+#include "draw/view.h"           // note_drawn_box, draw_pixel_line
+#include "mesh/triangle_fill.h"  // fill_triangle
 
 // ---------------------------------------------------------------------------
 // Constants

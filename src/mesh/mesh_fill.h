@@ -24,14 +24,14 @@
 #ifndef MESH_FILL_H
 #define MESH_FILL_H
 
-#include <allegro.h>             // BITMAP, RGB
-#include <stddef.h>              // size_t
-#include <array>                 // std::array
-#include <vector>                // std::vector
+#include <allegro.h>  // BITMAP, RGB
+#include <stddef.h>   // size_t
+#include <array>      // std::array
+#include <vector>     // std::vector
 
-#include "geometry/measures.h"    // PlanePoint
-#include "geometry/figure_view.h" // FigureView
-#include "mesh/mesh.h"           // Mesh, TriangleStrain
+#include "geometry/measures.h"     // PlanePoint
+#include "geometry/figure_view.h"  // FigureView
+#include "mesh/mesh.h"             // Mesh, TriangleStrain
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -48,16 +48,16 @@ enum MeshFill {
 extern const char *const fill_names[FILL_COUNT];  // "none", "distortion", "checker", "sprite"
 
 enum {
-    COLOUR_RAMP_FIRST = 128,   // white: a rigid triangle
-    COLOUR_RAMP_COUNT = 64,    // to COLOUR_RAMP_FIRST + 63, red: DISTORTION_SCALE or more
-    COLOUR_FLIPPED = 63,       // the demo's black (view.h's COLOUR_BLACK)
+    COLOUR_RAMP_FIRST = 128,  // white: a rigid triangle
+    COLOUR_RAMP_COUNT = 64,   // to COLOUR_RAMP_FIRST + 63, red: DISTORTION_SCALE or more
+    COLOUR_FLIPPED = 63,      // the demo's black (view.h's COLOUR_BLACK)
     COLOUR_CHECKER_LIGHT = 192,
     COLOUR_CHECKER_DARK = 193,
-    CHECKER_TEXELS = 8,        // texels along one square's side
+    CHECKER_TEXELS = 8,                         // texels along one square's side
     CHECKER_TEXTURE_SIZE = 2 * CHECKER_TEXELS,  // two squares by two, which the polygon filler tiles
-    COLOUR_SPRITE_FIRST = 194,  // the sprite's colours, after the checker's
-    COLOUR_SPRITE_COUNT = 62,   // to the palette's end, entry 255
-    COLOUR_SPRITE_CLEAR = 0,    // a transparent texel: MASK_COLOR_8, which the masked filler skips
+    COLOUR_SPRITE_FIRST = 194,                  // the sprite's colours, after the checker's
+    COLOUR_SPRITE_COUNT = 62,                   // to the palette's end, entry 255
+    COLOUR_SPRITE_CLEAR = 0,                    // a transparent texel: MASK_COLOR_8, which the masked filler skips
 };
 
 static const double DISTORTION_SCALE = 2.0;  // the energy drawn full red
@@ -80,7 +80,7 @@ struct Sprite {
 // Globals
 // ---------------------------------------------------------------------------
 
-extern MeshFill mesh_fill;  // the fill drawn under every placement's figure; FILL_NONE at start
+extern MeshFill mesh_fill;         // the fill drawn under every placement's figure; FILL_NONE at start
 extern const Sprite *fill_sprite;  // the sprite the sprite fill draws; null: none, and it draws nothing
 
 // ---------------------------------------------------------------------------

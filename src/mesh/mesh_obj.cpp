@@ -6,7 +6,7 @@
 
 #include "mesh/mesh_obj.h"
 
-#include <stdio.h>      // snprintf
+#include <stdio.h>  // snprintf
 
 // ---------------------------------------------------------------------------
 // Functions

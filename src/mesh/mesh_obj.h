@@ -9,11 +9,11 @@
 #ifndef MESH_OBJ_H
 #define MESH_OBJ_H
 
-#include <string>                // std::string
-#include <vector>                // std::vector
+#include <string>  // std::string
+#include <vector>  // std::vector
 
-#include "files/output.h"      // PendingFile
-#include "mesh/mesh.h"           // Mesh
+#include "files/output.h"  // PendingFile
+#include "mesh/mesh.h"     // Mesh
 
 // ---------------------------------------------------------------------------
 // Functions

@@ -7,7 +7,7 @@
 
 #include "mesh/mesh_fill.h"
 
-#include <allegro.h>    // create_bitmap_ex
+#include <allegro.h>  // create_bitmap_ex
 
 // ---------------------------------------------------------------------------
 // Globals

@@ -193,7 +193,8 @@ static inline void fill_texture_row(unsigned char *pixel, int w, Fixed u, Fixed 
 {
     if (texels.masked) {
         for (; w > 0; w--, pixel++) {
-            uint32_t offset = (((uint32_t)v >> texels.vshift) & texels.vmask) + (((uint32_t)u >> 16) & texels.umask);
+            uint32_t offset = (((uint32_t)v >> texels.vshift) & texels.vmask) +
+                              (((uint32_t)u >> 16) & texels.umask);
             if (texels.first[offset] != MASK_COLOR_8)
                 *pixel = texels.first[offset];
             u = wrap_add(u, du);
@@ -212,8 +213,8 @@ static inline void fill_texture_row(unsigned char *pixel, int w, Fixed u, Fixed 
 // Rows top..bottom between two edges, stepping both (the library's
 // draw_polygon_segment): the left one is the one further left at the first
 // row, or, level there, the one heading left faster.
-static void fill_rows(BITMAP *bitmap, int type, const Texels &texels, int colour, int top, int bottom,
-                      Edge *e1, Edge *e2)
+static void fill_rows(BITMAP *bitmap, int type, const Texels &texels, int colour, int top, int bottom, Edge *e1,
+                      Edge *e2)
 {
     bool turned = e2->x < e1->x || (e1->x == e2->x && e2->dx < e1->dx);
     Edge *left = turned ? e2 : e1, *right = turned ? e1 : e2;
@@ -300,8 +301,7 @@ bool triangle_fill_takes(const BITMAP *bitmap, int type, const BITMAP *texture)
 // The edges in the library's order (the closing one first), ringed; then
 // the rows from the top, each between the ring's two edges that hold it
 // (the library's do_polygon3d).
-void fill_triangle(BITMAP *bitmap, int type, const BITMAP *texture, const V3D_f &a, const V3D_f &b,
-                   const V3D_f &c)
+void fill_triangle(BITMAP *bitmap, int type, const BITMAP *texture, const V3D_f &a, const V3D_f &b, const V3D_f &c)
 {
     const V3D_f *corners[3] = {&a, &b, &c};
     Fixed fixed_y[3];

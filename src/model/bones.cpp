@@ -6,8 +6,8 @@
 
 #include "model/bones.h"
 
-#include <math.h>      // atan2
-#include <allegro.h>   // vector_length_f
+#include <math.h>     // atan2
+#include <allegro.h>  // vector_length_f
 
 #include "model/skin.h"  // skin_table, SKIN_PER_BONE
 

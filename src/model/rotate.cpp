@@ -6,8 +6,8 @@
 
 #include "model/rotate.h"
 
-#include <math.h>        // fabs
-#include <stdlib.h>      // abs
+#include <math.h>    // fabs
+#include <stdlib.h>  // abs
 
 #include "model/skin.h"  // SkinPoint, place_bone_skin
 

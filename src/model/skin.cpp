@@ -6,8 +6,8 @@
 
 #include "model/skin.h"
 
-#include <stdlib.h>    // abs
-#include <allegro.h>   // MATRIX_f, get_z_rotate_matrix_f, apply_matrix_f
+#include <stdlib.h>   // abs
+#include <allegro.h>  // MATRIX_f, get_z_rotate_matrix_f, apply_matrix_f
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -24,6 +24,8 @@ static const int SHRINK_BELOW = 90;  // joints closer than a right angle shrink 
 // (t, offset) of every point; the sides alternate, even indices positive.
 // The figure is narrow at both tips: bone 0 widens from 0.08, bone 3 narrows
 // to 0.08.
+// Kept as laid out (four points a line, as they pair up across each bone), not one entry a line.
+// clang-format off
 SkinPoint skin_table[SKIN_COUNT] = {
     // bone 0
     {0.05f, 0.08f}, {0.07f, -0.1f}, {0.1f, 0.15f}, {0.15f, -0.2f},
@@ -50,6 +52,7 @@ SkinPoint skin_table[SKIN_COUNT] = {
     {0.65f, 0.4f}, {0.7f, -0.35f}, {0.77f, 0.3f}, {0.82f, -0.3f},
     {0.88f, 0.2f}, {0.92f, -0.15f}, {0.96f, 0.1f}, {0.98f, -0.08f},
 };
+// clang-format on
 
 SkinPoint *outline_head = 0;
 

@@ -31,13 +31,13 @@ enum {
 
 // One skin sample.
 struct SkinPoint {
-    float t;                   // place along the bone: 0 start joint, 1 end joint
-    float offset;              // signed distance from the axis
-    Bone *bone;                // the bone it hangs on
-    float base_x, base_y;      // the axis point at t
-    float off_x, off_y;        // vector from the axis point to the skin
-    SkinPoint *outline_next;   // next point around the closed outline
-    SkinPoint *next;           // next point of the same bone, or null
+    float t;                  // place along the bone: 0 start joint, 1 end joint
+    float offset;             // signed distance from the axis
+    Bone *bone;               // the bone it hangs on
+    float base_x, base_y;     // the axis point at t
+    float off_x, off_y;       // vector from the axis point to the skin
+    SkinPoint *outline_next;  // next point around the closed outline
+    SkinPoint *next;          // next point of the same bone, or null
 };
 
 // ---------------------------------------------------------------------------

@@ -7,20 +7,20 @@
 
 #include "platform/i_exit.h"
 
-#include <atomic>                    // atomic_flag: the one thread that says why the process ends
-#include <pthread.h>                 // the thread that takes the ending signals
-#include <stdio.h>                   // snprintf, fflush
-#include <stdlib.h>                  // exit, atexit
-#include <string.h>                  // strcmp
-#include <time.h>                    // nanosleep
-#include <unistd.h>                  // write, _exit, pause
-#include <allegro.h>                 // the library's types, for xalleg.h; allegro_exit
-#include <xalleg.h>                  // _xwin: the library's display and windows, XLOCK, XUNLOCK
-#include <X11/Xlib.h>                // XSetIOErrorHandler, XSetErrorHandler, XGetErrorText
-#include <X11/Xlibint.h>             // XESetWireToEvent; a display's resource range
-#include <X11/extensions/Xext.h>     // XSetExtensionErrorHandler
+#include <atomic>                 // atomic_flag: the one thread that says why the process ends
+#include <pthread.h>              // the thread that takes the ending signals
+#include <stdio.h>                // snprintf, fflush
+#include <stdlib.h>               // exit, atexit
+#include <string.h>               // strcmp
+#include <time.h>                 // nanosleep
+#include <unistd.h>               // write, _exit, pause
+#include <allegro.h>              // the library's types, for xalleg.h; allegro_exit
+#include <xalleg.h>               // _xwin: the library's display and windows, XLOCK, XUNLOCK
+#include <X11/Xlib.h>             // XSetIOErrorHandler, XSetErrorHandler, XGetErrorText
+#include <X11/Xlibint.h>          // XESetWireToEvent; a display's resource range
+#include <X11/extensions/Xext.h>  // XSetExtensionErrorHandler
 
-#include "platform/i_system.h"       // i_close_requested, i_press_esc
+#include "platform/i_system.h"  // i_close_requested, i_press_esc
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -32,8 +32,8 @@ static const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
 enum {
     ENDING_SIGNAL_COUNT = sizeof ending_signals / sizeof ending_signals[0],
-    ESC_REPEAT_NS = 20 * 1000 * 1000,     // gap between two ESC keypresses: 20 ms
-    X_ERROR_LINE_SIZE = 256,              // room for one I_X_ERROR_FORMAT line
+    ESC_REPEAT_NS = 20 * 1000 * 1000,  // gap between two ESC keypresses: 20 ms
+    X_ERROR_LINE_SIZE = 256,           // room for one I_X_ERROR_FORMAT line
 };
 
 // ---------------------------------------------------------------------------
@@ -118,8 +118,8 @@ static int on_x_error(Display *display, XErrorEvent *error)
     char name[X_ERROR_LINE_SIZE / 2];
     XGetErrorText(display, error->error_code, name, sizeof name);
     char line[X_ERROR_LINE_SIZE];
-    int length = snprintf(line, sizeof line - 1, I_X_ERROR_FORMAT, name, error->request_code,
-                          error->minor_code, error->resourceid);
+    int length = snprintf(line, sizeof line - 1, I_X_ERROR_FORMAT, name, error->request_code, error->minor_code,
+                          error->resourceid);
     if (length > (int)sizeof line - 2)
         length = (int)sizeof line - 2;
     line[length++] = '\n';

@@ -6,10 +6,10 @@
 
 #include "platform/i_frame.h"
 
-#include <stdint.h>   // uint64_t, for comparing rows eight pixels at a time
-#include <string.h>   // memcpy, memset
+#include <stdint.h>  // uint64_t, for comparing rows eight pixels at a time
+#include <string.h>  // memcpy, memset
 #ifdef __SSE2__
-#include <emmintrin.h> // 16 bytes compared at once, where the target has SSE2
+#include <emmintrin.h>  // 16 bytes compared at once, where the target has SSE2
 #endif
 
 // ---------------------------------------------------------------------------
@@ -34,7 +34,7 @@ static_assert(I_ROW_GAP >= 16, "a block's changes must lie under I_ROW_GAP apart
 struct RectFinder {
     ScreenRect rects[I_MAX_RECTS + 1];  // one spare: a new one is added before the cheapest pair is joined
     int count;
-    int row;                            // the last row that changed, -1 before the first
+    int row;  // the last row that changed, -1 before the first
     int open[I_MAX_RECTS + 1], open_count;
     int reached[I_MAX_RECTS + 1], reached_count;
 };
@@ -200,8 +200,9 @@ static void scan_columns(RowScan *scan, const unsigned char *a, const unsigned c
         }
     }
     for (; x + 16 <= end; x += 16) {
-        unsigned changed = ~(unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(a + x)),
-                                                                        _mm_loadu_si128((const __m128i *)(b + x)))) &
+        unsigned changed = ~(unsigned)_mm_movemask_epi8(
+                               _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(a + x)),
+                                              _mm_loadu_si128((const __m128i *)(b + x)))) &
                            0xffff;
         if (changed)
             take_changed(scan, x + __builtin_ctz(changed), x + 31 - __builtin_clz(changed));

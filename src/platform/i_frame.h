@@ -24,15 +24,15 @@
 // ---------------------------------------------------------------------------
 
 enum {
-    I_MAX_RECTS = 64,    // rectangles sent per frame at most, per area looked at
-    I_REQUEST_PIXELS = 256,  // unchanged pixels a rectangle may take in rather than be sent apart
-    I_ROW_GAP = 32,      // unchanged columns that part two runs of changes in a row
-    I_MAX_AREAS = 12,    // areas a frame's changes may be looked for in
-    I_MAX_ROWS = 4096,   // rows a DrawnRows keeps blocks for; a taller frame counts as drawn whole
-    I_BLOCK_SHIFT = 4,   // a block is 16 columns: column x lies in block x >> I_BLOCK_SHIFT
-    I_ROW_WORDS = 4,     // words of 64 blocks a row keeps
+    I_MAX_RECTS = 64,                 // rectangles sent per frame at most, per area looked at
+    I_REQUEST_PIXELS = 256,           // unchanged pixels a rectangle may take in rather than be sent apart
+    I_ROW_GAP = 32,                   // unchanged columns that part two runs of changes in a row
+    I_MAX_AREAS = 12,                 // areas a frame's changes may be looked for in
+    I_MAX_ROWS = 4096,                // rows a DrawnRows keeps blocks for; a taller frame counts as drawn whole
+    I_BLOCK_SHIFT = 4,                // a block is 16 columns: column x lies in block x >> I_BLOCK_SHIFT
+    I_ROW_WORDS = 4,                  // words of 64 blocks a row keeps
     I_ROW_BLOCKS = I_ROW_WORDS * 64,  // 4096 columns; the last block runs on to the row's end
-    I_BLOCK_GAP = 8,     // blocks between two drawn ones of a row under which they are compared as one
+    I_BLOCK_GAP = 8,  // blocks between two drawn ones of a row under which they are compared as one
 };
 
 // ---------------------------------------------------------------------------
@@ -49,7 +49,7 @@ struct ScreenRect {
 // among them with no bit set holds nothing. A record of zeroes holds
 // nothing.
 struct DrawnRows {
-    int whole;             // nonzero: every pixel of the frame counts as drawn
+    int whole;  // nonzero: every pixel of the frame counts as drawn
     int top, bottom;
     uint64_t blocks[I_MAX_ROWS][I_ROW_WORDS];  // bit b of word w: block 64 w + b
 };

@@ -6,22 +6,22 @@
 
 #include "platform/i_input.h"
 
-#include <errno.h>             // EINTR
-#include <pthread.h>           // the thread that keeps the deadline
-#include <semaphore.h>         // sem_clockwait, a wait on the monotonic clock
-#include <stdio.h>             // fprintf
-#include <stdlib.h>            // exit, setenv, getenv
-#include <string.h>            // strlen
-#include <sys/mman.h>          // mmap, munmap: the room left for the library
-#include <sys/prctl.h>         // PR_SET_TIMERSLACK
-#include <time.h>              // clock_gettime, nanosleep
-#include <unistd.h>            // write, _exit
-#include <allegro.h>           // allegro_init
-#include <xalleg.h>            // _xwin, _xwin_input_handler, _xwin_private_handle_input
-#include <X11/Xlib.h>          // XInitThreads, XOpenDisplay: the display asked before the library opens it
+#include <errno.h>      // EINTR
+#include <pthread.h>    // the thread that keeps the deadline
+#include <semaphore.h>  // sem_clockwait, a wait on the monotonic clock
+#include <stdio.h>      // fprintf
+#include <stdlib.h>     // exit, setenv, getenv
+#include <string.h>     // strlen
+#include <sys/mman.h>   // mmap, munmap: the room left for the library
+#include <sys/prctl.h>  // PR_SET_TIMERSLACK
+#include <time.h>       // clock_gettime, nanosleep
+#include <unistd.h>     // write, _exit
+#include <allegro.h>    // allegro_init
+#include <xalleg.h>     // _xwin, _xwin_input_handler, _xwin_private_handle_input
+#include <X11/Xlib.h>   // XInitThreads, XOpenDisplay: the display asked before the library opens it
 
-#include "platform/i_exit.h"   // i_catch_signals, i_watch_display, i_watch_window, i_library_up,
-                               // i_end_if_signalled
+#include "platform/i_exit.h"  // i_catch_signals, i_watch_display, i_watch_window, i_library_up,
+                              // i_end_if_signalled
 
 // ---------------------------------------------------------------------------
 // Constants

@@ -6,7 +6,7 @@
 
 #include "platform/i_system.h"
 
-#include <allegro.h>     // key, timers, graphics modes, palette
+#include <allegro.h>  // key, timers, graphics modes, palette
 
 #include "platform/i_latch.h"  // i_latch_key_event, i_press_taken
 #include "platform/i_video.h"  // i_note_tick

@@ -12,24 +12,24 @@
 // ---------------------------------------------------------------------------
 
 enum {
-    I_SCANCODE_COUNT = 128,  // set-1 scancodes 0x00..0x7F
-    I_TICKS_PER_SECOND = 70, // retrace_count's rate in the library, and the demo's timer's
+    I_SCANCODE_COUNT = 128,   // set-1 scancodes 0x00..0x7F
+    I_TICKS_PER_SECOND = 70,  // retrace_count's rate in the library, and the demo's timer's
 };
 
 // Set-1 scancodes of the keys the demo reads.
 enum {
-    SCAN_ESC = 0x01,        // ends the demo
-    SCAN_1 = 0x02,          // 2..9 follow in order: the bone keys are read as SCAN_1 + i
+    SCAN_ESC = 0x01,  // ends the demo
+    SCAN_1 = 0x02,    // 2..9 follow in order: the bone keys are read as SCAN_1 + i
     SCAN_2 = 0x03,
     SCAN_3 = 0x04,
     SCAN_4 = 0x05,
-    SCAN_5 = 0x06,          // 5..9 and Tab: the live viewer's bone keys; the demo reads none of them
+    SCAN_5 = 0x06,  // 5..9 and Tab: the live viewer's bone keys; the demo reads none of them
     SCAN_6 = 0x07,
     SCAN_7 = 0x08,
     SCAN_8 = 0x09,
     SCAN_9 = 0x0A,
     SCAN_TAB = 0x0F,
-    SCAN_W = 0x11,          // W, R, P, D, H, L and M: the live viewer's own keys; the demo reads none of them
+    SCAN_W = 0x11,  // W, R, P, D, H, L and M: the live viewer's own keys; the demo reads none of them
     SCAN_R = 0x13,
     SCAN_P = 0x19,
     SCAN_CTRL = 0x1D,

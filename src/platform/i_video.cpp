@@ -6,9 +6,9 @@
 
 #include "platform/i_video.h"
 
-#include <pthread.h>     // the tick the retrace wait sleeps on
-#include <allegro.h>     // blit, vsync, retrace_count, bitmap tests
-#include <xalleg.h>      // _xwin (the library's X display), XLOCK, XUNLOCK, _xwin_handle_input
+#include <pthread.h>  // the tick the retrace wait sleeps on
+#include <allegro.h>  // blit, vsync, retrace_count, bitmap tests
+#include <xalleg.h>   // _xwin (the library's X display), XLOCK, XUNLOCK, _xwin_handle_input
 
 // ---------------------------------------------------------------------------
 // Globals
@@ -86,8 +86,8 @@ void i_wait_retrace(void)
 // Whether frame can be compared with the screen's own pixels.
 static int comparable_with_screen(BITMAP *frame)
 {
-    return is_linear_bitmap(screen) && bitmap_color_depth(screen) == 8 &&
-           bitmap_color_depth(frame) == 8 && frame->w == screen->w && frame->h == screen->h;
+    return is_linear_bitmap(screen) && bitmap_color_depth(screen) == 8 && bitmap_color_depth(frame) == 8 &&
+           frame->w == screen->w && frame->h == screen->h;
 }
 
 // Hands the X events that have come in to the library now, so that the

@@ -14,7 +14,7 @@
 #ifndef I_VIDEO_H
 #define I_VIDEO_H
 
-#include <allegro.h>           // BITMAP
+#include <allegro.h>  // BITMAP
 
 #include "platform/i_frame.h"  // ScreenRect, DrawnRows, the changed rectangles
 

@@ -6,16 +6,16 @@
 
 #include "rig/limb.h"
 
-#include <math.h>        // hypot
-#include <stdio.h>       // snprintf
-#include <stdlib.h>      // realpath, free
-#include <algorithm>     // std::sort, std::reverse
-#include <functional>    // std::function
-#include <map>           // std::map
-#include <set>           // std::set
+#include <math.h>      // hypot
+#include <stdio.h>     // snprintf
+#include <stdlib.h>    // realpath, free
+#include <algorithm>   // std::sort, std::reverse
+#include <functional>  // std::function
+#include <map>         // std::map
+#include <set>         // std::set
 
-#include "figure/pose.h"     // bind_where_placed, PLACED_MISS_SHARE
-#include "model/rotate.h"   // JOINT_LIMIT
+#include "figure/pose.h"   // bind_where_placed, PLACED_MISS_SHARE
+#include "model/rotate.h"  // JOINT_LIMIT
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -53,8 +53,8 @@ bool find_chain(const Rig &rig, const RigMesh &mesh, std::vector<int> *chain, st
                 weighted.insert(w.bone);
     std::vector<int> bones(weighted.begin(), weighted.end());
     std::map<int, std::vector<int>> best;  // the longest run starting at a bone
-    std::function<const std::vector<int> &(int, std::set<int> &)> longest = [&](int b, std::set<int> &on_path)
-        -> const std::vector<int> & {
+    std::function<const std::vector<int> &(int, std::set<int> &)> longest =
+        [&](int b, std::set<int> &on_path) -> const std::vector<int> & {
         auto known = best.find(b);
         if (known != best.end())
             return known->second;
@@ -319,8 +319,8 @@ bool make_limb(const Rig &rig, const RigMesh &mesh, const std::vector<int> &chai
     figure->joints.push_back({rig.bones[chain.back()].end.x, rig.bones[chain.back()].end.y});
     figure->blend.clear();
     for (size_t k = 0; k < chain.size(); k++)
-        figure->blend.push_back({k == 0 ? FREE_END_BLEND : DEFAULT_BLEND,
-                                 k + 1 == chain.size() ? FREE_END_BLEND : DEFAULT_BLEND});
+        figure->blend.push_back(
+            {k == 0 ? FREE_END_BLEND : DEFAULT_BLEND, k + 1 == chain.size() ? FREE_END_BLEND : DEFAULT_BLEND});
     figure->limit = JOINT_LIMIT;  // the default
     figure->mesh_vertices.clear();
     for (int v : order)
@@ -331,7 +331,8 @@ bool make_limb(const Rig &rig, const RigMesh &mesh, const std::vector<int> &chai
     Figure bones = build_figure(*figure);
     double length = 0;
     for (size_t b = 0; b + 1 < figure->joints.size(); b++)
-        length += hypot(figure->joints[b + 1].x - figure->joints[b].x, figure->joints[b + 1].y - figure->joints[b].y);
+        length += hypot(figure->joints[b + 1].x - figure->joints[b].x,
+                        figure->joints[b + 1].y - figure->joints[b].y);
     for (size_t i = 0; i < loops[0].size(); i++) {
         const ChainJoint &p = figure->mesh_vertices[i];
         double miss, tolerance = PLACED_MISS_SHARE * (length + fabs(p.x) + fabs(p.y));

@@ -13,11 +13,11 @@
 #ifndef LIMB_H
 #define LIMB_H
 
-#include <string>            // std::string
-#include <vector>            // std::vector
+#include <string>  // std::string
+#include <vector>  // std::vector
 
-#include "figure/figure.h"   // FigureData
-#include "rig/rig.h"         // Rig, RigMesh
+#include "figure/figure.h"  // FigureData
+#include "rig/rig.h"        // Rig, RigMesh
 
 // ---------------------------------------------------------------------------
 // Constants

@@ -6,12 +6,12 @@
 
 #include "rig/rig.h"
 
-#include <errno.h>                 // errno
-#include <string.h>                // strerror
-#include <fstream>                 // std::ifstream
-#include <sstream>                 // std::stringstream
+#include <errno.h>   // errno
+#include <string.h>  // strerror
+#include <fstream>   // std::ifstream
+#include <sstream>   // std::stringstream
 
-#include <nlohmann/json.hpp>       // nlohmann::json
+#include <nlohmann/json.hpp>  // nlohmann::json
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -43,8 +43,9 @@ bool read_rig(const std::string &file, Rig *rig, std::string *problem)
         if (document.contains("skeleton") && document.contains("bones"))
             return read_spine(text, file, rig, problem);
     }
-    *problem = file + ": not a Godot scene (.tscn), a DragonBones file (\"armature\") or a Spine file "
-                      "(\"skeleton\" and \"bones\")";
+    *problem = file +
+               ": not a Godot scene (.tscn), a DragonBones file (\"armature\") or a Spine file "
+               "(\"skeleton\" and \"bones\")";
     return false;
 }
 

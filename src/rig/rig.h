@@ -12,10 +12,10 @@
 #ifndef RIG_H
 #define RIG_H
 
-#include <array>     // std::array
-#include <string>    // std::string
-#include <utility>   // std::pair
-#include <vector>    // std::vector
+#include <array>    // std::array
+#include <string>   // std::string
+#include <utility>  // std::pair
+#include <vector>   // std::vector
 
 // ---------------------------------------------------------------------------
 // Records
@@ -45,7 +45,7 @@ struct RigBone {
 
 // One weight of a vertex.
 struct RigWeight {
-    int bone;       // index in Rig::bones
+    int bone;  // index in Rig::bones
     double weight;
 };
 
@@ -54,7 +54,7 @@ struct RigMesh {
     std::string name;
     std::vector<RigPoint> vertices;
     std::vector<std::array<int, 3>> triangles;
-    std::vector<RigPoint> uv;                     // per vertex, 0 to 1 of the whole sprite image, v down; empty: none
+    std::vector<RigPoint> uv;  // per vertex, 0 to 1 of the whole sprite image, v down; empty: none
     std::vector<std::vector<RigWeight>> weights;  // per vertex
     std::string texture;                          // the sprite image's path, or empty
     std::string sprite_problem;                   // why there is no sprite, or empty

@@ -33,13 +33,13 @@ namespace {
 struct Value {
     enum Kind { NUMBER, STRING, NAME, CALL, ARRAY, DICT } kind = NUMBER;
     double number = 0;
-    std::string text;           // a string's contents, a name, a constructor's name
-    std::vector<Value> items;   // a constructor's arguments, an array's entries
+    std::string text;          // a string's contents, a name, a constructor's name
+    std::vector<Value> items;  // a constructor's arguments, an array's entries
 };
 
 // A [section] with its attributes and its key = value lines.
 struct Section {
-    std::string kind;                        // "node", "ext_resource", ...
+    std::string kind;  // "node", "ext_resource", ...
     std::map<std::string, std::string> attributes;
     std::map<std::string, Value> values;
     int line;
@@ -57,8 +57,14 @@ struct Cursor {
     size_t at = 0;
     int line = 1;
 
-    bool done() const { return at >= text.size(); }
-    char peek() const { return done() ? '\0' : text[at]; }
+    bool done() const
+    {
+        return at >= text.size();
+    }
+    char peek() const
+    {
+        return done() ? '\0' : text[at];
+    }
     char next()
     {
         char c = text[at++];
@@ -256,7 +262,8 @@ static std::vector<double> numbers_of(const Value &value, size_t count, int line
         out.push_back(item.number);
     }
     if (count && out.size() != count)
-        throw SceneError{line, what + ": " + std::to_string(out.size()) + " numbers, not " + std::to_string(count)};
+        throw SceneError{line,
+                         what + ": " + std::to_string(out.size()) + " numbers, not " + std::to_string(count)};
     return out;
 }
 
@@ -393,7 +400,7 @@ static void read_nodes(const std::vector<Section> &sections, const std::string &
 
     // The bones: each Bone2D's bind place is the product of the rests from
     // its skeleton down, so it is kept relative to the skeleton's node.
-    std::map<std::string, int> bone_at;      // node path -> bone index
+    std::map<std::string, int> bone_at;              // node path -> bone index
     std::map<std::string, std::string> skeleton_of;  // bone path -> its Skeleton2D's path
     for (const Section *node : nodes) {
         const std::string &type = node->attributes.count("type") ? node->attributes.at("type") : "";
@@ -514,8 +521,9 @@ static void read_nodes(const std::vector<Section> &sections, const std::string &
                 continue;  // a path that names no bone: zeros only, in the editors' files
             std::vector<double> w = numbers_of(weights, 0, node->line, "bones");
             if (w.size() != count)
-                throw SceneError{node->line, mesh.name + ": bone " + name.text + " has " + std::to_string(w.size()) +
-                                                 " weights for " + std::to_string(count) + " vertices"};
+                throw SceneError{node->line, mesh.name + ": bone " + name.text + " has " +
+                                                 std::to_string(w.size()) + " weights for " +
+                                                 std::to_string(count) + " vertices"};
             for (size_t v = 0; v < count; v++)
                 if (w[v] > 0)
                     mesh.weights[v].push_back({bone->second, w[v]});

@@ -14,12 +14,12 @@
 
 #include "rig/rig.h"
 
-#include <math.h>                  // cos, sin, fabs
-#include <map>                     // std::map
+#include <math.h>  // cos, sin, fabs
+#include <map>     // std::map
 
-#include <nlohmann/json.hpp>       // nlohmann::json
+#include <nlohmann/json.hpp>  // nlohmann::json
 
-#include "rig/sprite.h"            // dragonbones_region, spine_region
+#include "rig/sprite.h"  // dragonbones_region, spine_region
 
 using json = nlohmann::json;
 
@@ -81,8 +81,8 @@ static void read_triangles(const std::vector<double> &flat, size_t vertices, con
         for (int k = 0; k < 3; k++) {
             double index = flat[i + k];
             if (index < 0 || index >= vertices || index != floor(index))
-                throw JsonError{at + "/" + std::to_string(i + k), "not one of the " + std::to_string(vertices) +
-                                                                       " vertices"};
+                throw JsonError{at + "/" + std::to_string(i + k),
+                                "not one of the " + std::to_string(vertices) + " vertices"};
             t[k] = (int)index;
         }
         mesh->triangles.push_back(t);
@@ -93,8 +93,8 @@ static void read_triangles(const std::vector<double> &flat, size_t vertices, con
 static void map_uvs(const std::vector<double> &uvs, const AtlasRegion &region, RigMesh *mesh)
 {
     for (size_t i = 0; i + 1 < uvs.size(); i += 2)
-        mesh->uv.push_back({(region.x + uvs[i] * region.w) / region.page_w,
-                            (region.y + uvs[i + 1] * region.h) / region.page_h});
+        mesh->uv.push_back(
+            {(region.x + uvs[i] * region.w) / region.page_w, (region.y + uvs[i + 1] * region.h) / region.page_h});
     mesh->texture = region.page;
 }
 
@@ -138,7 +138,8 @@ static void read_armature(const json &document, const std::string &file, Rig *ri
             bone.parent = parent->second;
         }
         json t = b.value("transform", json::object());
-        double sk_x = number(t, "skX", 0, at + "/transform") * DEGREE, sk_y = number(t, "skY", 0, at + "/transform") * DEGREE;
+        double sk_x = number(t, "skX", 0, at + "/transform") * DEGREE,
+               sk_y = number(t, "skY", 0, at + "/transform") * DEGREE;
         double sc_x = number(t, "scX", 1, at + "/transform"), sc_y = number(t, "scY", 1, at + "/transform");
         Affine local;
         local.a = sc_x * cos(sk_y), local.b = sc_x * sin(sk_y);
@@ -267,8 +268,8 @@ static std::vector<std::pair<std::string, json>> skins_of(const json &document)
     const json skins = document.value("skins", json::array());
     if (skins.is_array()) {
         for (size_t i = 0; i < skins.size(); i++)
-            out.push_back({"/skins/" + std::to_string(i) + "/attachments",
-                           skins[i].value("attachments", json::object())});
+            out.push_back(
+                {"/skins/" + std::to_string(i) + "/attachments", skins[i].value("attachments", json::object())});
     } else if (skins.is_object()) {
         for (auto skin = skins.begin(); skin != skins.end(); ++skin)
             out.push_back({"/skins/" + skin.key(), skin.value()});
@@ -343,7 +344,8 @@ static void read_skeleton(const json &document, const std::string &file, Rig *ri
                     if (bone == slot_bone.end())
                         throw JsonError{at, "a mesh whose slot names no bone"};
                     for (size_t v = 0; v < count; v++)
-                        mesh.vertices.push_back(flipped(apply(up[bone->second], {vertices[2 * v], vertices[2 * v + 1]})));
+                        mesh.vertices.push_back(
+                            flipped(apply(up[bone->second], {vertices[2 * v], vertices[2 * v + 1]})));
                     mesh.weights.assign(count, {{bone->second, 1.0}});
                 } else {
                     size_t w = 0;
@@ -355,7 +357,8 @@ static void read_skeleton(const json &document, const std::string &file, Rig *ri
                         RigPoint place{0, 0};
                         for (int i = 0; i < n; i++, w += 4) {
                             if (w + 3 >= vertices.size() || vertices[w] < 0 || vertices[w] >= rig->bones.size())
-                                throw JsonError{at + "/vertices/" + std::to_string(w), "not a bone, a place and a weight"};
+                                throw JsonError{at + "/vertices/" + std::to_string(w),
+                                                "not a bone, a place and a weight"};
                             int bone = (int)vertices[w];
                             double weight = vertices[w + 3];
                             RigPoint p = apply(up[bone], {vertices[w + 1], vertices[w + 2]});

@@ -6,15 +6,15 @@
 
 #include "rig/sprite.h"
 
-#include <stdio.h>                 // fopen, fread
-#include <stdlib.h>                // atoi
-#include <string.h>                // memcmp
-#include <fstream>                 // std::ifstream
-#include <sstream>                 // std::stringstream
+#include <stdio.h>   // fopen, fread
+#include <stdlib.h>  // atoi
+#include <string.h>  // memcmp
+#include <fstream>   // std::ifstream
+#include <sstream>   // std::stringstream
 
-#include <nlohmann/json.hpp>       // nlohmann::json
+#include <nlohmann/json.hpp>  // nlohmann::json
 
-#include "rig/rig.h"               // folder_of
+#include "rig/rig.h"  // folder_of
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -27,8 +27,8 @@ bool png_size(const std::string &file, int *w, int *h)
     if (!f)
         return false;
     unsigned char head[24];
-    bool ok = fread(head, 1, sizeof head, f) == sizeof head &&
-              memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0 && memcmp(head + 12, "IHDR", 4) == 0;
+    bool ok = fread(head, 1, sizeof head, f) == sizeof head && memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0 &&
+              memcmp(head + 12, "IHDR", 4) == 0;
     fclose(f);
     if (!ok)
         return false;

@@ -5,7 +5,7 @@
 #ifndef SPRITE_H
 #define SPRITE_H
 
-#include <string>   // std::string
+#include <string>  // std::string
 
 // ---------------------------------------------------------------------------
 // Records
@@ -13,10 +13,10 @@
 
 // A named rectangle of an atlas page, in pixels.
 struct AtlasRegion {
-    std::string page;   // the page's PNG, a path
+    std::string page;  // the page's PNG, a path
     int x, y, w, h;
-    bool rotated;       // stored turned a quarter: not taken
-    int page_w, page_h; // the page's size
+    bool rotated;        // stored turned a quarter: not taken
+    int page_w, page_h;  // the page's size
 };
 
 // ---------------------------------------------------------------------------

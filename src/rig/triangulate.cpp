@@ -53,7 +53,8 @@ bool triangulate_face(const std::vector<RigPoint> &points, const std::vector<int
             }
             if (!empty)
                 continue;
-            triangles->push_back(reversed ? std::array<int, 3>{next, at, prev} : std::array<int, 3>{prev, at, next});
+            triangles->push_back(reversed ? std::array<int, 3>{next, at, prev}
+                                          : std::array<int, 3>{prev, at, next});
             ring.erase(ring.begin() + (long)i);
             cut = true;
         }

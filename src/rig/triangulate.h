@@ -5,10 +5,10 @@
 #ifndef TRIANGULATE_H
 #define TRIANGULATE_H
 
-#include <array>        // std::array
-#include <vector>       // std::vector
+#include <array>   // std::array
+#include <vector>  // std::vector
 
-#include "rig/rig.h"    // RigPoint
+#include "rig/rig.h"  // RigPoint
 
 bool triangulate_face(const std::vector<RigPoint> &points, const std::vector<int> &face,
                       std::vector<std::array<int, 3>> *triangles);

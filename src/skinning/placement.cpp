@@ -7,17 +7,17 @@
 
 #include "skinning/placement.h"
 
-#include <math.h>                  // floor, ceil, fabs, hypot
-#include <stdio.h>                 // snprintf
-#include <algorithm>               // std::min, std::max, std::nth_element
-#include <cmath>                   // std::isfinite, which the web build's <math.h> leaves out of std
+#include <math.h>     // floor, ceil, fabs, hypot
+#include <stdio.h>    // snprintf
+#include <algorithm>  // std::min, std::max, std::nth_element
+#include <cmath>      // std::isfinite, which the web build's <math.h> leaves out of std
 
-#include "figure/pose.h"           // capture_pose, restore_pose
-#include "draw/skin_draw.h"        // draw_skin, show_ribs
-#include "draw/view.h"             // draw_bones, draw_model_line, back_buffer, view_*, show_bones, colours
-#include "mesh/mesh_fill.h"        // mesh_fill, draw_mesh_fill, draw_flipped_fill, DISTORTION_SCALE
-#include "platform/i_system.h"     // i_set_desktop_palette
-#include "weights/weight_fill.h"   // weights_shown, draw_weight_fill, weight_scale_text, add_weight_colours
+#include "figure/pose.h"          // capture_pose, restore_pose
+#include "draw/skin_draw.h"       // draw_skin, show_ribs
+#include "draw/view.h"            // draw_bones, draw_model_line, back_buffer, view_*, show_bones, colours
+#include "mesh/mesh_fill.h"       // mesh_fill, draw_mesh_fill, draw_flipped_fill, DISTORTION_SCALE
+#include "platform/i_system.h"    // i_set_desktop_palette
+#include "weights/weight_fill.h"  // weights_shown, draw_weight_fill, weight_scale_text, add_weight_colours
 
 // The weight fill's scale text is written into a label line.
 static_assert((int)WEIGHT_SCALE_SIZE == (int)CELL_LABEL_SIZE, "a weight scale text fills one label line");
@@ -273,8 +273,10 @@ void placement_extents(const Placement &placement, const FigureView &view, const
     // One pixel for the mapping's rounding, and the marks' circles, which
     // reach their radius plus one around points on the outline.
     const double reach = CELL_MARK_RADIUS + 2;
-    double left = std::max(0.0, std::min(xa, xb) - reach), right = std::min((double)w, std::max(xa, xb) + reach + 1);
-    double top = std::max(0.0, std::min(ya, yb) - reach), bottom = std::min((double)h, std::max(ya, yb) + reach + 1);
+    double left = std::max(0.0, std::min(xa, xb) - reach),
+           right = std::min((double)w, std::max(xa, xb) + reach + 1);
+    double top = std::max(0.0, std::min(ya, yb) - reach),
+           bottom = std::min((double)h, std::max(ya, yb) + reach + 1);
     if (left >= right || top >= bottom)
         *figure = {0, 0, 0, 0};  // the figure lies outside the area
     else

@@ -14,31 +14,31 @@
 #ifndef PLACEMENT_H
 #define PLACEMENT_H
 
-#include <allegro.h>             // BITMAP, RGB
-#include <vector>                // std::vector
+#include <allegro.h>  // BITMAP, RGB
+#include <vector>     // std::vector
 
-#include "geometry/figure_view.h" // FigureView, ViewBox
-#include "geometry/measures.h"    // Outline, Crossing
-#include "figure/pose.h"         // Pose
-#include "skinning/skinning.h"    // Method, BindPose, PlacedPoint
-#include "mesh/mesh.h"           // Mesh, TriangleStrain, MeshMeasures
-#include "figure/figure.h"       // Figure
-#include "model/bones.h"         // Bone
+#include "geometry/figure_view.h"  // FigureView, ViewBox
+#include "geometry/measures.h"     // Outline, Crossing
+#include "figure/pose.h"           // Pose
+#include "skinning/skinning.h"     // Method, BindPose, PlacedPoint
+#include "mesh/mesh.h"             // Mesh, TriangleStrain, MeshMeasures
+#include "figure/figure.h"         // Figure
+#include "model/bones.h"           // Bone
 
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
 
 enum {
-    CELL_LABEL_H = 26,       // the label's two lines of the 8x8 font and some room
-    CELL_MARGIN = 10,        // between the figure and the area's edge
-    CELL_LABEL_TOP = 5,      // the label's first line, from the area's top
-    CELL_LABEL_LINE = 10,    // from one label line to the next
-    CELL_LABEL_LINES = 3,    // the third, the mesh's measures, only while a fill is shown; it fits in the margin
-    CELL_LABEL_SIZE = 96,    // room for one label line and its terminator
-    CELL_MARK_RADIUS = 5,    // drawn twice, 5 and 6 pixels, to stand out from the ribs
-    COLOUR_CROSSING = 16,    // a palette entry the demo never draws with; orange in the comparison's palette
-    RIB_GAP = 3,             // pixels of outline from one rib to the next at the least, once ribs would touch
+    CELL_LABEL_H = 26,     // the label's two lines of the 8x8 font and some room
+    CELL_MARGIN = 10,      // between the figure and the area's edge
+    CELL_LABEL_TOP = 5,    // the label's first line, from the area's top
+    CELL_LABEL_LINE = 10,  // from one label line to the next
+    CELL_LABEL_LINES = 3,  // the third, the mesh's measures, only while a fill is shown; it fits in the margin
+    CELL_LABEL_SIZE = 96,  // room for one label line and its terminator
+    CELL_MARK_RADIUS = 5,  // drawn twice, 5 and 6 pixels, to stand out from the ribs
+    COLOUR_CROSSING = 16,  // a palette entry the demo never draws with; orange in the comparison's palette
+    RIB_GAP = 3,           // pixels of outline from one rib to the next at the least, once ribs would touch
 };
 
 static const RGB CROSSING_RGB = {63, 36, 0, 0};  // COLOUR_CROSSING's orange, 6-bit levels
@@ -50,17 +50,17 @@ static const RGB CROSSING_RGB = {63, 36, 0, 0};  // COLOUR_CROSSING's orange, 6-
 // One method's placement of one pose, measured.
 struct Placement {
     Method method;
-    Figure *figure;                   // the figure placed, whose records drawing borrows
-    std::vector<Bone> bones;          // the pose's bones, as the model left them
-    std::vector<PlacedPoint> points;  // in the figure's order
-    Outline outline;                  // the placed skin points in ring order
-    std::vector<Crossing> crossings;  // find_crossings(outline), where the marks go
-    double area_ratio;                // outline area over the method's area in the bind pose
-    const Mesh *mesh = nullptr;               // the bind's mesh, which the fill draws
-    std::vector<PlanePoint> mesh_points;      // every vertex of it, placed (place_mesh)
-    std::vector<TriangleStrain> strains;      // each triangle of the mesh against the bind pose
-    MeshMeasures mesh_measures;               // measure_strains(strains)
-    const WeightTable *weights = nullptr;     // the method's weight set over the mesh, which the weight fill draws
+    Figure *figure;                        // the figure placed, whose records drawing borrows
+    std::vector<Bone> bones;               // the pose's bones, as the model left them
+    std::vector<PlacedPoint> points;       // in the figure's order
+    Outline outline;                       // the placed skin points in ring order
+    std::vector<Crossing> crossings;       // find_crossings(outline), where the marks go
+    double area_ratio;                     // outline area over the method's area in the bind pose
+    const Mesh *mesh = nullptr;            // the bind's mesh, which the fill draws
+    std::vector<PlanePoint> mesh_points;   // every vertex of it, placed (place_mesh)
+    std::vector<TriangleStrain> strains;   // each triangle of the mesh against the bind pose
+    MeshMeasures mesh_measures;            // measure_strains(strains)
+    const WeightTable *weights = nullptr;  // the method's weight set over the mesh, which the weight fill draws
 };
 
 // How much of the mesh a placement places and measures: the comparison

@@ -7,30 +7,29 @@
 
 #include "skinning/skinning.h"
 
-#include <math.h>                           // sqrt, floor, ldexp
-#include <algorithm>                        // std::fill, std::stable_sort, std::sort
+#include <math.h>     // sqrt, floor, ldexp
+#include <algorithm>  // std::fill, std::stable_sort, std::sort
 
-#define GLM_ENABLE_EXPERIMENTAL             // the dual quaternions live in GLM's extensions
-#include <glm/gtc/quaternion.hpp>           // dquat, dot, normalize, dquat * dvec3
-#include <glm/gtx/dual_quaternion.hpp>      // ddualquat, normalize, dualquat * vec3
+#define GLM_ENABLE_EXPERIMENTAL         // the dual quaternions live in GLM's extensions
+#include <glm/gtc/quaternion.hpp>       // dquat, dot, normalize, dquat * dvec3
+#include <glm/gtx/dual_quaternion.hpp>  // ddualquat, normalize, dualquat * vec3
 
-#include "geometry/measures.h"               // outline_area
-#include "figure/pose.h"                    // posed_skin_point
-#include "figure/figure.h"                  // bone_index
-#include "weights/ddm.h"                    // bind_ddm, ddm_move, homogeneous_of
-#include "weights/bbw.h"                    // bbw_weights
-#include "weights/distance.h"               // distance_weights
-#include "weights/heat.h"                   // bone_heat_weights, bone_segments_of
+#include "geometry/measures.h"  // outline_area
+#include "figure/pose.h"        // posed_skin_point
+#include "figure/figure.h"      // bone_index
+#include "weights/ddm.h"        // bind_ddm, ddm_move, homogeneous_of
+#include "weights/bbw.h"        // bbw_weights
+#include "weights/distance.h"   // distance_weights
+#include "weights/heat.h"       // bone_heat_weights, bone_segments_of
 
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
 
-const char *const method_names[METHOD_COUNT] = {"demo",     "lbs",      "dqs",      "cor",      "lbs-heat",
-                                                "dqs-heat", "cor-heat", "ddm-heat", "ddm",      "lbs-bbw",
-                                                "dqs-bbw",  "cor-bbw",  "ddm-bbw",  "lbs-dist", "dqs-dist",
-                                                "cor-dist", "ddm-dist", "arap",     "lbs-file", "dqs-file",
-                                                "cor-file", "ddm-file"};
+const char *const method_names[METHOD_COUNT] = {
+    "demo",     "lbs",     "dqs",      "cor",      "lbs-heat", "dqs-heat", "cor-heat", "ddm-heat",
+    "ddm",      "lbs-bbw", "dqs-bbw",  "cor-bbw",  "ddm-bbw",  "lbs-dist", "dqs-dist", "cor-dist",
+    "ddm-dist", "arap",    "lbs-file", "dqs-file", "cor-file", "ddm-file"};
 
 const char *const weight_kind_names[WEIGHT_KIND_COUNT] = {"zones", "heat", "bbw", "dist", "file"};
 
@@ -394,7 +393,7 @@ static void find_centres(std::vector<Binding> *outline, std::vector<Binding> *in
     size_t n = outline->size();
     std::vector<PlanePoint> midpoints(n);
     std::vector<double> lengths(n);
-    std::vector<double> edge_weights(n * bones);  // edge e's weights from entry e * bones
+    std::vector<double> edge_weights(n * bones);         // edge e's weights from entry e * bones
     std::vector<std::vector<size_t>> bone_edges(bones);  // the edges that weigh on each bone, in order
     std::vector<double> wa(bones), wb(bones);
     for (size_t e = 0; e < n; e++) {
@@ -618,7 +617,8 @@ static void bind_weight_sets(const Pose &bind, bool solve_comparison_kinds, Bind
     int bones = (int)pose->frames.size();
     pose->zone_weights = WeightTable::Zero(mesh.vertices.size(), bones);
     for (size_t v = 0; v < mesh.vertices.size(); v++) {
-        const Binding &b = v < mesh.outline_count ? pose->points[v] : pose->interior_points[v - mesh.outline_count];
+        const Binding &b = v < mesh.outline_count ? pose->points[v]
+                                                  : pose->interior_points[v - mesh.outline_count];
         for (const Influence &influence : b.influences)
             pose->zone_weights(v, influence.bone) += influence.weight;
     }

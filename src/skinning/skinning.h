@@ -51,30 +51,29 @@
 //
 // The figure's inside is meshed once, at bind (build_mesh of the bind
 // outline), unless the figure has a mesh of its own, which is taken as it
-// is: its outline vertices are the skin points, its others the added ones. Every vertex the mesher adds, inside or on an outline edge it
-// cuts, is bound to the chain as an [x, y] point of a figure file is
-// (bind_to_chain: the nearest bone, its t and offset), and every method places it as it places a skin point: the demo by
-// its rule from that binding, the others from the binding the demo's zones
-// give it, with its own centre. Its place in the bind pose is where the
-// demo's rule puts it there, a little turned near a bent joint, so that all
-// four agree in the bind pose inside as well as on the outline.
+// is: its outline vertices are the skin points, its others the added ones. Every vertex the mesher adds, inside or
+// on an outline edge it cuts, is bound to the chain as an [x, y] point of a figure file is (bind_to_chain: the
+// nearest bone, its t and offset), and every method places it as it places a skin point: the demo by its rule from
+// that binding, the others from the binding the demo's zones give it, with its own centre. Its place in the bind
+// pose is where the demo's rule puts it there, a little turned near a bent joint, so that all four agree in the
+// bind pose inside as well as on the outline.
 #ifndef SKINNING_H
 #define SKINNING_H
 
-#include <string>                // std::string
-#include <vector>                // std::vector
+#include <string>  // std::string
+#include <vector>  // std::vector
 
 #include "geometry/measures.h"    // PlanePoint, Outline
-#include "figure/pose.h"         // Pose
+#include "figure/pose.h"          // Pose
 #include "geometry/rigid_move.h"  // RigidMove
-#include "figure/figure.h"       // Figure, ChainBinding
-#include "mesh/mesh.h"           // Mesh
-#include "weights/arap.h"        // ArapBind, ArapRun
-#include "weights/bbw.h"         // BbwWeights
-#include "weights/ddm.h"         // DdmBind
-#include "weights/heat.h"        // WeightTable
-#include "model/bones.h"         // Bone
-#include "model/skin.h"          // zone_share
+#include "figure/figure.h"        // Figure, ChainBinding
+#include "mesh/mesh.h"            // Mesh
+#include "weights/arap.h"         // ArapBind, ArapRun
+#include "weights/bbw.h"          // BbwWeights
+#include "weights/ddm.h"          // DdmBind
+#include "weights/heat.h"         // WeightTable
+#include "model/bones.h"          // Bone
+#include "model/skin.h"           // zone_share
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -145,7 +144,7 @@ struct Frame {
 
 // One bone's share of a point.
 struct Influence {
-    int bone;       // index into the move table
+    int bone;  // index into the move table
     double weight;
 };
 
@@ -157,41 +156,41 @@ struct Binding {
     PlanePoint base, skin;
     std::vector<Influence> influences;
     bool has_centre = false;  // false: no edge is alike to it, it follows its own bone alone
-    PlanePoint centre;   // in the bind pose; meaningful only with has_centre
+    PlanePoint centre;        // in the bind pose; meaningful only with has_centre
 };
 
 // The bind pose of one figure: the start frames of its bones, every skin
 // point's binding, in the figure's order, and what every method's area is
 // measured against.
 struct BindPose {
-    Figure *figure;                   // the figure bound, which drawing a placement borrows
+    Figure *figure;  // the figure bound, which drawing a placement borrows
     std::vector<Frame> frames;
     std::vector<Binding> points;
-    double start_area[METHOD_COUNT];  // each method's outline area in the bind pose, by Method
-    Mesh mesh;                        // the inside, its vertices where the bind pose places them
-    std::vector<BindTriangle> mesh_bind;  // bind_triangles(mesh): each triangle's shape, for its strains
-    std::vector<ChainBinding> interior;   // mesh vertex outline_count + k bound to the chain
-    std::vector<Binding> interior_points; // the same as lbs, dqs and cor bind it
-    WeightTable zone_weights;         // every mesh vertex's zone weights, one column per bone
-    WeightTable heat_weights;         // the same by bone heat; the zone weights where they could not be solved
-    std::string heat_error;           // why bone heat could not be solved; empty when it was
-    std::vector<Binding> heat_points;           // the skin points bound by the heat weights, with their centres
+    double start_area[METHOD_COUNT];       // each method's outline area in the bind pose, by Method
+    Mesh mesh;                             // the inside, its vertices where the bind pose places them
+    std::vector<BindTriangle> mesh_bind;   // bind_triangles(mesh): each triangle's shape, for its strains
+    std::vector<ChainBinding> interior;    // mesh vertex outline_count + k bound to the chain
+    std::vector<Binding> interior_points;  // the same as lbs, dqs and cor bind it
+    WeightTable zone_weights;              // every mesh vertex's zone weights, one column per bone
+    WeightTable heat_weights;          // the same by bone heat; the zone weights where they could not be solved
+    std::string heat_error;            // why bone heat could not be solved; empty when it was
+    std::vector<Binding> heat_points;  // the skin points bound by the heat weights, with their centres
     std::vector<Binding> heat_interior_points;  // the interior vertices likewise
-    DdmBind ddm_zone, ddm_heat;       // Direct Delta Mush's Omegas with each weight set, at DDM_DEFAULTS
-    BbwWeights bbw;                   // the bounded biharmonic weights, their mesh and its weights
-    std::string bbw_error;            // why they could not be solved; empty when they were
-    WeightTable bbw_weights;          // bbw.weights; the zone weights where they could not be solved
-    WeightTable dist_weights;         // the distance weights
+    DdmBind ddm_zone, ddm_heat;                 // Direct Delta Mush's Omegas with each weight set, at DDM_DEFAULTS
+    BbwWeights bbw;                             // the bounded biharmonic weights, their mesh and its weights
+    std::string bbw_error;                      // why they could not be solved; empty when they were
+    WeightTable bbw_weights;                    // bbw.weights; the zone weights where they could not be solved
+    WeightTable dist_weights;                   // the distance weights
     std::vector<Binding> bbw_points, bbw_interior_points;    // as heat_points and heat_interior_points
     std::vector<Binding> dist_points, dist_interior_points;  // likewise
-    DdmBind ddm_bbw, ddm_dist;        // Direct Delta Mush's Omegas with those
-    ArapBind arap;                    // the ideal's held vertices and factored system
-    std::string arap_error;           // why the ideal cannot be placed; empty when it can (it is lbs's then)
-    bool has_file_weights = false;    // whether the figure has weights of its own
-    WeightTable file_weights;         // those, one row per mesh vertex; the zone weights where it has none
+    DdmBind ddm_bbw, ddm_dist;                               // Direct Delta Mush's Omegas with those
+    ArapBind arap;                                           // the ideal's held vertices and factored system
+    std::string arap_error;         // why the ideal cannot be placed; empty when it can (it is lbs's then)
+    bool has_file_weights = false;  // whether the figure has weights of its own
+    WeightTable file_weights;       // those, one row per mesh vertex; the zone weights where it has none
     std::vector<Binding> file_points, file_interior_points;  // as heat_points and heat_interior_points; the
                                                              // zones' bindings where the figure has no weights
-    DdmBind ddm_file;                 // Direct Delta Mush's Omegas with the file's weights
+    DdmBind ddm_file;                                        // Direct Delta Mush's Omegas with the file's weights
 };
 
 // A skin point as one method places it: its axis point and its skin point.

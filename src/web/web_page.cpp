@@ -27,35 +27,35 @@
 // Includes
 // ---------------------------------------------------------------------------
 
-#include <math.h>                  // fabs, fmin, fmax, atan2, hypot, M_PI
-#include <stdio.h>                 // snprintf
-#include <stdint.h>                // uint32_t, uint64_t
-#include <stdlib.h>                // malloc, srandom
-#include <string.h>                // memset, strcmp, memcpy
+#include <math.h>    // fabs, fmin, fmax, atan2, hypot, M_PI
+#include <stdio.h>   // snprintf
+#include <stdint.h>  // uint32_t, uint64_t
+#include <stdlib.h>  // malloc, srandom
+#include <string.h>  // memset, strcmp, memcpy
 
-#include <exception>               // std::exception, for what a library throws
-#include <new>                     // std::bad_alloc
-#include <string>                  // std::string
-#include <vector>                  // std::vector
+#include <exception>  // std::exception, for what a library throws
+#include <new>        // std::bad_alloc
+#include <string>     // std::string
+#include <vector>     // std::vector
 
-#include <allegro.h>               // BITMAP, GFX_VTABLE, RGB
-#include <emscripten.h>            // EMSCRIPTEN_KEEPALIVE
+#include <allegro.h>     // BITMAP, GFX_VTABLE, RGB
+#include <emscripten.h>  // EMSCRIPTEN_KEEPALIVE
 
-#include "skinning/placement.h"     // draw_placement_figure, label_placement, mark_position, COLOUR_CROSSING
-#include "control/keyboard.h"      // init_display_flags
-#include "draw/frame_state.h"      // frame_state_changed, start_frame, finish_frame, the drawn rows
-#include "draw/view.h"             // back_buffer, view_*, colours
-#include "figure/figure_file.h"    // parse_figure, figure_size_problem, shown_text, FIGURE_MAX_BYTES
-#include "mesh/mesh_fill.h"        // draw_mesh_fill, the checker's texture
-#include "weights/weight_fill.h"   // add_weight_colours
-#include "live/live_state.h"       // init_live_state, live_update, live_placements, the layout
-#include "live/options.h"          // LIVE_DEFAULT_W, LIVE_DEFAULT_H
-#include "model/bones.h"           // init_bones, selection
-#include "model/rotate.h"          // rotate_bone
-#include "model/skin.h"            // init_skin
-#include "platform/i_frame.h"      // i_find_changed_rects_in_rows, ScreenRect
-#include "platform/i_latch.h"      // i_latch_key_event, i_press_taken
-#include "platform/i_system.h"     // i_key_down, i_key_pressed, SCAN_*, I_TICKS_PER_SECOND
+#include "skinning/placement.h"   // draw_placement_figure, label_placement, mark_position, COLOUR_CROSSING
+#include "control/keyboard.h"     // init_display_flags
+#include "draw/frame_state.h"     // frame_state_changed, start_frame, finish_frame, the drawn rows
+#include "draw/view.h"            // back_buffer, view_*, colours
+#include "figure/figure_file.h"   // parse_figure, figure_size_problem, shown_text, FIGURE_MAX_BYTES
+#include "mesh/mesh_fill.h"       // draw_mesh_fill, the checker's texture
+#include "weights/weight_fill.h"  // add_weight_colours
+#include "live/live_state.h"      // init_live_state, live_update, live_placements, the layout
+#include "live/options.h"         // LIVE_DEFAULT_W, LIVE_DEFAULT_H
+#include "model/bones.h"          // init_bones, selection
+#include "model/rotate.h"         // rotate_bone
+#include "model/skin.h"           // init_skin
+#include "platform/i_frame.h"     // i_find_changed_rects_in_rows, ScreenRect
+#include "platform/i_latch.h"     // i_latch_key_event, i_press_taken
+#include "platform/i_system.h"    // i_key_down, i_key_pressed, SCAN_*, I_TICKS_PER_SECOND
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -64,10 +64,10 @@
 enum {
     PAGE_W = LIVE_DEFAULT_W,  // the frame, as the live viewer's window
     PAGE_H = LIVE_DEFAULT_H,
-    GRAB_RADIUS = 14,       // pixels from a joint within which a press takes it
+    GRAB_RADIUS = 14,  // pixels from a joint within which a press takes it
     DRAG_STEPS_PER_UPDATE = 16,
     COLOUR_TEXT = COLOUR_BLACK,  // the status line and the labels, as the viewer writes them
-    KEY_QUEUE_SIZE = 256,   // key events waiting for the updates: far more than hands send in a frame
+    KEY_QUEUE_SIZE = 256,        // key events waiting for the updates: far more than hands send in a frame
 };
 
 // A dragged joint follows the pointer in turns of at most this many library
@@ -78,14 +78,16 @@ static const double UNITS_PER_RADIAN = 128 / M_PI;  // 256 library units to a tu
 static const RGB desktop_palette_levels[16] =
 #include "desktop_palette.inc"
 
-// Browser key names (KeyboardEvent.code) of the viewer's keys. Either Ctrl
-// reads as Ctrl, and the keypad keys with arrows on them as the arrows, as
-// the demo reads the PC keyboard. ESC, which would end the viewer, is left
-// to the browser. A key's index here is its slot in the press latch.
-struct BrowserKey {
+    // Browser key names (KeyboardEvent.code) of the viewer's keys. Either Ctrl
+    // reads as Ctrl, and the keypad keys with arrows on them as the arrows, as
+    // the demo reads the PC keyboard. ESC, which would end the viewer, is left
+    // to the browser. A key's index here is its slot in the press latch.
+    struct BrowserKey {
     const char *code;
     int scancode;
 };
+// Kept as laid out (the keys in rows of a kind), not one entry a line.
+// clang-format off
 static const BrowserKey browser_keys[] = {
     {"Digit1", SCAN_1}, {"Digit2", SCAN_2}, {"Digit3", SCAN_3}, {"Digit4", SCAN_4},
     {"Digit5", SCAN_5}, {"Digit6", SCAN_6}, {"Digit7", SCAN_7}, {"Digit8", SCAN_8}, {"Digit9", SCAN_9},
@@ -103,6 +105,7 @@ static const BrowserKey browser_keys[] = {
     {"KeyL", SCAN_L}, {"KeyR", SCAN_R}, {"KeyP", SCAN_P}, {"KeyM", SCAN_M},
     {"KeyW", SCAN_W}, {"KeyD", SCAN_D}, {"KeyH", SCAN_H},
 };
+// clang-format on
 enum { BROWSER_KEY_COUNT = sizeof browser_keys / sizeof browser_keys[0] };
 static_assert((int)BROWSER_KEY_COUNT <= (int)I_LATCH_SLOTS, "a latch slot for every page key");
 
@@ -150,20 +153,20 @@ static BITMAP *panes[LIVE_PANES];                     // views into frame_pixels
 static BITMAP *shown_view;                            // a view of shown_pixels
 static ScreenRect changed[LIVE_PANES * I_MAX_RECTS];  // where the last frame drawn changed the canvas
 static int changed_count;
-static int held[BROWSER_KEY_COUNT];                   // nonzero: that browser key is down
-static KeyEvent key_queue[KEY_QUEUE_SIZE];            // the events not yet given to an update, oldest first
-static int key_queue_first, key_queue_count;          // a ring: where the oldest is, how many wait
+static int held[BROWSER_KEY_COUNT];           // nonzero: that browser key is down
+static KeyEvent key_queue[KEY_QUEUE_SIZE];    // the events not yet given to an update, oldest first
+static int key_queue_first, key_queue_count;  // a ring: where the oldest is, how many wait
 static std::vector<Mark> marks;
 static char status_text[LIVE_STATUS_SIZE];
 static char label_texts[LIVE_PANES][CELL_LABEL_LINES][CELL_LABEL_SIZE];
-static std::string figure_problem;                     // why the last figure text was refused
-static std::string figure_bytes;                       // a figure file's bytes, as the script puts them there
+static std::string figure_problem;  // why the last figure text was refused
+static std::string figure_bytes;    // a figure file's bytes, as the script puts them there
 
 // The drag in progress: the joint taken, the joint it turns about, and where
 // the pointer is, in model units.
 static struct {
     int active;
-    int joint, pivot;       // 0..N for N bones: joint k is bone k's start, N the last bone's end
+    int joint, pivot;  // 0..N for N bones: joint k is bone k's start, N the last bone's end
     double to_x, to_y;
 } drag;
 
@@ -177,11 +180,26 @@ static struct {
 // Gouraud fills call, which the page never draws (its fills are flat or
 // affine-textured, 8-bit), so they give 0.
 extern "C" {
-void *_al_realloc(void *mem, size_t size) { return realloc(mem, size); }
-int makecol8(int, int, int) { return 0; }
-int getr_depth(int, int) { return 0; }
-int getg_depth(int, int) { return 0; }
-int getb_depth(int, int) { return 0; }
+void *_al_realloc(void *mem, size_t size)
+{
+    return realloc(mem, size);
+}
+int makecol8(int, int, int)
+{
+    return 0;
+}
+int getr_depth(int, int)
+{
+    return 0;
+}
+int getg_depth(int, int)
+{
+    return 0;
+}
+int getb_depth(int, int)
+{
+    return 0;
+}
 }
 
 // The demo's keyboard reads the page's keys through the platform layer:
@@ -360,7 +378,8 @@ static void follow_drag(void)
         joint_at(drag.pivot, &px, &py);
         joint_at(drag.joint, &jx, &jy);
         double turn = atan2((jx - px) * (drag.to_y - py) - (jy - py) * (drag.to_x - px),
-                            (jx - px) * (drag.to_x - px) + (jy - py) * (drag.to_y - py)) * UNITS_PER_RADIAN;
+                            (jx - px) * (drag.to_x - px) + (jy - py) * (drag.to_y - py)) *
+                      UNITS_PER_RADIAN;
         if (fabs(turn) < DRAG_STEP / 2)
             break;
         float step = turn > 0 ? DRAG_STEP : -DRAG_STEP;
@@ -477,8 +496,8 @@ EMSCRIPTEN_KEEPALIVE int web_load_figure(const char *file)
     } catch (const std::bad_alloc &) {
         figure_problem = out_of_memory(file);
     } catch (const std::exception &error) {
-        figure_problem = shown_text(file, std::string::npos) + ": stopped by a library's error: " +
-                         shown_text(error.what(), std::string::npos);
+        figure_problem = shown_text(file, std::string::npos) +
+                         ": stopped by a library's error: " + shown_text(error.what(), std::string::npos);
     }
     if (!figure_problem.empty()) {
         init_live_state(demo_figure_data(), PAGE_W, PAGE_H);
@@ -488,11 +507,20 @@ EMSCRIPTEN_KEEPALIVE int web_load_figure(const char *file)
 }
 
 // Why the last figure text was refused; empty after one was taken.
-EMSCRIPTEN_KEEPALIVE const char *web_figure_problem(void) { return figure_problem.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char *web_figure_problem(void)
+{
+    return figure_problem.c_str();
+}
 
 // The figure shown: its name, and its bones.
-EMSCRIPTEN_KEEPALIVE const char *web_figure_name(void) { return live_figure.name.c_str(); }
-EMSCRIPTEN_KEEPALIVE int web_bone_count(void) { return (int)live_figure.bones.size(); }
+EMSCRIPTEN_KEEPALIVE const char *web_figure_name(void)
+{
+    return live_figure.name.c_str();
+}
+EMSCRIPTEN_KEEPALIVE int web_bone_count(void)
+{
+    return (int)live_figure.bones.size();
+}
 
 // The browser key's index among the demo's keys, or -1.
 EMSCRIPTEN_KEEPALIVE int web_key_index(const char *code)
@@ -649,8 +677,8 @@ EMSCRIPTEN_KEEPALIVE int web_draw(void)
     for (int m = 0; m < LIVE_PANES; m++) {
         ScreenRect area;
         pane_rect(m, &area.x, &area.y, &area.w, &area.h);
-        changed_count += i_find_changed_rects_in_rows(back_buffer, shown_view, rows_drawn_before(), rows_drawn_last(),
-                                                      &area, changed + changed_count);
+        changed_count += i_find_changed_rects_in_rows(back_buffer, shown_view, rows_drawn_before(),
+                                                      rows_drawn_last(), &area, changed + changed_count);
     }
     convert_changed();
     return 1;
@@ -663,35 +691,133 @@ EMSCRIPTEN_KEEPALIVE int web_take_snapshot(void)
 }
 
 // The frame's fixed facts, and what web_draw left for the script to show.
-EMSCRIPTEN_KEEPALIVE uint32_t *web_rgba(void) { return frame_rgba; }
-EMSCRIPTEN_KEEPALIVE unsigned char *web_palette(void) { return palette_rgb; }
-EMSCRIPTEN_KEEPALIVE int web_frame_width(void) { return PAGE_W; }
-EMSCRIPTEN_KEEPALIVE int web_frame_height(void) { return PAGE_H; }
-EMSCRIPTEN_KEEPALIVE int web_ticks_per_second(void) { return I_TICKS_PER_SECOND; }
-EMSCRIPTEN_KEEPALIVE int web_method_count(void) { return LIVE_PANES; }  // every pane shows one
-EMSCRIPTEN_KEEPALIVE const char *web_status_text(void) { return status_text; }
-EMSCRIPTEN_KEEPALIVE const char *web_label_text(int m, int line) { return label_texts[m][line]; }
-EMSCRIPTEN_KEEPALIVE int web_label_lines(void) { return CELL_LABEL_LINES; }
-EMSCRIPTEN_KEEPALIVE int web_label_x(void) { return CELL_MARGIN; }
-EMSCRIPTEN_KEEPALIVE int web_label_y(int line) { return CELL_LABEL_TOP + line * CELL_LABEL_LINE; }
-EMSCRIPTEN_KEEPALIVE int web_pane_count(void) { return LIVE_PANES; }
-EMSCRIPTEN_KEEPALIVE int web_pane_frame_colour(void) { return COLOUR_PANE_FRAME; }
-EMSCRIPTEN_KEEPALIVE int web_status_x(void) { return LIVE_STATUS_X; }
-EMSCRIPTEN_KEEPALIVE int web_status_y(void) { return LIVE_STATUS_Y; }
-EMSCRIPTEN_KEEPALIVE int web_pane_x(int m) { int x, y, w, h; pane_rect(m, &x, &y, &w, &h); return x; }
-EMSCRIPTEN_KEEPALIVE int web_pane_y(int m) { int x, y, w, h; pane_rect(m, &x, &y, &w, &h); return y; }
-EMSCRIPTEN_KEEPALIVE int web_pane_w(int m) { int x, y, w, h; pane_rect(m, &x, &y, &w, &h); return w; }
-EMSCRIPTEN_KEEPALIVE int web_pane_h(int m) { int x, y, w, h; pane_rect(m, &x, &y, &w, &h); return h; }
-EMSCRIPTEN_KEEPALIVE int web_mark_count(void) { return (int)marks.size(); }
-EMSCRIPTEN_KEEPALIVE int web_mark_x(int i) { return marks[i].x; }
-EMSCRIPTEN_KEEPALIVE int web_mark_y(int i) { return marks[i].y; }
-EMSCRIPTEN_KEEPALIVE int web_mark_radius(void) { return CELL_MARK_RADIUS; }
-EMSCRIPTEN_KEEPALIVE int web_mark_colour(void) { return COLOUR_CROSSING; }
-EMSCRIPTEN_KEEPALIVE int web_text_colour(void) { return COLOUR_TEXT; }
-EMSCRIPTEN_KEEPALIVE int web_changed_count(void) { return changed_count; }
-EMSCRIPTEN_KEEPALIVE int web_changed_x(int i) { return changed[i].x; }
-EMSCRIPTEN_KEEPALIVE int web_changed_y(int i) { return changed[i].y; }
-EMSCRIPTEN_KEEPALIVE int web_changed_w(int i) { return changed[i].w; }
-EMSCRIPTEN_KEEPALIVE int web_changed_h(int i) { return changed[i].h; }
+EMSCRIPTEN_KEEPALIVE uint32_t *web_rgba(void)
+{
+    return frame_rgba;
+}
+EMSCRIPTEN_KEEPALIVE unsigned char *web_palette(void)
+{
+    return palette_rgb;
+}
+EMSCRIPTEN_KEEPALIVE int web_frame_width(void)
+{
+    return PAGE_W;
+}
+EMSCRIPTEN_KEEPALIVE int web_frame_height(void)
+{
+    return PAGE_H;
+}
+EMSCRIPTEN_KEEPALIVE int web_ticks_per_second(void)
+{
+    return I_TICKS_PER_SECOND;
+}
+EMSCRIPTEN_KEEPALIVE int web_method_count(void)
+{
+    return LIVE_PANES;
+}  // every pane shows one
+EMSCRIPTEN_KEEPALIVE const char *web_status_text(void)
+{
+    return status_text;
+}
+EMSCRIPTEN_KEEPALIVE const char *web_label_text(int m, int line)
+{
+    return label_texts[m][line];
+}
+EMSCRIPTEN_KEEPALIVE int web_label_lines(void)
+{
+    return CELL_LABEL_LINES;
+}
+EMSCRIPTEN_KEEPALIVE int web_label_x(void)
+{
+    return CELL_MARGIN;
+}
+EMSCRIPTEN_KEEPALIVE int web_label_y(int line)
+{
+    return CELL_LABEL_TOP + line * CELL_LABEL_LINE;
+}
+EMSCRIPTEN_KEEPALIVE int web_pane_count(void)
+{
+    return LIVE_PANES;
+}
+EMSCRIPTEN_KEEPALIVE int web_pane_frame_colour(void)
+{
+    return COLOUR_PANE_FRAME;
+}
+EMSCRIPTEN_KEEPALIVE int web_status_x(void)
+{
+    return LIVE_STATUS_X;
+}
+EMSCRIPTEN_KEEPALIVE int web_status_y(void)
+{
+    return LIVE_STATUS_Y;
+}
+EMSCRIPTEN_KEEPALIVE int web_pane_x(int m)
+{
+    int x, y, w, h;
+    pane_rect(m, &x, &y, &w, &h);
+    return x;
+}
+EMSCRIPTEN_KEEPALIVE int web_pane_y(int m)
+{
+    int x, y, w, h;
+    pane_rect(m, &x, &y, &w, &h);
+    return y;
+}
+EMSCRIPTEN_KEEPALIVE int web_pane_w(int m)
+{
+    int x, y, w, h;
+    pane_rect(m, &x, &y, &w, &h);
+    return w;
+}
+EMSCRIPTEN_KEEPALIVE int web_pane_h(int m)
+{
+    int x, y, w, h;
+    pane_rect(m, &x, &y, &w, &h);
+    return h;
+}
+EMSCRIPTEN_KEEPALIVE int web_mark_count(void)
+{
+    return (int)marks.size();
+}
+EMSCRIPTEN_KEEPALIVE int web_mark_x(int i)
+{
+    return marks[i].x;
+}
+EMSCRIPTEN_KEEPALIVE int web_mark_y(int i)
+{
+    return marks[i].y;
+}
+EMSCRIPTEN_KEEPALIVE int web_mark_radius(void)
+{
+    return CELL_MARK_RADIUS;
+}
+EMSCRIPTEN_KEEPALIVE int web_mark_colour(void)
+{
+    return COLOUR_CROSSING;
+}
+EMSCRIPTEN_KEEPALIVE int web_text_colour(void)
+{
+    return COLOUR_TEXT;
+}
+EMSCRIPTEN_KEEPALIVE int web_changed_count(void)
+{
+    return changed_count;
+}
+EMSCRIPTEN_KEEPALIVE int web_changed_x(int i)
+{
+    return changed[i].x;
+}
+EMSCRIPTEN_KEEPALIVE int web_changed_y(int i)
+{
+    return changed[i].y;
+}
+EMSCRIPTEN_KEEPALIVE int web_changed_w(int i)
+{
+    return changed[i].w;
+}
+EMSCRIPTEN_KEEPALIVE int web_changed_h(int i)
+{
+    return changed[i].h;
+}
 
 }  // extern "C"

@@ -6,7 +6,7 @@
 
 #include "weights/arap.h"
 
-#include <math.h>                // sqrt, fabs
+#include <math.h>  // sqrt, fabs
 
 // ---------------------------------------------------------------------------
 // Records
@@ -115,8 +115,8 @@ double arap_energy(const Mesh &mesh, const std::vector<BindTriangle> &bind, cons
 
 // The held vertices by their bones; then local and global steps until the
 // energy settles.
-void place_arap(const ArapBind &arap, const Mesh &mesh, const RigidMove *moves, const std::vector<PlanePoint> &start,
-                std::vector<PlanePoint> *placed, ArapRun *run)
+void place_arap(const ArapBind &arap, const Mesh &mesh, const RigidMove *moves,
+                const std::vector<PlanePoint> &start, std::vector<PlanePoint> *placed, ArapRun *run)
 {
     size_t n = mesh.vertices.size();
     *placed = start;

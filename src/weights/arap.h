@@ -34,23 +34,23 @@
 #ifndef ARAP_H
 #define ARAP_H
 
-#include <memory>                // std::shared_ptr
-#include <string>                // std::string
-#include <vector>                // std::vector
+#include <memory>  // std::shared_ptr
+#include <string>  // std::string
+#include <vector>  // std::vector
 
 #include <Eigen/SparseCholesky>  // Eigen::SimplicialLDLT
 
 #include "geometry/measures.h"    // PlanePoint
 #include "geometry/rigid_move.h"  // RigidMove
-#include "mesh/mesh.h"           // Mesh, BindTriangle
-#include "weights/heat.h"        // WeightTable
-#include "weights/laplacian.h"   // SparseMatrix
+#include "mesh/mesh.h"            // Mesh, BindTriangle
+#include "weights/heat.h"         // WeightTable
+#include "weights/laplacian.h"    // SparseMatrix
 
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
 
-static const double ARAP_TOLERANCE = 1e-6;    // stop once E changes by less than this share of itself
+static const double ARAP_TOLERANCE = 1e-6;  // stop once E changes by less than this share of itself
 static const int ARAP_MAX_ITERATIONS = 50;
 
 // ---------------------------------------------------------------------------
@@ -59,10 +59,10 @@ static const int ARAP_MAX_ITERATIONS = 50;
 
 // What every placement of one mesh shares, made once at bind.
 struct ArapBind {
-    std::vector<int> held_by;     // per vertex: the bone that holds it, or -1 when free
-    std::vector<int> free_index;  // per vertex: its row among the free ones, or -1 when held
-    std::vector<int> free_vertex; // per free row: its vertex
-    SparseMatrix free_held;       // L_FC, free rows by vertex columns (held columns only nonzero)
+    std::vector<int> held_by;      // per vertex: the bone that holds it, or -1 when free
+    std::vector<int> free_index;   // per vertex: its row among the free ones, or -1 when held
+    std::vector<int> free_vertex;  // per free row: its vertex
+    SparseMatrix free_held;        // L_FC, free rows by vertex columns (held columns only nonzero)
     std::shared_ptr<Eigen::SimplicialLDLT<SparseMatrix>> solver;  // L_FF, factored; null without free vertices
     std::vector<BindTriangle> triangles;                          // the mesh's bind shapes
 };
@@ -85,8 +85,8 @@ bool bind_arap(const Mesh &mesh, const WeightTable &zone_weights, ArapBind *arap
 double arap_energy(const Mesh &mesh, const std::vector<BindTriangle> &bind, const std::vector<PlanePoint> &placed);
 // E of the placement, summed over the triangles.
 
-void place_arap(const ArapBind &arap, const Mesh &mesh, const RigidMove *moves, const std::vector<PlanePoint> &start,
-                std::vector<PlanePoint> *placed, ArapRun *run);
+void place_arap(const ArapBind &arap, const Mesh &mesh, const RigidMove *moves,
+                const std::vector<PlanePoint> &start, std::vector<PlanePoint> *placed, ArapRun *run);
 // The ideal placement of every vertex of mesh when bone b makes moves[b]
 // from the bind pose: the held vertices by their bones, the free ones by
 // the iterations from start (one point per vertex). run, if not null,

@@ -6,15 +6,15 @@
 
 #include "weights/bbw.h"
 
-#include <math.h>                                      // fabs
-#include <algorithm>                                   // std::min, std::max
-#include <limits>                                      // infinity
+#include <math.h>     // fabs
+#include <algorithm>  // std::min, std::max
+#include <limits>     // infinity
 
-#include <Eigen/SparseCholesky>                        // Eigen::SimplicialLDLT
-#include <boost/geometry.hpp>                          // intersection, correct
-#include <boost/geometry/geometries/linestring.hpp>    // linestring
+#include <Eigen/SparseCholesky>                            // Eigen::SimplicialLDLT
+#include <boost/geometry.hpp>                              // intersection, correct
+#include <boost/geometry/geometries/linestring.hpp>        // linestring
 #include <boost/geometry/geometries/multi_linestring.hpp>  // the clipped pieces
-#include <boost/geometry/geometries/polygon.hpp>       // polygon
+#include <boost/geometry/geometries/polygon.hpp>           // polygon
 
 // ---------------------------------------------------------------------------
 // Records
@@ -64,9 +64,10 @@ bool solve_box_problem(const BoxProblem &problem, Eigen::VectorXd *x, int *itera
     for (int round = 0; round < ACTIVE_SET_MAX_ITERATIONS; round++) {
         ++*iterations;
         for (long i = 0; i < n; i++)
-            held[i] = state[i] == FIXED ? problem.value[i]
-                    : state[i] == AT_LOWER ? problem.lower
-                    : state[i] == AT_UPPER ? problem.upper : 0.0;
+            held[i] = state[i] == FIXED      ? problem.value[i]
+                      : state[i] == AT_LOWER ? problem.lower
+                      : state[i] == AT_UPPER ? problem.upper
+                                             : 0.0;
         // The free rows: q_FF x_F = -q_FC x_C; the rest: x_C itself.
         rhs = -(q * held);
         for (long i = 0; i < n; i++)

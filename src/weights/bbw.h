@@ -39,22 +39,22 @@
 #ifndef BBW_H
 #define BBW_H
 
-#include <string>                // std::string
-#include <vector>                // std::vector
+#include <string>  // std::string
+#include <vector>  // std::vector
 
-#include <Eigen/Core>            // Eigen::VectorXd
+#include <Eigen/Core>  // Eigen::VectorXd
 
-#include "mesh/mesh.h"           // Mesh
-#include "weights/heat.h"        // BoneSegment, WeightTable
-#include "weights/laplacian.h"   // SparseMatrix
+#include "mesh/mesh.h"          // Mesh
+#include "weights/heat.h"       // BoneSegment, WeightTable
+#include "weights/laplacian.h"  // SparseMatrix
 
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
 
 static const int ACTIVE_SET_MAX_ITERATIONS = 100;  // a set still changing after this many fails
-static const double HANDLE_TOLERANCE = 1e-9;        // on a bone: within this share of the outline's width
-static const double JOINT_TOLERANCE = 1e-6;         // a bone's end this near another's start is that joint
+static const double HANDLE_TOLERANCE = 1e-9;       // on a bone: within this share of the outline's width
+static const double JOINT_TOLERANCE = 1e-6;        // a bone's end this near another's start is that joint
 
 // ---------------------------------------------------------------------------
 // Records
@@ -63,19 +63,19 @@ static const double JOINT_TOLERANCE = 1e-6;         // a bone's end this near an
 // The box-constrained problem: minimise 1/2 x^T q x over x, with x_i =
 // value_i where fixed_i, and lower <= x_i <= upper elsewhere.
 struct BoxProblem {
-    SparseMatrix q;              // symmetric, positive definite on the unknowns not fixed
-    std::vector<char> fixed;     // one per unknown
-    Eigen::VectorXd value;       // the fixed unknowns' values; the rest ignored
+    SparseMatrix q;           // symmetric, positive definite on the unknowns not fixed
+    std::vector<char> fixed;  // one per unknown
+    Eigen::VectorXd value;    // the fixed unknowns' values; the rest ignored
     double lower = 0, upper = 1;
 };
 
 // The bbw weights of a figure's mesh and what they were solved on.
 struct BbwWeights {
-    Mesh mesh;                   // the bbw mesh: outline, bones as edges
-    std::vector<int> handle;     // per bbw vertex: its bone, -1 for none or more than one
-    WeightTable mesh_weights;    // per bbw vertex, one column per bone; rows sum to 1
-    WeightTable weights;         // per vertex of the figure's mesh, interpolated
-    int iterations = 0;          // the active-set iterations of all the bones together
+    Mesh mesh;                 // the bbw mesh: outline, bones as edges
+    std::vector<int> handle;   // per bbw vertex: its bone, -1 for none or more than one
+    WeightTable mesh_weights;  // per bbw vertex, one column per bone; rows sum to 1
+    WeightTable weights;       // per vertex of the figure's mesh, interpolated
+    int iterations = 0;        // the active-set iterations of all the bones together
 };
 
 // ---------------------------------------------------------------------------

@@ -6,12 +6,12 @@
 
 #include "weights/ddm.h"
 
-#include <math.h>                // sqrt, fabs
+#include <math.h>  // sqrt, fabs
 
 #include <Eigen/SparseCholesky>  // Eigen::SimplicialLDLT
 
 #include "geometry/rigid_move.h"  // apply_move
-#include "weights/laplacian.h"   // cotangent_laplacian
+#include "weights/laplacian.h"    // cotangent_laplacian
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -133,8 +133,8 @@ RigidMove ddm_move(const DdmBind &bind, size_t vertex, const Homogeneous *moves)
         ry += o[4];
     }
     // Q - q r^T, with Q = a[0..1][0..1], q = a[0..1][2].
-    RigidMove move = polar_turn(a[0][0] - a[0][2] * rx, a[0][1] - a[0][2] * ry,
-                                a[1][0] - a[1][2] * rx, a[1][1] - a[1][2] * ry);
+    RigidMove move = polar_turn(a[0][0] - a[0][2] * rx, a[0][1] - a[0][2] * ry, a[1][0] - a[1][2] * rx,
+                                a[1][1] - a[1][2] * ry);
     move.tx = a[0][2] - (move.c * rx - move.s * ry);
     move.ty = a[1][2] - (move.s * rx + move.c * ry);
     return move;

@@ -55,14 +55,14 @@
 #ifndef DDM_H
 #define DDM_H
 
-#include <array>                 // std::array
-#include <vector>                // std::vector
-#include <string>                // std::string
+#include <array>   // std::array
+#include <vector>  // std::vector
+#include <string>  // std::string
 
 #include "geometry/measures.h"    // PlanePoint
 #include "geometry/rigid_move.h"  // RigidMove
-#include "mesh/mesh.h"           // Mesh
-#include "weights/heat.h"        // WeightTable
+#include "mesh/mesh.h"            // Mesh
+#include "weights/heat.h"         // WeightTable
 
 // ---------------------------------------------------------------------------
 // Records

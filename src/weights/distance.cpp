@@ -6,7 +6,7 @@
 
 #include "weights/distance.h"
 
-#include <algorithm>             // std::max
+#include <algorithm>  // std::max
 
 // ---------------------------------------------------------------------------
 // Functions

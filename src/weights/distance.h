@@ -12,10 +12,10 @@
 #ifndef DISTANCE_H
 #define DISTANCE_H
 
-#include <vector>                // std::vector
+#include <vector>  // std::vector
 
-#include "mesh/mesh.h"           // Mesh
-#include "weights/heat.h"        // BoneSegment, WeightTable, MIN_BONE_DISTANCE
+#include "mesh/mesh.h"     // Mesh
+#include "weights/heat.h"  // BoneSegment, WeightTable, MIN_BONE_DISTANCE
 
 // ---------------------------------------------------------------------------
 // Functions

@@ -6,17 +6,17 @@
 
 #include "weights/heat.h"
 
-#include <stdio.h>                                     // snprintf
-#include <algorithm>                                   // std::min, std::max, std::sort
-#include <limits>                                      // infinity
-#include <utility>                                     // std::pair
+#include <stdio.h>    // snprintf
+#include <algorithm>  // std::min, std::max, std::sort
+#include <limits>     // infinity
+#include <utility>    // std::pair
 
-#include <Eigen/SparseCholesky>                        // Eigen::SimplicialLDLT
-#include <boost/geometry.hpp>                          // covered_by, correct
-#include <boost/geometry/geometries/linestring.hpp>    // linestring
-#include <boost/geometry/geometries/polygon.hpp>       // polygon
+#include <Eigen/SparseCholesky>                      // Eigen::SimplicialLDLT
+#include <boost/geometry.hpp>                        // covered_by, correct
+#include <boost/geometry/geometries/linestring.hpp>  // linestring
+#include <boost/geometry/geometries/polygon.hpp>     // polygon
 
-#include "weights/laplacian.h"                         // cotangent_laplacian, lumped_mass
+#include "weights/laplacian.h"  // cotangent_laplacian, lumped_mass
 
 // ---------------------------------------------------------------------------
 // Records
@@ -46,7 +46,8 @@ std::vector<BoneSegment> bone_segments_of(const Pose &pose)
 {
     std::vector<BoneSegment> bones;
     for (const Bone &bone : pose.bones)
-        bones.push_back({PlanePoint(bone.x, bone.y), PlanePoint((double)bone.x + bone.dx, (double)bone.y + bone.dy)});
+        bones.push_back(
+            {PlanePoint(bone.x, bone.y), PlanePoint((double)bone.x + bone.dx, (double)bone.y + bone.dy)});
     return bones;
 }
 
@@ -66,8 +67,8 @@ static Polygon outline_polygon(const Mesh &mesh)
 // the bones tried nearest first (the lower index of equals), so that the
 // first one seen is the one, and the costly test of sight is mostly made
 // once.
-static void find_nearest_bones(const Mesh &mesh, const std::vector<BoneSegment> &bones,
-                               std::vector<int> *nearest, std::vector<double> *distance2)
+static void find_nearest_bones(const Mesh &mesh, const std::vector<BoneSegment> &bones, std::vector<int> *nearest,
+                               std::vector<double> *distance2)
 {
     Polygon outline = outline_polygon(mesh);
     size_t n = mesh.vertices.size();
@@ -110,7 +111,7 @@ bool bone_heat_weights(const Mesh &mesh, const std::vector<BoneSegment> &bones, 
     find_nearest_bones(mesh, bones, &nearest, &distance2);
 
     SparseMatrix mass = lumped_mass(mesh);
-    Eigen::VectorXd heat = Eigen::VectorXd::Zero(n);   // the diagonal of M H
+    Eigen::VectorXd heat = Eigen::VectorXd::Zero(n);  // the diagonal of M H
     bool any_visible = false;
     for (size_t i = 0; i < n; i++)
         if (nearest[i] >= 0) {

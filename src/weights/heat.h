@@ -29,22 +29,22 @@
 #ifndef HEAT_H
 #define HEAT_H
 
-#include <string>                // std::string
-#include <vector>                // std::vector
+#include <string>  // std::string
+#include <vector>  // std::vector
 
-#include <Eigen/Core>            // Eigen::MatrixXd
+#include <Eigen/Core>  // Eigen::MatrixXd
 
-#include "geometry/measures.h"    // PlanePoint
-#include "figure/pose.h"         // Pose
-#include "mesh/mesh.h"           // Mesh, mesh_boundary
+#include "geometry/measures.h"  // PlanePoint
+#include "figure/pose.h"        // Pose
+#include "mesh/mesh.h"          // Mesh, mesh_boundary
 
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
 
-static const double HEAT_COUPLING = 1.0;        // c in H_ii = c / d_i^2
-static const double MIN_BONE_DISTANCE = 1e-9;   // d_i is taken as at least this
-static const double MIN_WEIGHT = 1e-4;          // smaller weights are dropped before renormalising
+static const double HEAT_COUPLING = 1.0;       // c in H_ii = c / d_i^2
+static const double MIN_BONE_DISTANCE = 1e-9;  // d_i is taken as at least this
+static const double MIN_WEIGHT = 1e-4;         // smaller weights are dropped before renormalising
 
 // ---------------------------------------------------------------------------
 // Records

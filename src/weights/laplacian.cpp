@@ -7,8 +7,8 @@
 
 #include "weights/laplacian.h"
 
-#include <math.h>                // fabs
-#include <vector>                // std::vector, the triplets
+#include <math.h>  // fabs
+#include <vector>  // std::vector, the triplets
 
 // ---------------------------------------------------------------------------
 // Records

@@ -17,9 +17,9 @@
 #ifndef LAPLACIAN_H
 #define LAPLACIAN_H
 
-#include <Eigen/SparseCore>      // Eigen::SparseMatrix
+#include <Eigen/SparseCore>  // Eigen::SparseMatrix
 
-#include "mesh/mesh.h"           // Mesh
+#include "mesh/mesh.h"  // Mesh
 
 // ---------------------------------------------------------------------------
 // Records

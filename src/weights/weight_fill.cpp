@@ -7,10 +7,10 @@
 
 #include "weights/weight_fill.h"
 
-#include <math.h>                // floor
-#include <stdio.h>               // snprintf
+#include <math.h>   // floor
+#include <stdio.h>  // snprintf
 
-#include "mesh/mesh_fill.h"      // fill_pixel, draw_fill_triangles
+#include "mesh/mesh_fill.h"  // fill_pixel, draw_fill_triangles
 
 // ---------------------------------------------------------------------------
 // Constants

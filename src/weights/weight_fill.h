@@ -10,22 +10,23 @@
 #ifndef WEIGHT_FILL_H
 #define WEIGHT_FILL_H
 
-#include <allegro.h>             // BITMAP, RGB
-#include <vector>                // std::vector
+#include <allegro.h>  // BITMAP, RGB
+#include <vector>     // std::vector
 
-#include "geometry/measures.h"    // PlanePoint
-#include "geometry/figure_view.h" // FigureView
-#include "mesh/mesh.h"           // Mesh
-#include "weights/heat.h"        // WeightTable
+#include "geometry/measures.h"     // PlanePoint
+#include "geometry/figure_view.h"  // FigureView
+#include "mesh/mesh.h"             // Mesh
+#include "weights/heat.h"          // WeightTable
 
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
 
 enum {
-    COLOUR_WEIGHT_FIRST = 64,   // deep blue: weight 0
-    COLOUR_WEIGHT_COUNT = 64,   // to COLOUR_WEIGHT_FIRST + 63, yellow: weight 1
-    WEIGHT_SCALE_SIZE = 96,  // weight_scale_text fills a label line: CELL_LABEL_SIZE, held equal where labels are made
+    COLOUR_WEIGHT_FIRST = 64,  // deep blue: weight 0
+    COLOUR_WEIGHT_COUNT = 64,  // to COLOUR_WEIGHT_FIRST + 63, yellow: weight 1
+    WEIGHT_SCALE_SIZE =
+        96,  // weight_scale_text fills a label line: CELL_LABEL_SIZE, held equal where labels are made
 };
 
 // ---------------------------------------------------------------------------

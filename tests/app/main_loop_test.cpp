@@ -32,8 +32,9 @@ const std::vector<int> MOVING_KEYS = {KEY_RIGHT, KEY_PGDN};
 // Everything an update can change.
 std::vector<double> snapshot()
 {
-    std::vector<double> values = {view_scale, view_x, view_y, (double)selected_index,
-                                  (double)joint_side, (double)show_bones, (double)show_ribs};
+    std::vector<double> values = {
+        view_scale,         view_x,           view_y, (double)selected_index, (double)joint_side,
+        (double)show_bones, (double)show_ribs};
     for (const Bone &bone : bone_table)
         values.insert(values.end(), {bone.x, bone.y, bone.dx, bone.dy, bone.joint_angle[0], bone.joint_angle[1]});
     for (float speed : auto_speed)
@@ -275,9 +276,9 @@ TEST(RunPass, EveryToggleAndMoveRedraws)
         std::vector<int> keys;
     };
     const Row rows[] = {
-        {"F1: the joint side", {KEY_F1}},  {"F2: the bones", {KEY_F2}},  {"F3: the ribs", {KEY_F3}},
+        {"F1: the joint side", {KEY_F1}},    {"F2: the bones", {KEY_F2}},   {"F3: the ribs", {KEY_F3}},
         {"F4: automatic control", {KEY_F4}}, {"2: the selection", {KEY_2}}, {"a move", {KEY_LEFT}},
-        {"a zoom", {KEY_MINUS_PAD}},        {"a turn", {KEY_PGUP}},
+        {"a zoom", {KEY_MINUS_PAD}},         {"a turn", {KEY_PGUP}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -310,9 +311,9 @@ TEST(RunPass, EveryToggleAndMoveRedraws)
 TEST(RunPass, SpansPathEqualsTheFullFrameOverALongRandomRun)
 {
     const int MIN_UPDATES = 2000;
-    const std::vector<int> KEYS = {KEY_PGDN, KEY_PGUP, KEY_LEFT,  KEY_RIGHT, KEY_UP, KEY_DOWN,
+    const std::vector<int> KEYS = {KEY_PGDN,     KEY_PGUP,      KEY_LEFT,   KEY_RIGHT,    KEY_UP, KEY_DOWN,
                                    KEY_PLUS_PAD, KEY_MINUS_PAD, KEY_LSHIFT, KEY_LCONTROL, KEY_F1, KEY_F2,
-                                   KEY_F3, KEY_F4, KEY_1, KEY_2, KEY_3, KEY_4};
+                                   KEY_F3,       KEY_F4,        KEY_1,      KEY_2,        KEY_3,  KEY_4};
     const std::pair<int, int> sizes[] = {{320, 200}, {640, 480}};
     for (auto [w, h] : sizes) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));

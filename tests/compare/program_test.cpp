@@ -47,8 +47,8 @@ ProgramRun run_program(const std::string &arguments, const std::string &before =
     char output_path[] = "/tmp/compare-stdout-XXXXXX";
     close(mkstemp(error_path));
     close(mkstemp(output_path));
-    std::string command = before + "'" + COMPARE_PROGRAM + "' " + arguments + " >'" + output_path +
-                          "' 2>'" + error_path + "'";
+    std::string command = before + "'" + COMPARE_PROGRAM + "' " + arguments + " >'" + output_path + "' 2>'" +
+                          error_path + "'";
     int raw = system(command.c_str());
     std::string errors = take_file(error_path);
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, errors, take_file(output_path)};
@@ -104,9 +104,9 @@ uint64_t first_methods_hash(const std::string &table)
 }
 
 // Everything a run writes.
-const std::set<std::string> OUTPUTS = {"poses.csv",      "sheet.png", "sheet-mesh.png", "sheet-heat.png",
-                                       "sheet-bbw.png",  "sheet-dist.png", "sweep.gif", "mesh.obj",
-                                       "bbw-mesh.obj",   "weights.csv"};
+const std::set<std::string> OUTPUTS = {"poses.csv",     "sheet.png",      "sheet-mesh.png", "sheet-heat.png",
+                                       "sheet-bbw.png", "sheet-dist.png", "sweep.gif",      "mesh.obj",
+                                       "bbw-mesh.obj",  "weights.csv"};
 
 TEST(Program, TwoRunsWriteTheSameFiles)
 {
@@ -119,10 +119,14 @@ TEST(Program, TwoRunsWriteTheSameFiles)
     std::string table = contents(first + "/poses.csv");
     EXPECT_EQ(table.rfind("set,pose,angle0,angle1,angle2,method,crossings,area_ratio,"
                           "flipped,distortion_mean,distortion_max,conformal_max,area_min,skinning,weights,"
-                          "ideal_gap,ideal_energy\n", 0), 0u);
-    EXPECT_NE(table.find("\nsweep,0,149.036240,139.398712,143.130096,lbs,0,1.000000,0,0.000000,0.000000,1.000000,1.000000,"
-                         "lbs,zones,0.000000,1.000000\n"),
-              std::string::npos);
+                          "ideal_gap,ideal_energy\n",
+                          0),
+              0u);
+    EXPECT_NE(
+        table.find(
+            "\nsweep,0,149.036240,139.398712,143.130096,lbs,0,1.000000,0,0.000000,0.000000,1.000000,1.000000,"
+            "lbs,zones,0.000000,1.000000\n"),
+        std::string::npos);
     EXPECT_NE(table.find("\nsweep,0,149.036240,139.398712,143.130096,ddm-bbw,"), std::string::npos);
     EXPECT_TRUE(table == contents(second + "/poses.csv")) << "poses.csv differs between runs";
     EXPECT_EQ(first_methods_hash(table), FIRST_METHODS_HASH)
@@ -132,7 +136,8 @@ TEST(Program, TwoRunsWriteTheSameFiles)
     EXPECT_TRUE(contents(first + "/sheet-heat.png") == contents(second + "/sheet-heat.png"));
     EXPECT_TRUE(contents(first + "/sheet-bbw.png") == contents(second + "/sheet-bbw.png"));
     EXPECT_TRUE(contents(first + "/sheet-dist.png") == contents(second + "/sheet-dist.png"));
-    EXPECT_TRUE(contents(first + "/mesh.obj") == contents(second + "/mesh.obj")) << "mesh.obj differs between runs";
+    EXPECT_TRUE(contents(first + "/mesh.obj") == contents(second + "/mesh.obj"))
+        << "mesh.obj differs between runs";
     EXPECT_TRUE(contents(first + "/bbw-mesh.obj") == contents(second + "/bbw-mesh.obj"));
     // Every kind of weights: a row per kind and vertex of mesh.obj, a column
     // per bone.
@@ -270,7 +275,8 @@ TEST_P(RefusedName, LeavesTheOldSetAndTheBlocker)
         }
         ProgramRun run = run_program(strip_run(folder));
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.errors, "velloran-compare: cannot replace '" + folder + "/" + blocked + "': " + row.reason + "\n");
+        EXPECT_EQ(run.errors,
+                  "velloran-compare: cannot replace '" + folder + "/" + blocked + "': " + row.reason + "\n");
         EXPECT_EQ(files_in(folder), OUTPUTS);
         for (const std::string &name : OUTPUTS) {
             EXPECT_EQ(entry(folder + "/" + name), before[name]) << name;
@@ -284,14 +290,14 @@ TEST_P(RefusedName, LeavesTheOldSetAndTheBlocker)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, RefusedName,
-                         testing::Values(BlockerRow{"directory", DIRECTORY, "it is a directory"},
-                                         BlockerRow{"fifo", FIFO, "it is a FIFO"},
-                                         BlockerRow{"read_only_file", READ_ONLY_FILE, "it is read-only"},
-                                         BlockerRow{"link_to_directory", LINK_TO_DIRECTORY, "it is a directory"},
-                                         BlockerRow{"link_to_nothing", LINK_TO_NOTHING,
-                                                    "it is a symbolic link to nothing"}),
-                         [](const testing::TestParamInfo<BlockerRow> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RefusedName,
+    testing::Values(BlockerRow{"directory", DIRECTORY, "it is a directory"},
+                    BlockerRow{"fifo", FIFO, "it is a FIFO"},
+                    BlockerRow{"read_only_file", READ_ONLY_FILE, "it is read-only"},
+                    BlockerRow{"link_to_directory", LINK_TO_DIRECTORY, "it is a directory"},
+                    BlockerRow{"link_to_nothing", LINK_TO_NOTHING, "it is a symbolic link to nothing"}),
+    [](const testing::TestParamInfo<BlockerRow> &info) { return std::string(info.param.name); });
 
 // A symbolic link to a writable file is replaced by the new file, as the
 // file itself would be; the file it pointed to stays as it was.
@@ -361,14 +367,16 @@ TEST(Program, RunsOnlyTheMethodsAskedFor)
 
     struct Choice {
         const char *list;
-        std::vector<std::string> rows;                        // the methods of the table, in order
-        std::map<std::string, unsigned> widths;               // each PNG written, and its width in cells
+        std::vector<std::string> rows;           // the methods of the table, in order
+        std::map<std::string, unsigned> widths;  // each PNG written, and its width in cells
         bool gif;
     };
     const Choice choices[] = {
         {"dqs,lbs", {"lbs", "dqs"}, {{"sheet.png", 2}, {"sheet-mesh.png", 2}}, true},
         {"ddm,ddm-heat,ddm", {"ddm-heat", "ddm"}, {{"sheet-heat.png", 2}}, false},
-        {"demo,cor-heat", {"demo", "cor-heat"}, {{"sheet.png", 1}, {"sheet-mesh.png", 1}, {"sheet-heat.png", 1}},
+        {"demo,cor-heat",
+         {"demo", "cor-heat"},
+         {{"sheet.png", 1}, {"sheet-mesh.png", 1}, {"sheet-heat.png", 1}},
          true},
     };
     for (const Choice &choice : choices) {
@@ -418,9 +426,11 @@ TEST(Program, RunsOnlyTheMethodsAskedFor)
     std::string folder = make_folder();
     ProgramRun refused = run_program("--methods lbs,lsb " + strip_run(folder));
     EXPECT_EQ(refused.status, 2);
-    EXPECT_EQ(refused.errors, "velloran-compare: --methods lbs,lsb: no method 'lsb'; the methods are demo lbs dqs "
-                              "cor lbs-heat dqs-heat cor-heat ddm-heat ddm lbs-bbw dqs-bbw cor-bbw ddm-bbw lbs-dist dqs-dist cor-dist "
-              "ddm-dist arap lbs-file dqs-file cor-file ddm-file\n");
+    EXPECT_EQ(
+        refused.errors,
+        "velloran-compare: --methods lbs,lsb: no method 'lsb'; the methods are demo lbs dqs "
+        "cor lbs-heat dqs-heat cor-heat ddm-heat ddm lbs-bbw dqs-bbw cor-bbw ddm-bbw lbs-dist dqs-dist cor-dist "
+        "ddm-dist arap lbs-file dqs-file cor-file ddm-file\n");
     EXPECT_EQ(files_in(folder), std::set<std::string>{});
     remove_folder(folder);
 }
@@ -506,11 +516,12 @@ TEST(Program, RunsEveryShippedFigure)
         const char *name;
         int bones;
     };
-    for (const Shipped &figure : {Shipped{"arm", 3}, Shipped{"tail", 8}, Shipped{"finger", 3}, Shipped{"eel", 16}}) {
+    for (const Shipped &figure :
+         {Shipped{"arm", 3}, Shipped{"tail", 8}, Shipped{"finger", 3}, Shipped{"eel", 16}}) {
         SCOPED_TRACE(figure.name);
         std::string folder = make_folder();
-        ProgramRun run = run_program(std::string("--quiet --figure '" FIGURES_DIR "/") + figure.name + ".json' --joint " +
-                                     std::to_string(figure.bones - 1) + " '" + folder + "'");
+        ProgramRun run = run_program(std::string("--quiet --figure '" FIGURES_DIR "/") + figure.name +
+                                     ".json' --joint " + std::to_string(figure.bones - 1) + " '" + folder + "'");
         EXPECT_EQ(run.status, 0) << run.errors;
         EXPECT_EQ(run.errors, "");
         EXPECT_EQ(files_in(folder), OUTPUTS);
@@ -519,8 +530,9 @@ TEST(Program, RunsEveryShippedFigure)
         std::string expected = "set,pose";
         for (int j = 0; j < figure.bones - 1; j++)
             expected += ",angle" + std::to_string(j);
-        EXPECT_EQ(header, expected + ",method,crossings,area_ratio,flipped,distortion_mean,distortion_max,conformal_max,"
-                                     "area_min,skinning,weights,ideal_gap,ideal_energy");
+        EXPECT_EQ(header, expected +
+                              ",method,crossings,area_ratio,flipped,distortion_mean,distortion_max,conformal_max,"
+                              "area_min,skinning,weights,ideal_gap,ideal_energy");
         remove_folder(folder);
     }
 }
@@ -583,13 +595,14 @@ TEST(Program, RefusesABadFigureWithItsOneLine)
     const BadCase cases[] = {
         {"syntax", head + chain + "\n" + R"("outline": [[0, -1] [4, -1], [4, 1]]})",
          ":2:21: syntax error while parsing array - unexpected '['; expected ']' (a missing comma?)"},
-        {"missing_comma_in_object", head + chain + R"("outline": [[0, -1], [4, -1], {"bone": 1 "t": 1, "offset": 1}]})",
+        {"missing_comma_in_object",
+         head + chain + R"("outline": [[0, -1], [4, -1], {"bone": 1 "t": 1, "offset": 1}]})",
          ":1:127: syntax error while parsing object - unexpected string literal; expected '}' (a missing comma?)"},
-        {"not_a_number", head + R"("joints": [[0, 0], [2, "0"], [4, 0]], )" + box,
-         ": /joints/1/1: not a number"},
+        {"not_a_number", head + R"("joints": [[0, 0], [2, "0"], [4, 0]], )" + box, ": /joints/1/1: not a number"},
         {"name_not_a_string", R"({"format": "velloran-figure 1", "name": 7, )" + chain + box,
          ": /name: not a name (a string, not empty, with no control characters)"},
-        {"name_with_an_escape", std::string("{\"format\": \"velloran-figure 1\", \"name\": \"a\\u001b[2Jb\", ") + chain + box,
+        {"name_with_an_escape",
+         std::string("{\"format\": \"velloran-figure 1\", \"name\": \"a\\u001b[2Jb\", ") + chain + box,
          ": /name: not a name (a string, not empty, with no control characters)"},
         {"one_bone", head + R"("joints": [[0, 0], [2, 0]], )" + box, ": /joints: 2 joints, not 3 to 65"},
         {"two_points", head + chain + R"("outline": [[0, -1], [4, 1]]})", ": /outline: 2 points, not 3 to 4096"},
@@ -613,18 +626,24 @@ TEST(Program, RefusesABadFigureWithItsOneLine)
         {"long_key_with_escapes", head + chain + "\"\\u001b[31m" + std::string(100000, 'k') + "\": 1, " + box,
          ": /\\u001b[31m" + std::string(35, 'k') + "\u2026: unknown field"},
         {"field_twice", head + chain + R"("limit": 30, "limit": 90, )" + box, ": /limit: given twice"},
-        {"point_field_twice", head + chain + R"("outline": [[0, -1], [4, -1], {"bone": 1, "t": 1, "t": 0.5, "offset": 1}]})",
+        {"point_field_twice",
+         head + chain + R"("outline": [[0, -1], [4, -1], {"bone": 1, "t": 1, "t": 0.5, "offset": 1}]})",
          ": /outline/2/t: given twice"},
-        {"unknown_point_field", head + chain + R"("outline": [[0, -1], [4, -1], {"bone": 1, "t": 1, "offset": 1, "w": 2}]})",
+        {"unknown_point_field",
+         head + chain + R"("outline": [[0, -1], [4, -1], {"bone": 1, "t": 1, "offset": 1, "w": 2}]})",
          ": /outline/2/w: unknown field"},
         {"self_crossing", head + chain + R"("outline": [[0, -1], [4, 1], [4, -1], [0, 1]]})",
-         ": /outline/0: the edge from here to /outline/1 crosses the edge from /outline/2 to /outline/3 in the bind pose"},
+         ": /outline/0: the edge from here to /outline/1 crosses the edge from /outline/2 to /outline/3 in the "
+         "bind pose"},
         {"crossing_the_closing_edge", head + chain + R"("outline": [[4, -1], [4, 1], [0, -1], [0, 1]]})",
-         ": /outline/1: the edge from here to /outline/2 crosses the edge from /outline/3 to /outline/0 in the bind pose"},
+         ": /outline/1: the edge from here to /outline/2 crosses the edge from /outline/3 to /outline/0 in the "
+         "bind pose"},
         {"closed_ring_of_two", head + chain + R"("outline": [[0, -1], [4, 1], [0, -1]]})",
          ": /outline/2: repeats the first point, which leaves 2 points: a ring needs at least 3"},
-        {"point_in_a_fold", head + R"("joints": [[0, 0], [4, 0], [1, 2]], "outline": [[0, -1], [4.5, -0.5], [1, 2.5]]})",
-         ": /outline/1: the demo's rule cannot put this point where it is drawn (it misses by 0.14): it lies in the fold "
+        {"point_in_a_fold",
+         head + R"("joints": [[0, 0], [4, 0], [1, 2]], "outline": [[0, -1], [4.5, -0.5], [1, 2.5]]})",
+         ": /outline/1: the demo's rule cannot put this point where it is drawn (it misses by 0.14): it lies in "
+         "the fold "
          "of the bend at /joints/1; draw it further from that joint, or the chain less bent there"},
         {"encloses_no_bone", head + chain + R"("outline": [[10, -1], [14, -1], [14, 1], [10, 1]]})",
          ": /outline: encloses no bone in the bind pose: every bone lies outside it"},
@@ -634,16 +653,20 @@ TEST(Program, RefusesABadFigureWithItsOneLine)
          ": /blend: 1 pair of shares for 2 bones: give one [start, end] per bone"},
         {"share_out_of_range", head + chain + R"("blend": [[0.01, 0.35], [0, 0.01]], )" + box,
          ": /blend/1/0: not a share of the bone, over 0 and at most 1"},
-        {"limit_not_whole", head + chain + R"("limit": 55.5, )" + box, ": /limit: not whole degrees from 0 to 179"},
+        {"limit_not_whole", head + chain + R"("limit": 55.5, )" + box,
+         ": /limit: not whole degrees from 0 to 179"},
         {"limit_180", head + chain + R"("limit": 180, )" + box, ": /limit: not whole degrees from 0 to 179"},
         {"joints_66", head + R"("joints": [)" + repeated("[0, 0]", 65) + R"(, [1, 0]], )" + box,
          ": /joints: 66 joints, not 3 to 65"},
         {"points_4097", head + chain + R"("outline": [)" + repeated("[0, 0]", 4096) + R"(, [1, 0]]})",
          ": /outline: 4097 points, not 3 to 4096"},
-        {"nul_then_more", head + chain + box + std::string(1, '\0') + "more", ":1:130: a NUL byte: a figure file is text"},
-        {"nested_64_deep", head + chain + R"("limit": )" + std::string(63, '[') + std::string(63, ']') + ", " + box,
+        {"nul_then_more", head + chain + box + std::string(1, '\0') + "more",
+         ":1:130: a NUL byte: a figure file is text"},
+        {"nested_64_deep",
+         head + chain + R"("limit": )" + std::string(63, '[') + std::string(63, ']') + ", " + box,
          ": /limit: not a number"},
-        {"nested_65_deep", head + chain + R"("limit": )" + std::string(64, '[') + std::string(64, ']') + ", " + box,
+        {"nested_65_deep",
+         head + chain + R"("limit": )" + std::string(64, '[') + std::string(64, ']') + ", " + box,
          ":1:156: arrays and objects nested more than 64 deep"},
         {"larger_than_16_mib", padded(head + chain + box, (16 << 20) + 1),
          ": larger than a figure file may be, 16 MiB (16777216 bytes)"},

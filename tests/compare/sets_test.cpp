@@ -205,7 +205,9 @@ TEST_F(PoseSets, AutomaticPosesCrossOnlyWhereTheChainCurlsOrOvershoots)
         for (const Crossing &c : crossings)
             for (size_t p : {c.edge_a, (c.edge_a + 1) % n})
                 for (size_t q : {c.edge_b, (c.edge_b + 1) % n})
-                    EXPECT_GT(abs(bone_index(*figure, figure->skin[p].bone) - bone_index(*figure, figure->skin[q].bone)), 1)
+                    EXPECT_GT(
+                        abs(bone_index(*figure, figure->skin[p].bone) - bone_index(*figure, figure->skin[q].bone)),
+                        1)
                         << "auto pose " << pose.index;
     }
     EXPECT_GT(curled, 0);  // the set does hold curled poses

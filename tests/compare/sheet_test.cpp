@@ -100,15 +100,16 @@ TEST(Sheet, EachRowFitsItsCellsBelowTheLabels)
     Figure *figure = start_demo_figure();
     BindPose bind = bind_skin(figure, start_pose());
     std::vector<Pose> poses = build_pose_sets(figure);
-    BITMAP *sheet = draw_sheet(pick_sheet_poses(poses, SHEET_JOINT, figure->limit), bind, SHEET_JOINT, FILL_NONE, sheet_methods,
-                               SHEET_COLUMNS);
+    BITMAP *sheet = draw_sheet(pick_sheet_poses(poses, SHEET_JOINT, figure->limit), bind, SHEET_JOINT, FILL_NONE,
+                               sheet_methods, SHEET_COLUMNS);
     ASSERT_NE(sheet, nullptr);
     const FoundBox room = cell_room(SHEET_CELL_W, SHEET_CELL_H);
     for (int r = 0; r < SHEET_ROWS; r++) {
         FoundBox row;
         for (int m = 0; m < SHEET_COLUMNS; m++) {
             SCOPED_TRACE("row " + std::to_string(r) + " " + method_names[sheet_methods[m]]);
-            CellContents cell = cell_contents(sheet, m * SHEET_CELL_W, r * SHEET_CELL_H, SHEET_CELL_W, SHEET_CELL_H);
+            CellContents cell = cell_contents(sheet, m * SHEET_CELL_W, r * SHEET_CELL_H, SHEET_CELL_W,
+                                              SHEET_CELL_H);
             ASSERT_FALSE(cell.figure.empty());
             ASSERT_FALSE(cell.label.empty());
             // One pixel for the view's rounding.
@@ -175,11 +176,10 @@ struct RowBendsCase {
 TEST(Sheet, RowsFollowTheFiguresLimit)
 {
     const RowBendsCase cases[] = {
-        {55, {0, 60, 90, 125, 150}},   // the demo's
-        {40, {0, 60, 90, 140, 150}},
-        {25, {0, 60, 90, 155, 165}},
-        {15, {0, 60, 90, 165, 170}},   // the stress poses end 10 from folded
-        {120, {0, 60, 60, 90, 150}},   // a limit short of the fixed rows
+        {55, {0, 60, 90, 125, 150}},  // the demo's
+        {40, {0, 60, 90, 140, 150}}, {25, {0, 60, 90, 155, 165}},
+        {15, {0, 60, 90, 165, 170}},  // the stress poses end 10 from folded
+        {120, {0, 60, 60, 90, 150}},  // a limit short of the fixed rows
     };
     for (const RowBendsCase &c : cases) {
         SCOPED_TRACE(c.limit);

@@ -213,8 +213,8 @@ TEST_F(SweepGif, EachFrameShowsItsPoseAndItsBend)
         std::string drawn;
         for (int y = 0; y < expected->h; y++)
             drawn.append(reinterpret_cast<const char *>(expected->line[y]), (size_t)expected->w);
-        ASSERT_TRUE(pixels_of(file->SavedImages[k]) == drawn) << "frame " << k << " is not pose " << shown
-                                                              << " (" << label << ")";
+        ASSERT_TRUE(pixels_of(file->SavedImages[k]) == drawn)
+            << "frame " << k << " is not pose " << shown << " (" << label << ")";
     }
     end_sheet_drawing(saved);
     destroy_bitmap(expected);

@@ -236,8 +236,8 @@ RunResult scripted_run(unsigned seed)
     reset_demo_state();
     srandom(seed);
     std::mt19937 script(7);
-    const int pool[] = {KEY_1, KEY_2, KEY_3, KEY_4, KEY_F1, KEY_F4, KEY_PGUP, KEY_PGDN,
-                        KEY_LSHIFT, KEY_LCONTROL, KEY_LEFT, KEY_PLUS_PAD};
+    const int pool[] = {KEY_1,    KEY_2,    KEY_3,      KEY_4,        KEY_F1,   KEY_F4,
+                        KEY_PGUP, KEY_PGDN, KEY_LSHIFT, KEY_LCONTROL, KEY_LEFT, KEY_PLUS_PAD};
     std::unique_ptr<HeldKeys> held = std::make_unique<HeldKeys>(std::vector<int>{KEY_F4});
     for (int update = 0; update < 10000; update++) {
         if (update > 0 && script() % 40 == 0) {

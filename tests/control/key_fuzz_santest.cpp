@@ -26,29 +26,28 @@
 namespace {
 
 const int WIDTH = 320, HEIGHT = 200;
-const int GUARD = 32;       // border width around the back buffer
-const int SENTINEL = 13;    // a colour the demo never draws
+const int GUARD = 32;     // border width around the back buffer
+const int SENTINEL = 13;  // a colour the demo never draws
 const int UPDATES = 200000;
 
 // Every library key the platform layer reads, twins included ...
 const int BOUND_KEYS[] = {
-    KEY_ESC, KEY_1, KEY_2, KEY_3, KEY_4, KEY_LCONTROL, KEY_RCONTROL, KEY_LSHIFT, KEY_RSHIFT,
-    KEY_F1, KEY_F2, KEY_F3, KEY_F4, KEY_UP, KEY_8_PAD, KEY_PGUP, KEY_9_PAD, KEY_MINUS_PAD,
-    KEY_LEFT, KEY_4_PAD, KEY_RIGHT, KEY_6_PAD, KEY_PLUS_PAD, KEY_DOWN, KEY_2_PAD, KEY_PGDN,
-    KEY_3_PAD,
+    KEY_ESC,  KEY_1,     KEY_2,     KEY_3,     KEY_4,        KEY_LCONTROL, KEY_RCONTROL, KEY_LSHIFT, KEY_RSHIFT,
+    KEY_F1,   KEY_F2,    KEY_F3,    KEY_F4,    KEY_UP,       KEY_8_PAD,    KEY_PGUP,     KEY_9_PAD,  KEY_MINUS_PAD,
+    KEY_LEFT, KEY_4_PAD, KEY_RIGHT, KEY_6_PAD, KEY_PLUS_PAD, KEY_DOWN,     KEY_2_PAD,    KEY_PGDN,   KEY_3_PAD,
 };
 // ... and some it does not.
-const int UNBOUND_KEYS[] = {KEY_A, KEY_5, KEY_0, KEY_5_PAD, KEY_7_PAD, KEY_F5, KEY_ENTER,
-                            KEY_SPACE, KEY_HOME, KEY_ALT, KEY_MINUS, KEY_CAPSLOCK};
+const int UNBOUND_KEYS[] = {KEY_A,     KEY_5,     KEY_0,    KEY_5_PAD, KEY_7_PAD, KEY_F5,
+                            KEY_ENTER, KEY_SPACE, KEY_HOME, KEY_ALT,   KEY_MINUS, KEY_CAPSLOCK};
 
 // Keys that move the view, for the long Ctrl+Shift stretches.
-const int VIEW_KEYS[] = {KEY_MINUS_PAD, KEY_PLUS_PAD, KEY_LEFT, KEY_4_PAD, KEY_RIGHT,
-                         KEY_6_PAD,     KEY_UP,       KEY_8_PAD, KEY_DOWN, KEY_2_PAD};
+const int VIEW_KEYS[] = {KEY_MINUS_PAD, KEY_PLUS_PAD, KEY_LEFT,  KEY_4_PAD, KEY_RIGHT,
+                         KEY_6_PAD,     KEY_UP,       KEY_8_PAD, KEY_DOWN,  KEY_2_PAD};
 
-const float EXTREME_SCALES[] = {1e30f, -1e30f, 1e-30f, -1e-30f, FLT_MAX, -FLT_MAX,
-                                FLT_MIN / 4, 0.0f, 1e6f, -1e6f, 16.842106f, -3.0f};
-const float EXTREME_ORIGINS[] = {1e30f, -1e30f, FLT_MAX, -FLT_MAX, 1e9f, -1e9f,
-                                 -16384.5f, 16385.0f, 0.0f, 94.1f, 160.0f, -40.0f};
+const float EXTREME_SCALES[] = {1e30f,       -1e30f, 1e-30f, -1e-30f, FLT_MAX,    -FLT_MAX,
+                                FLT_MIN / 4, 0.0f,   1e6f,   -1e6f,   16.842106f, -3.0f};
+const float EXTREME_ORIGINS[] = {1e30f,     -1e30f,   FLT_MAX, -FLT_MAX, 1e9f,   -1e9f,
+                                 -16384.5f, 16385.0f, 0.0f,    94.1f,    160.0f, -40.0f};
 
 // Pixels of the border around (GUARD, GUARD, WIDTH, HEIGHT) that lost the sentinel.
 int spoiled_border(BITMAP *outer)
@@ -89,14 +88,12 @@ struct GuardedBuffer {
     BITMAP *own, *outer, *inner;
 };
 
-template <size_t N>
-int pick(std::mt19937 &rng, const int (&from)[N])
+template <size_t N> int pick(std::mt19937 &rng, const int (&from)[N])
 {
     return from[rng() % N];
 }
 
-template <size_t N>
-float pick(std::mt19937 &rng, const float (&from)[N])
+template <size_t N> float pick(std::mt19937 &rng, const float (&from)[N])
 {
     return from[rng() % N];
 }
@@ -167,8 +164,7 @@ TEST(KeyFuzz, RandomKeysAndExtremeViewsStayInsideTheBackBuffer)
         for (int code : pinned)
             key[code] = 0;
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     EXPECT_EQ(spoiled_border(outer), 0);
     for (const Bone &bone : bone_table)
@@ -180,8 +176,8 @@ TEST(KeyFuzz, RandomKeysAndExtremeViewsStayInsideTheBackBuffer)
     EXPECT_GT(extreme_frames, frames / 10);
     EXPECT_GT(figure_seen, 0);
     RecordProperty("seconds", std::to_string(seconds));
-    printf("%d updates, %d frames (%d at extreme views), %d with automatic control: %.1f s\n",
-           UPDATES, frames, extreme_frames, auto_updates, seconds);
+    printf("%d updates, %d frames (%d at extreme views), %d with automatic control: %.1f s\n", UPDATES, frames,
+           extreme_frames, auto_updates, seconds);
 }
 
 }  // namespace

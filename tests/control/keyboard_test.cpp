@@ -114,12 +114,10 @@ TEST_P(StepTable, ScalesZoomMoveAndTurn)
 
 INSTANTIATE_TEST_SUITE_P(
     Modifiers, StepTable,
-    testing::Values(StepRow{"none", {}, 0.05f},
-                    StepRow{"left_shift", {KEY_LSHIFT}, 0.1f},
+    testing::Values(StepRow{"none", {}, 0.05f}, StepRow{"left_shift", {KEY_LSHIFT}, 0.1f},
                     StepRow{"right_shift", {KEY_RSHIFT}, 0.1f},
                     StepRow{"both_shifts", {KEY_LSHIFT, KEY_RSHIFT}, 0.1f},
-                    StepRow{"left_ctrl", {KEY_LCONTROL}, 0.5f},
-                    StepRow{"right_ctrl", {KEY_RCONTROL}, 0.5f},
+                    StepRow{"left_ctrl", {KEY_LCONTROL}, 0.5f}, StepRow{"right_ctrl", {KEY_RCONTROL}, 0.5f},
                     StepRow{"both_ctrls", {KEY_LCONTROL, KEY_RCONTROL}, 0.5f},
                     StepRow{"left_ctrl_right_shift", {KEY_LCONTROL, KEY_RSHIFT}, 1.0f},
                     StepRow{"right_ctrl_left_shift", {KEY_RCONTROL, KEY_LSHIFT}, 1.0f},
@@ -169,18 +167,12 @@ TEST_P(Binding, ActsOnItsOwnValueOnly)
 INSTANTIATE_TEST_SUITE_P(
     Keys, Binding,
     testing::Values(BindingRow{"minus_pad", KEY_MINUS_PAD, -1, 0, 0, 0},
-                    BindingRow{"plus_pad", KEY_PLUS_PAD, 1, 0, 0, 0},
-                    BindingRow{"left", KEY_LEFT, 0, -2, 0, 0},
-                    BindingRow{"pad_4", KEY_4_PAD, 0, -2, 0, 0},
-                    BindingRow{"right", KEY_RIGHT, 0, 2, 0, 0},
-                    BindingRow{"pad_6", KEY_6_PAD, 0, 2, 0, 0},
-                    BindingRow{"up", KEY_UP, 0, 0, -2, 0},
-                    BindingRow{"pad_8", KEY_8_PAD, 0, 0, -2, 0},
-                    BindingRow{"down", KEY_DOWN, 0, 0, 2, 0},
-                    BindingRow{"pad_2", KEY_2_PAD, 0, 0, 2, 0},
-                    BindingRow{"page_down", KEY_PGDN, 0, 0, 0, 1},
-                    BindingRow{"pad_3", KEY_3_PAD, 0, 0, 0, 1},
-                    BindingRow{"page_up", KEY_PGUP, 0, 0, 0, -1},
+                    BindingRow{"plus_pad", KEY_PLUS_PAD, 1, 0, 0, 0}, BindingRow{"left", KEY_LEFT, 0, -2, 0, 0},
+                    BindingRow{"pad_4", KEY_4_PAD, 0, -2, 0, 0}, BindingRow{"right", KEY_RIGHT, 0, 2, 0, 0},
+                    BindingRow{"pad_6", KEY_6_PAD, 0, 2, 0, 0}, BindingRow{"up", KEY_UP, 0, 0, -2, 0},
+                    BindingRow{"pad_8", KEY_8_PAD, 0, 0, -2, 0}, BindingRow{"down", KEY_DOWN, 0, 0, 2, 0},
+                    BindingRow{"pad_2", KEY_2_PAD, 0, 0, 2, 0}, BindingRow{"page_down", KEY_PGDN, 0, 0, 0, 1},
+                    BindingRow{"pad_3", KEY_3_PAD, 0, 0, 0, 1}, BindingRow{"page_up", KEY_PGUP, 0, 0, 0, -1},
                     BindingRow{"pad_9", KEY_9_PAD, 0, 0, 0, -1}),
     [](const testing::TestParamInfo<BindingRow> &info) { return std::string(info.param.name); });
 
@@ -192,8 +184,8 @@ TEST(HandleInput, KeysWithoutActionChangeNothing)
         {},
         {KEY_LSHIFT, KEY_RSHIFT, KEY_LCONTROL, KEY_RCONTROL},
         {KEY_ESC},
-        {KEY_A, KEY_5, KEY_0, KEY_5_PAD, KEY_1_PAD, KEY_7_PAD, KEY_F5, KEY_F12, KEY_MINUS,
-         KEY_EQUALS, KEY_ENTER, KEY_SPACE, KEY_HOME, KEY_END, KEY_ALT, KEY_ASTERISK},
+        {KEY_A, KEY_5, KEY_0, KEY_5_PAD, KEY_1_PAD, KEY_7_PAD, KEY_F5, KEY_F12, KEY_MINUS, KEY_EQUALS, KEY_ENTER,
+         KEY_SPACE, KEY_HOME, KEY_END, KEY_ALT, KEY_ASTERISK},
     };
     for (const std::vector<int> &codes : cases) {
         SCOPED_TRACE(testing::Message() << codes.size() << " keys held");
@@ -276,13 +268,14 @@ TEST_P(Toggle, OncePerPress)
     expect_unchanged(before, take_snapshot());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, Toggle,
-    testing::Values(ToggleRow{"f1_joint_side", KEY_F1, &joint_side},
-                    ToggleRow{"f2_show_bones", KEY_F2, &show_bones},
-                    ToggleRow{"f3_show_ribs", KEY_F3, &show_ribs},
-                    ToggleRow{"f4_auto_control", KEY_F4, &auto_control}),
-    [](const testing::TestParamInfo<ToggleRow> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, Toggle,
+                         testing::Values(ToggleRow{"f1_joint_side", KEY_F1, &joint_side},
+                                         ToggleRow{"f2_show_bones", KEY_F2, &show_bones},
+                                         ToggleRow{"f3_show_ribs", KEY_F3, &show_ribs},
+                                         ToggleRow{"f4_auto_control", KEY_F4, &auto_control}),
+                         [](const testing::TestParamInfo<ToggleRow> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // The four latches are separate: a held F2 does not swallow a new F3 press.
 TEST(HandleInput, TogglesLatchSeparately)
@@ -320,14 +313,8 @@ TEST(HandleInput, LowestHeldNumberSelectsAndJointSideStays)
         int selected;
     };
     const Row rows[] = {
-        {{KEY_1}, 0},
-        {{KEY_2}, 1},
-        {{KEY_3}, 2},
-        {{KEY_4}, 3},
-        {{KEY_1, KEY_3}, 0},
-        {{KEY_4, KEY_2}, 1},
-        {{KEY_3, KEY_4}, 2},
-        {{KEY_4, KEY_3, KEY_2, KEY_1}, 0},
+        {{KEY_1}, 0},        {{KEY_2}, 1},        {{KEY_3}, 2},        {{KEY_4}, 3},
+        {{KEY_1, KEY_3}, 0}, {{KEY_4, KEY_2}, 1}, {{KEY_3, KEY_4}, 2}, {{KEY_4, KEY_3, KEY_2, KEY_1}, 0},
     };
     for (const Row &row : rows) {
         for (int side = 0; side < 2; side++) {
@@ -467,10 +454,10 @@ void tap(int code)
 }
 
 // Every key the demo reads, twins included, except the modifiers.
-const int ACTING_KEYS[] = {KEY_F1, KEY_F2, KEY_F3, KEY_F4, KEY_1, KEY_2, KEY_3, KEY_4,
-                           KEY_PGDN, KEY_3_PAD, KEY_PGUP, KEY_9_PAD, KEY_LEFT, KEY_4_PAD,
-                           KEY_RIGHT, KEY_6_PAD, KEY_UP, KEY_8_PAD, KEY_DOWN, KEY_2_PAD,
-                           KEY_PLUS_PAD, KEY_MINUS_PAD};
+const int ACTING_KEYS[] = {KEY_F1,   KEY_F2,    KEY_F3,       KEY_F4,       KEY_1,    KEY_2,
+                           KEY_3,    KEY_4,     KEY_PGDN,     KEY_3_PAD,    KEY_PGUP, KEY_9_PAD,
+                           KEY_LEFT, KEY_4_PAD, KEY_RIGHT,    KEY_6_PAD,    KEY_UP,   KEY_8_PAD,
+                           KEY_DOWN, KEY_2_PAD, KEY_PLUS_PAD, KEY_MINUS_PAD};
 
 // A tap leaves the state as the key held for one update and let go for the
 // next leaves it, after both updates; in the first, ESC reads held too.

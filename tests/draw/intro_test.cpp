@@ -94,14 +94,17 @@ void on_vsync()
 }
 
 class ShowIntro : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         reset_demo_state();
         start_over();
     }
 
-    void TearDown() override { start_over(); }
+    void TearDown() override
+    {
+        start_over();
+    }
 
     // An empty key buffer, the counter at 0 and no hook plan.
     void start_over()
@@ -140,8 +143,7 @@ TEST_F(ShowIntro, DrawsEveryTextAtItsPlace)
         {640, 480, 268, 31, true},
     };
     for (const Row &row : rows) {
-        SCOPED_TRACE(std::to_string(row.w) + "x" + std::to_string(row.h) + ", count " +
-                     std::to_string(row.count));
+        SCOPED_TRACE(std::to_string(row.w) + "x" + std::to_string(row.h) + ", count " + std::to_string(row.count));
         start_over();
         FakeScreen fake(row.w, row.h);
         intro_wait.counts = {row.count};

@@ -24,8 +24,7 @@ const double START_JOINTS[BONE_COUNT + 1][2] = {{0, 0}, {3, 3}, {7, 4}, {9, 3}, 
 void draw_expected_chain(BITMAP *bitmap, const PixelEnds (&ends)[BONE_COUNT], int selected)
 {
     for (int i = 0; i < BONE_COUNT; i++)
-        line(bitmap, ends[i].x1, ends[i].y1, ends[i].x2, ends[i].y2,
-             i == selected ? COLOUR_GREEN : COLOUR_RED);
+        line(bitmap, ends[i].x1, ends[i].y1, ends[i].x2, ends[i].y2, i == selected ? COLOUR_GREEN : COLOUR_RED);
 }
 
 TEST(InitView, FitsTheFigureToTheMode)
@@ -53,7 +52,7 @@ TEST(InitView, FitsTheFigureToTheMode)
 // A 100x30 back_buffer cut out of a larger bitmap: whatever is written outside
 // it lands in the frame around it, where the tests can see it.
 class SmallSurface : public testing::Test {
-protected:
+  protected:
     static const int W = 100, H = 30, BORDER = 16;
 
     void SetUp() override
@@ -275,9 +274,9 @@ TEST_F(SmallSurface, RandomLinesArePixelForPixelTheLibrarys)
                 std::string difference = bitmap_difference(back_buffer, expected);
                 std::string spans = blocks_difference(noted, frame);
                 if ((!difference.empty() || pixels_outside() != 0 || !spans.empty()) && mismatched++ < 5)
-                    ADD_FAILURE() << "reach " << band.reach << ": (" << x1 << "," << y1 << ")-(" << x2
-                                  << "," << y2 << ") " << difference << ", " << pixels_outside()
-                                  << " pixels outside; " << spans;
+                    ADD_FAILURE() << "reach " << band.reach << ": (" << x1 << "," << y1 << ")-(" << x2 << "," << y2
+                                  << ") " << difference << ", " << pixels_outside() << " pixels outside; "
+                                  << spans;
             }
         }
         EXPECT_EQ(mismatched, 0) << "reach " << band.reach;
@@ -292,20 +291,22 @@ TEST_F(SmallSurface, EndJointSumIsNotRoundedToFloat)
     bone_table[0].dx = bone_table[0].dy = 1.0f;
     set_view(1, -16777166.0f, -16777196.0f);  // bones 1..3 land far off the surface
     draw_bones();
-    EXPECT_EQ(pixels_of_colour(back_buffer, COLOUR_GREEN),
-              (std::vector<std::pair<int, int>>{{50, 20}, {51, 21}}));
+    EXPECT_EQ(pixels_of_colour(back_buffer, COLOUR_GREEN), (std::vector<std::pair<int, int>>{{50, 20}, {51, 21}}));
     EXPECT_EQ(count_colour(back_buffer, COLOUR_RED), 0);
 }
 
 class DrawBones : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         reset_demo_state();
         expected = create_bitmap(back_buffer->w, back_buffer->h);
         clear_bitmap(expected);
     }
-    void TearDown() override { destroy_bitmap(expected); }
+    void TearDown() override
+    {
+        destroy_bitmap(expected);
+    }
 
     BITMAP *expected = nullptr;
 };
@@ -429,12 +430,10 @@ TEST(NoteDrawnBox, NotesTheBlocksFromItsFirstColumnToItsLast)
     const Box boxes[] = {
         {parent, 20, 13, 1, 2},  // columns 20..32: 32 begins block 2
         {parent, 20, 12, 1, 1},  // 20..31: ends on block 1's last column
-        {parent, 31, 2, 1, 2},
-        {parent, 32, 1, 2, 2},
-        {parent, 16, 16, 1, 1},
-        {sub, 27, 1, 2, 2},      // column 32 of the parent
-        {sub, 0, 11, 0, 0},      // 5..15
-        {sub, 0, 12, 0, 1},      // 5..16
+        {parent, 31, 2, 1, 2},  {parent, 32, 1, 2, 2},
+        {parent, 16, 16, 1, 1}, {sub, 27, 1, 2, 2},  // column 32 of the parent
+        {sub, 0, 11, 0, 0},                          // 5..15
+        {sub, 0, 12, 0, 1},                          // 5..16
     };
     for (const Box &box : boxes) {
         i_forget_drawn(&noted);
@@ -446,8 +445,8 @@ TEST(NoteDrawnBox, NotesTheBlocksFromItsFirstColumnToItsLast)
             for (int block = 0; block < 8; block++) {
                 bool inside = y >= top && y < top + 2 && block >= box.first_block && block <= box.last_block;
                 EXPECT_EQ(i_drawn_at(&noted, block << I_BLOCK_SHIFT, y) != 0, inside)
-                    << "box at " << box.x << ", " << box.w << " wide" << (box.bitmap == sub ? " in the sub-bitmap" : "")
-                    << ": row " << y << ", block " << block;
+                    << "box at " << box.x << ", " << box.w << " wide"
+                    << (box.bitmap == sub ? " in the sub-bitmap" : "") << ": row " << y << ", block " << block;
             }
     }
     destroy_bitmap(sub);

@@ -66,8 +66,10 @@ TEST(BuildFigure, MakesTheDemosTablesFromTheirData)
     for (int i = 0; i < BONE_COUNT; i++) {
         const Bone &a = figure.bones[i], &b = bone_table[i];
         SCOPED_TRACE("bone " + std::to_string(i));
-        float fa[] = {a.x, a.y, a.dx, a.dy, a.blend_start, a.blend_end, a.joint_angle[0], a.joint_angle[1], a.inv_length};
-        float fb[] = {b.x, b.y, b.dx, b.dy, b.blend_start, b.blend_end, b.joint_angle[0], b.joint_angle[1], b.inv_length};
+        float fa[] = {a.x,         a.y, a.dx, a.dy, a.blend_start, a.blend_end, a.joint_angle[0], a.joint_angle[1],
+                      a.inv_length};
+        float fb[] = {b.x,         b.y, b.dx, b.dy, b.blend_start, b.blend_end, b.joint_angle[0], b.joint_angle[1],
+                      b.inv_length};
         EXPECT_EQ(memcmp(fa, fb, sizeof fa), 0);
         EXPECT_EQ(a.link[0] ? bone_index(figure, a.link[0]) : -1, b.link[0] ? (int)(b.link[0] - bone_table) : -1);
         EXPECT_EQ(a.link[1] ? bone_index(figure, a.link[1]) : -1, b.link[1] ? (int)(b.link[1] - bone_table) : -1);
@@ -104,8 +106,9 @@ std::vector<int> crossings_of(const std::string &text)
     start_figure(&figure);
     BindPose bind = bind_skin(&figure, start_pose());
     std::vector<Pose> poses = build_pose_sets(&figure);
-    poses.erase(std::remove_if(poses.begin(), poses.end(), [](const Pose &p) { return strcmp(p.set, "auto") == 0; }),
-                poses.end());
+    poses.erase(
+        std::remove_if(poses.begin(), poses.end(), [](const Pose &p) { return strcmp(p.set, "auto") == 0; }),
+        poses.end());
     std::vector<int> counts;
     for (const PoseMeasures &measure : measure_poses(poses, bind))
         for (const Measure &m : measure.methods)
@@ -142,8 +145,8 @@ TEST(FigureFile, CrossingsHoldUnderARigidMove)
         for (size_t i = 0; i < counts.size(); i++) {
             if (i % METHOD_COUNT > METHOD_COR)
                 continue;
-            ASSERT_EQ(counts[i], turned[i]) << "row " << i / METHOD_COUNT << " method "
-                                            << method_names[i % METHOD_COUNT];
+            ASSERT_EQ(counts[i], turned[i])
+                << "row " << i / METHOD_COUNT << " method " << method_names[i % METHOD_COUNT];
             crossed += counts[i] > 0;
         }
         EXPECT_GT(crossed, 0);  // the rows do cross somewhere
@@ -166,7 +169,8 @@ std::string strip_outline(int count)
     for (int k = 0; k < count; k++) {
         int half = count / 2, i = k < half ? k : count - 1 - k;
         char point[64];
-        snprintf(point, sizeof point, "%s[%.9g, %s]", k ? ", " : "", 4.0 * i / (half - 1), k < half ? "-0.5" : "0.5");
+        snprintf(point, sizeof point, "%s[%.9g, %s]", k ? ", " : "", 4.0 * i / (half - 1),
+                 k < half ? "-0.5" : "0.5");
         points += point;
     }
     return points + "]";
@@ -198,10 +202,16 @@ TEST(FigureFile, TakesTheRangesAtTheirEdges)
         {"limit_179", figure_file_text(STRIP_JOINTS, box, R"("limit": 179, )"), 179, 3, 4},
         {"joints_65", figure_file_text(long_chain, long_box), 55, 65, 4},
         {"points_4096", figure_file_text(STRIP_JOINTS, strip_outline(4096)), 55, 3, 4096},
-        {"corners_at_1e6", figure_file_text("[[-1e6, 0], [0, 0], [1e6, 0]]", "[[-1e6, -1e6], [1e6, -1e6], [1e6, 1e6], [-1e6, 1e6]]"), 55, 3, 4},
-        {"binding_to_1e6", figure_file_text(STRIP_JOINTS, R"([[0, -1], {"bone": 1, "t": 499999, "offset": 1}, [4, 1]])"), 55, 3, 3},
-        {"closed_by_repeating_the_first", figure_file_text(STRIP_JOINTS, "[[0, -1], [4, -1], [4, 1], [0, 1], [0, -1]]"), 55, 3, 4},
-        {"closed_by_a_binding_to_the_first", figure_file_text(STRIP_JOINTS, R"([[0, -1], [4, -1], [4, 1], [0, 1], {"bone": 0, "t": 0, "offset": 1}])"), 55, 3, 4},
+        {"corners_at_1e6",
+         figure_file_text("[[-1e6, 0], [0, 0], [1e6, 0]]", "[[-1e6, -1e6], [1e6, -1e6], [1e6, 1e6], [-1e6, 1e6]]"),
+         55, 3, 4},
+        {"binding_to_1e6",
+         figure_file_text(STRIP_JOINTS, R"([[0, -1], {"bone": 1, "t": 499999, "offset": 1}, [4, 1]])"), 55, 3, 3},
+        {"closed_by_repeating_the_first",
+         figure_file_text(STRIP_JOINTS, "[[0, -1], [4, -1], [4, 1], [0, 1], [0, -1]]"), 55, 3, 4},
+        {"closed_by_a_binding_to_the_first",
+         figure_file_text(STRIP_JOINTS, R"([[0, -1], [4, -1], [4, 1], [0, 1], {"bone": 0, "t": 0, "offset": 1}])"),
+         55, 3, 4},
         {"file_of_16_mib", small + std::string((16 << 20) - small.size(), '\n'), 55, 3, 4},
     };
     for (const EdgeCase &c : cases) {
@@ -235,12 +245,14 @@ TEST(FigureFile, ReadsBackTheFigureItWrote)
     fine.joints = {{0.1 + 0.2, 0}, {2, 1.0 / 3}, {4.000000000000001, 0}};
     fine.blend = {{nextafterf(0.35f, 1), 0.333333343f}, {0.1f, nextafterf(0.01f, 0)}};
     fine.limit = 37;
-    fine.outline = {{0, 0.100000024f, -0.5}, {1, nextafterf(0.5f, 1), -0.5f}, {1, 0.9f, 0.70000005f}, {0, 0.1f, 0.5f}};
+    fine.outline = {
+        {0, 0.100000024f, -0.5}, {1, nextafterf(0.5f, 1), -0.5f}, {1, 0.9f, 0.70000005f}, {0, 0.1f, 0.5f}};
     for (FigureData written : {demo_figure_data(), fine}) {
         SCOPED_TRACE(written.name);
         std::string text = figure_text(written);
         if (written.name == "fine") {
-            EXPECT_NE(text.find("0.100000024"), std::string::npos) << text;  // 9 digits: 0.10000002 reads as another float
+            EXPECT_NE(text.find("0.100000024"), std::string::npos)
+                << text;  // 9 digits: 0.10000002 reads as another float
             EXPECT_NE(text.find("0.30000000000000004"), std::string::npos) << text;
         }
         FigureData read;
@@ -285,14 +297,17 @@ TEST(FigureFile, WarnsOfABoneThatSticksOut)
     };
     const WarnCase cases[] = {
         {"inside", figure_file_text(STRIP_JOINTS, box), ""},
-        {"free_ends_past_the_tips", figure_file_text(STRIP_JOINTS, "[[0.5, -1], [3.5, -1], [3.5, 1], [0.5, 1]]"), ""},
+        {"free_ends_past_the_tips", figure_file_text(STRIP_JOINTS, "[[0.5, -1], [3.5, -1], [3.5, 1], [0.5, 1]]"),
+         ""},
         {"an_inner_joint_outside", figure_file_text("[[0, 0], [2, 3], [4, 0]]", box),
          "edge: warning: bones 1 and 2 (counted from 1) stick out of the skin in the bind pose"},
-        {"through_a_notch", figure_file_text("[[0, 0], [2, 0], [4, 0], [6, 0]]",
-                                             "[[0, -1], [6, -1], [6, 1], [3.5, 1], [3, -0.5], [2.5, 1], [0, 1]]"),
+        {"through_a_notch",
+         figure_file_text("[[0, 0], [2, 0], [4, 0], [6, 0]]",
+                          "[[0, -1], [6, -1], [6, 1], [3.5, 1], [3, -0.5], [2.5, 1], [0, 1]]"),
          "edge: warning: bone 2 (counted from 1) sticks out of the skin in the bind pose"},
         // The free end's bone wholly outside takes the inner joint with it.
-        {"a_free_end_bone_wholly_outside", figure_file_text(STRIP_JOINTS, "[[2.5, -1], [4, -1], [4, 1], [2.5, 1]]"),
+        {"a_free_end_bone_wholly_outside",
+         figure_file_text(STRIP_JOINTS, "[[2.5, -1], [4, -1], [4, 1], [2.5, 1]]"),
          "edge: warning: bones 1 and 2 (counted from 1) stick out of the skin in the bind pose"},
     };
     for (const WarnCase &c : cases) {
@@ -318,10 +333,12 @@ TEST(FigureFile, ShownTextEscapesAndCuts)
         {"plain", "plain"},
         {"a\nb\tc\rd", "a\\nb\\tc\\rd"},
         {"\x1b[2J\x7f", "\\u001b[2J\\u007f"},
-        {"\xc2\x9b" "1m", "\\u009b1m"},      // C1's CSI
-        {"caf\xc3\xa9", "caf\xc3\xa9"},      // é stays
-        {"\xff\xc3", "\\xff\\xc3"},          // no UTF-8
-        {"\xed\xa0\x80", "\\xed\\xa0\\x80"}, // a surrogate
+        {"\xc2\x9b"
+         "1m",
+         "\\u009b1m"},                        // C1's CSI
+        {"caf\xc3\xa9", "caf\xc3\xa9"},       // é stays
+        {"\xff\xc3", "\\xff\\xc3"},           // no UTF-8
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},  // a surrogate
         {std::string(40, 'k'), std::string(40, 'k')},
         {std::string(41, 'k'), std::string(40, 'k') + "\u2026"},
         {std::string(39, 'k') + "\xc3\xa9\xc3\xa9", std::string(39, 'k') + "\xc3\xa9\u2026"},

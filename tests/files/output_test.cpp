@@ -64,8 +64,8 @@ using Files = std::map<std::string, std::string>;  // name -> bytes
 // Two old files of the set, one new name, and a file that is not the set's.
 const Files OLD_SET = {{"a.txt", "old a\n"}, {"b.txt", "old b\n"}, {"other.txt", "not in the set\n"}};
 const Files NEW_FILES = {{"a.txt", "new a\n"}, {"b.txt", "new b\n"}, {"c.txt", "new c\n"}};
-const Files NEW_SET = {{"a.txt", "new a\n"}, {"b.txt", "new b\n"}, {"c.txt", "new c\n"},
-                       {"other.txt", "not in the set\n"}};
+const Files NEW_SET = {
+    {"a.txt", "new a\n"}, {"b.txt", "new b\n"}, {"c.txt", "new c\n"}, {"other.txt", "not in the set\n"}};
 
 // The calls a whole replacement of NEW_FILES over OLD_SET makes: the
 // record's rename, two old files aside, three new ones in, the record's
@@ -176,8 +176,8 @@ TEST(SetReplacement, TheProgramRestoresAKilledSetFirst)
     std::string folder = old_set_folder();
     ASSERT_TRUE(killed_while_replacing(folder, 5));
     EXPECT_NE(files_of(folder), OLD_SET);
-    std::string command = std::string("'") + COMPARE_PROGRAM + "' --figure '" + folder + "/no-such-figure.json' '" +
-                          folder + "' 2>/dev/null";
+    std::string command = std::string("'") + COMPARE_PROGRAM + "' --figure '" + folder +
+                          "/no-such-figure.json' '" + folder + "' 2>/dev/null";
     int status = system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
     Files found = files_of(folder);

@@ -82,7 +82,8 @@ TEST(Measures, SweepFindsWhatEveryPairFinds)
         std::vector<Crossing> expected;
         for (size_t i = 0; i < outline.size(); i++)
             for (size_t j = i + 2; j < outline.size() - (i == 0 ? 1 : 0); j++) {
-                bg::model::segment<PlanePoint> a(outline[i], outline[(i + 1) % n]), b(outline[j], outline[(j + 1) % n]);
+                bg::model::segment<PlanePoint> a(outline[i], outline[(i + 1) % n]),
+                    b(outline[j], outline[(j + 1) % n]);
                 if (!bg::intersects(a, b))
                     continue;
                 std::vector<PlanePoint> shared;

@@ -105,8 +105,8 @@ void expect_every_pose_in_room(const std::string &what)
     auto check = [&](const Pose &pose) {
         draw_frame_anew();
         for (int m = 0; m < LIVE_PANES; m++) {
-            SCOPED_TRACE(what + " pose " + std::to_string(pose.index) + " (joint " + std::to_string(pose.joint + 1) +
-                         ") " + method_names[live_pane_method(m)]);
+            SCOPED_TRACE(what + " pose " + std::to_string(pose.index) + " (joint " +
+                         std::to_string(pose.joint + 1) + ") " + method_names[live_pane_method(m)]);
             Pane pane = pane_shown(m);
             expect_in_room(pane);
             if (m == 0)
@@ -291,7 +291,8 @@ TEST(LiveClick, APixelOnABoneInAnyPaneNamesThatBone)
         for (int b = 0; b < bones; b++) {
             int px, py;
             bone_middle(m, b, &px, &py);
-            EXPECT_EQ(live_bone_at(px, py, back_buffer->w, back_buffer->h), b) << method_names[live_pane_method(m)];
+            EXPECT_EQ(live_bone_at(px, py, back_buffer->w, back_buffer->h), b)
+                << method_names[live_pane_method(m)];
         }
     // Far from the chain, and on the status line: none.
     int px, py;

@@ -72,8 +72,8 @@ TEST_F(SnapshotFixture, NamesInOrderSkippingTakenOnesAndKeepingThem)
     EXPECT_EQ(name, "velloran-live-003.png");
     EXPECT_EQ(next, 4);
 
-    EXPECT_EQ(files_in(dir), (std::set<std::string>{"velloran-live-001.png", "velloran-live-002.png",
-                                                    "velloran-live-003.png"}));
+    EXPECT_EQ(files_in(dir),
+              (std::set<std::string>{"velloran-live-001.png", "velloran-live-002.png", "velloran-live-003.png"}));
     EXPECT_EQ(contents(dir + "/velloran-live-002.png"), "not mine");
     expect_frame_in("velloran-live-001.png");
     expect_frame_in("velloran-live-003.png");

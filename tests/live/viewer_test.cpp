@@ -82,10 +82,10 @@ TEST_F(ViewerPasses, IdleAfterAKeyAndTheNextKeyAtOnce)
 TEST_F(ViewerPasses, SpansPathEqualsTheFullFrameOverALongRandomRun)
 {
     const int MIN_UPDATES = 2000;
-    const std::vector<int> KEYS = {KEY_PGDN, KEY_PGUP, KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN,
-                                   KEY_PLUS_PAD, KEY_MINUS_PAD, KEY_LSHIFT, KEY_LCONTROL, KEY_F1,
-                                   KEY_F2, KEY_F3, KEY_F4, KEY_1, KEY_2, KEY_3, KEY_4, KEY_L, KEY_R,
-                                   KEY_M, KEY_W, KEY_D, KEY_H};
+    const std::vector<int> KEYS = {KEY_PGDN,     KEY_PGUP,      KEY_LEFT,   KEY_RIGHT,    KEY_UP, KEY_DOWN,
+                                   KEY_PLUS_PAD, KEY_MINUS_PAD, KEY_LSHIFT, KEY_LCONTROL, KEY_F1, KEY_F2,
+                                   KEY_F3,       KEY_F4,        KEY_1,      KEY_2,        KEY_3,  KEY_4,
+                                   KEY_L,        KEY_R,         KEY_M,      KEY_W,        KEY_D,  KEY_H};
     std::mt19937 chance(SEED);
     std::vector<int> held;
     int updates = 0, passes = 0;

@@ -92,7 +92,8 @@ TEST(ManualPages, StateTheProgramsOwnLimits)
         {"velloran-compare.1.scd", format("2 <= N <= %d", FIGURE_MAX_BONES)},
         {"velloran-compare.1.scd", format("in whole degrees, 0 to %d", FIGURE_MAX_LIMIT)},
         {"velloran-compare.1.scd", format("The skin, %d to %d points", FIGURE_MIN_POINTS, FIGURE_MAX_POINTS)},
-        {"velloran-compare.1.scd", format("lies from -%d to %d.", (int)FIGURE_MAX_COORDINATE, (int)FIGURE_MAX_COORDINATE)},
+        {"velloran-compare.1.scd",
+         format("lies from -%d to %d.", (int)FIGURE_MAX_COORDINATE, (int)FIGURE_MAX_COORDINATE)},
         {"velloran-compare.1.scd", "is at least " + six_places(FIGURE_MIN_BONE_LENGTH) + " long"},
         {"velloran-compare.1.scd", format("larger than %d MiB", (int)(FIGURE_MAX_BYTES >> 20))},
         {"velloran-compare.1.scd", format("nested more than %d deep", FIGURE_MAX_DEPTH)},
@@ -100,7 +101,8 @@ TEST(ManualPages, StateTheProgramsOwnLimits)
         {"velloran-compare.1.scd", format("at most %d vertices", FIGURE_MAX_MESH_VERTICES)},
     };
     for (const Fact &fact : facts)
-        EXPECT_NE(page_words(fact.page).find(fact.text), std::string::npos) << fact.page << " lacks: " << fact.text;
+        EXPECT_NE(page_words(fact.page).find(fact.text), std::string::npos)
+            << fact.page << " lacks: " << fact.text;
     // The viewer's --help gives the same limits.
     std::string help = live_help_text();
     EXPECT_NE(help.find(format("at least %dx%d", LIVE_MIN_W, LIVE_MIN_H)), std::string::npos) << help;

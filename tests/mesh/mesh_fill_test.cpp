@@ -54,7 +54,7 @@ TEST(MeshFill, DistortionColoursEachTriangleAndBlacksTheFlipped)
     ASSERT_GT(strains[0].det, 0);
     ASSERT_LT(strains[1].det, 0);
     int stretched = distortion_colour(strains[0]);
-    EXPECT_GT(stretched, COLOUR_RAMP_FIRST);  // not white
+    EXPECT_GT(stretched, COLOUR_RAMP_FIRST);                          // not white
     EXPECT_LT(stretched, COLOUR_RAMP_FIRST + COLOUR_RAMP_COUNT - 1);  // nor full red
     EXPECT_EQ(distortion_colour(strains[1]), COLOUR_FLIPPED);
 
@@ -66,8 +66,8 @@ TEST(MeshFill, DistortionColoursEachTriangleAndBlacksTheFlipped)
     draw_whole_fill(b, FILL_DISTORTION, pair, placed, strains, view);
     EXPECT_EQ(getpixel(b, 20 + 100, 20 + 10), COLOUR_RAMP_FIRST + 6);  // near (1.0, 0.1): the first alone
     EXPECT_EQ(getpixel(b, 20 + 60, 20 + 48), COLOUR_FLIPPED);  // (0.6, 0.48): inside both, the flipped drawn last
-    EXPECT_EQ(getpixel(b, 20 + 140, 20 + 10), 0);  // beyond (1.25, 0)
-    EXPECT_EQ(getpixel(b, 20 + 100, 20 + 90), 0);  // where (1, 1) was
+    EXPECT_EQ(getpixel(b, 20 + 140, 20 + 10), 0);              // beyond (1.25, 0)
+    EXPECT_EQ(getpixel(b, 20 + 100, 20 + 90), 0);              // where (1, 1) was
     destroy_bitmap(b);
 
     // A rigid triangle is white, beyond the scale red.
@@ -103,7 +103,8 @@ TEST(MeshFill, CheckerTravelsWithTheTriangles)
                 differing++;
         }
     EXPECT_EQ(colours, (std::set<int>{0, COLOUR_CHECKER_LIGHT, COLOUR_CHECKER_DARK}));
-    EXPECT_LT(differing, 96 * 2) << "of " << 96 * 96;  // at most a seam a pixel wide where a square's edge rounds the other way
+    EXPECT_LT(differing, 96 * 2)
+        << "of " << 96 * 96;  // at most a seam a pixel wide where a square's edge rounds the other way
     destroy_bitmap(still);
     destroy_bitmap(moved);
 }
@@ -130,10 +131,10 @@ TEST(MeshFill, DistortionRampEndsAndHalfSteps)
         double energy;
         int step;
     } steps[] = {
-        {0, 0},           {-1e-12, 0},  // a rigid triangle's rounding
-        {0.25, 8},                      // 7.875 steps
-        {1 - 1e-9, 31},   {1, 32},      // just under the half step, and on it
-        {2, 63},          {1e9, 63},    {NAN, 63},
+        {0, 0},         {-1e-12, 0},  // a rigid triangle's rounding
+        {0.25, 8},                    // 7.875 steps
+        {1 - 1e-9, 31}, {1, 32},      // just under the half step, and on it
+        {2, 63},        {1e9, 63},   {NAN, 63},
     };
     for (const auto &step : steps)
         EXPECT_EQ(distortion_colour(strain_of(step.energy)), COLOUR_RAMP_FIRST + step.step) << step.energy;
@@ -201,7 +202,8 @@ TEST(MeshFill, FlippedTrianglesShowOverTheirNeighbours)
         BITMAP *b = blank();
         draw_whole_fill(b, fill, pair, placed, strains, view);
         EXPECT_EQ(getpixel(b, 20 + 30, 20 + 30), COLOUR_FLIPPED) << fill_names[fill];  // its corner (0.3, 0.3)
-        EXPECT_EQ(getpixel(b, 20 + 50, 20 + 50), COLOUR_FLIPPED) << fill_names[fill];  // on its edge from (1, 0) to (0, 1)
+        EXPECT_EQ(getpixel(b, 20 + 50, 20 + 50), COLOUR_FLIPPED)
+            << fill_names[fill];  // on its edge from (1, 0) to (0, 1)
         EXPECT_NE(getpixel(b, 20 + 20, 20 + 20), COLOUR_FLIPPED) << fill_names[fill];  // the neighbour alone
         if (fill == FILL_DISTORTION)
             EXPECT_EQ(getpixel(b, 20 + 42, 20 + 42), COLOUR_FLIPPED);  // inside it
@@ -260,8 +262,7 @@ bool inside(double x, double y, const double (&t)[3][2])
     double side[3];
     for (int k = 0; k < 3; k++) {
         const double *p = t[k], *q = t[(k + 1) % 3];
-        side[k] = ((q[0] - p[0]) * (y - p[1]) - (q[1] - p[1]) * (x - p[0])) /
-                  hypot(q[0] - p[0], q[1] - p[1]);
+        side[k] = ((q[0] - p[0]) * (y - p[1]) - (q[1] - p[1]) * (x - p[0])) / hypot(q[0] - p[0], q[1] - p[1]);
     }
     const double hair = 0.01;
     return (side[0] >= -hair && side[1] >= -hair && side[2] >= -hair) ||

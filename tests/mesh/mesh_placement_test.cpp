@@ -113,8 +113,8 @@ TEST(MeshPlacement, StartAndRigidMoveAreUndistortedForEveryMethod)
         EXPECT_TRUE(bind.heat_error.empty()) << bind.heat_error;
         double smallest = 1e300;
         for (const auto &t : mesh.triangles)
-            smallest =
-                std::min(smallest, triangle_area(mesh.vertices[t[0]], mesh.vertices[t[1]], mesh.vertices[t[2]]));
+            smallest = std::min(smallest,
+                                triangle_area(mesh.vertices[t[0]], mesh.vertices[t[1]], mesh.vertices[t[2]]));
         EXPECT_GT(smallest, 1e-6);
 
         std::vector<int> ring = mesh_boundary(mesh);

@@ -70,7 +70,8 @@ void triangle_bounds(const Mesh &mesh, double *smallest_angle, double *longest_e
             const PlanePoint &a = mesh.vertices[t[i]], &b = mesh.vertices[t[(i + 1) % 3]],
                              &c = mesh.vertices[t[(i + 2) % 3]];
             double ux = b.x() - a.x(), uy = b.y() - a.y(), vx = c.x() - a.x(), vy = c.y() - a.y();
-            *smallest_angle = std::min(*smallest_angle, atan2(fabs(ux * vy - uy * vx), ux * vx + uy * vy) * 180 / M_PI);
+            *smallest_angle = std::min(*smallest_angle,
+                                       atan2(fabs(ux * vy - uy * vx), ux * vx + uy * vy) * 180 / M_PI);
             *longest_edge = std::max(*longest_edge, hypot(ux, uy));
         }
 }

@@ -151,7 +151,8 @@ TEST(TriangleFill, EdgeCasesAreTheLibrarys)
         for (const Case &cs : EDGE_CASES)
             for (int t = 0; t < TYPE_COUNT; t++)
                 for (int order = 0; order < 6; order++) {
-                    static const int orders[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {0, 2, 1}, {2, 1, 0}, {1, 0, 2}};
+                    static const int orders[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1},
+                                                     {0, 2, 1}, {2, 1, 0}, {1, 0, 2}};
                     V3D_f p[3];
                     for (int k = 0; k < 3; k++)
                         p[k] = corner(cs.x[orders[order][k]], cs.y[orders[order][k]]);
@@ -223,9 +224,9 @@ TEST(TriangleFill, RandomTrianglesAreTheLibrarys)
             }
             dress(p, 3);
             pair.draw(TYPES[t], p[0], p[1], p[2]);
-            ASSERT_EQ(pair.differing(&drawn), 0) << TYPE_NAMES[t] << " triangle " << i << ": (" << p[0].x << ", "
-                                                 << p[0].y << ") (" << p[1].x << ", " << p[1].y << ") (" << p[2].x
-                                                 << ", " << p[2].y << ")";
+            ASSERT_EQ(pair.differing(&drawn), 0)
+                << TYPE_NAMES[t] << " triangle " << i << ": (" << p[0].x << ", " << p[0].y << ") (" << p[1].x
+                << ", " << p[1].y << ") (" << p[2].x << ", " << p[2].y << ")";
         }
     EXPECT_GT(drawn, TYPE_COUNT * 4000 * 40);  // most of them drew pixels, a third fewer masked
 }
@@ -266,8 +267,10 @@ TEST(TriangleFill, TheEelsTrianglesAreTheLibrarys)
                 V3D_f pa = a, pb = b, pc = c;
                 V3D_f *ring[3] = {&pa, &pb, &pc};
                 polygon3d_f(pair.theirs, TYPES[t], checker, 3, ring);
-                int x0 = (int)floorf(std::min({a.x, b.x, c.x})) - 1, x1 = (int)ceilf(std::max({a.x, b.x, c.x})) + 1;
-                int y0 = (int)floorf(std::min({a.y, b.y, c.y})) - 1, y1 = (int)ceilf(std::max({a.y, b.y, c.y})) + 1;
+                int x0 = (int)floorf(std::min({a.x, b.x, c.x})) - 1,
+                    x1 = (int)ceilf(std::max({a.x, b.x, c.x})) + 1;
+                int y0 = (int)floorf(std::min({a.y, b.y, c.y})) - 1,
+                    y1 = (int)ceilf(std::max({a.y, b.y, c.y})) + 1;
                 ASSERT_EQ(pair.differing(&drawn, x0, y0, x1, y1), 0)
                     << TYPE_NAMES[t] << " at scale " << scale << ", triangle " << &tri - &mesh.triangles[0];
                 triangles++;

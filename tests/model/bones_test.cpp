@@ -109,8 +109,7 @@ const NormalisationCase normalisation_cases[] = {
     {"folded", 0, -1, 0, 1, 0, 0},
 };
 
-class Normalisation : public ::testing::TestWithParam<std::tuple<NormalisationCase, int>> {
-};
+class Normalisation : public ::testing::TestWithParam<std::tuple<NormalisationCase, int>> {};
 
 TEST_P(Normalisation, StoresNormalisedAngleAndPlainNegation)
 {
@@ -136,13 +135,12 @@ TEST_P(Normalisation, StoresNormalisedAngleAndPlainNegation)
     EXPECT_EQ(b.joint_angle[side], untouched);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Normalisation,
-    ::testing::Combine(::testing::ValuesIn(normalisation_cases), ::testing::Values(0, 1)),
-    [](const auto &info) {
-        return std::string(std::get<0>(info.param).name) + "_side" +
-               std::to_string(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, Normalisation,
+                         ::testing::Combine(::testing::ValuesIn(normalisation_cases), ::testing::Values(0, 1)),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name) + "_side" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
 
 TEST(UpdateJointAngle, InLineJointOfTheChainIsPlusAndMinus180)
 {

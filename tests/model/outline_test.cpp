@@ -79,8 +79,7 @@ struct Sweep {
     float step;
 };
 
-class OutlineSweep : public ::testing::TestWithParam<Sweep> {
-};
+class OutlineSweep : public ::testing::TestWithParam<Sweep> {};
 
 TEST_P(OutlineSweep, SimpleAtEveryPoseUpToTheLimit)
 {
@@ -92,16 +91,15 @@ TEST_P(OutlineSweep, SimpleAtEveryPoseUpToTheLimit)
     while (poses < 256 && rotate_bone(s.step)) {
         poses++;
         std::string fault = outline_fault();
-        ASSERT_EQ(fault, "") << "after " << poses << " steps, joint angle "
-                             << selected_bone->joint_angle[1];
+        ASSERT_EQ(fault, "") << "after " << poses << " steps, joint angle " << selected_bone->joint_angle[1];
     }
     EXPECT_LT(poses, 256) << "the joint limit never refused";
     EXPECT_GT(poses, 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(InnerJoints, OutlineSweep,
-                         ::testing::Values(Sweep{0, 1.0f}, Sweep{0, -1.0f}, Sweep{1, 1.0f},
-                                           Sweep{1, -1.0f}, Sweep{2, 1.0f}, Sweep{2, -1.0f}),
+                         ::testing::Values(Sweep{0, 1.0f}, Sweep{0, -1.0f}, Sweep{1, 1.0f}, Sweep{1, -1.0f},
+                                           Sweep{2, 1.0f}, Sweep{2, -1.0f}),
                          [](const auto &info) {
                              return "joint" + std::to_string(info.param.joint) +
                                     (info.param.step > 0 ? "_plus" : "_minus");

@@ -33,9 +33,8 @@ struct Snapshot {
     }
     bool unchanged() const
     {
-        return memcmp(bones, bone_table, sizeof bones) == 0 &&
-               memcmp(skin, skin_table, sizeof skin) == 0 && selected == selected_bone &&
-               index == selected_index && side == joint_side;
+        return memcmp(bones, bone_table, sizeof bones) == 0 && memcmp(skin, skin_table, sizeof skin) == 0 &&
+               selected == selected_bone && index == selected_index && side == joint_side;
     }
     bool bone_skin_unchanged(int bone) const
     {
@@ -61,8 +60,7 @@ double skin_gap_from_fresh_placement(int bone)
     double worst = 0;
     for (int i = 0; i < SKIN_PER_BONE; i++) {
         const SkinPoint &a = carried[i], &b = skin_table[SKIN_PER_BONE * bone + i];
-        for (double gap : {a.base_x - b.base_x, a.base_y - b.base_y, a.off_x - b.off_x,
-                           a.off_y - b.off_y})
+        for (double gap : {a.base_x - b.base_x, a.base_y - b.base_y, a.off_x - b.off_x, a.off_y - b.off_y})
             worst = std::max(worst, fabs(gap));
     }
     memcpy(&skin_table[SKIN_PER_BONE * bone], carried, sizeof carried);
@@ -102,8 +100,7 @@ struct TurnCase {
     float step;
 };
 
-class Turn : public ::testing::TestWithParam<TurnCase> {
-};
+class Turn : public ::testing::TestWithParam<TurnCase> {};
 
 TEST_P(Turn, MovesOnlyTheFarSideAboutThePivot)
 {
@@ -170,12 +167,10 @@ const TurnCase turn_cases[] = {
     {2, 0, 2.5f}, {2, 0, -2.5f}, {2, 1, 2.5f}, {2, 1, -2.5f}, {3, 0, 1.0f}, {3, 0, -2.5f},
 };
 
-INSTANTIATE_TEST_SUITE_P(EveryInnerPivot, Turn, ::testing::ValuesIn(turn_cases),
-                         [](const auto &info) {
-                             const TurnCase &c = info.param;
-                             return "bone" + std::to_string(c.bone) + "_side" +
-                                    std::to_string(c.side) + (c.step > 0 ? "_plus" : "_minus");
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryInnerPivot, Turn, ::testing::ValuesIn(turn_cases), [](const auto &info) {
+    const TurnCase &c = info.param;
+    return "bone" + std::to_string(c.bone) + "_side" + std::to_string(c.side) + (c.step > 0 ? "_plus" : "_minus");
+});
 
 TEST(RotateBone, FarSkinStaysRigidThroughManyTurns)
 {
@@ -257,7 +252,7 @@ TEST(JointLimit, ZeroStep)
 {
     struct Case {
         const char *name;
-        float fold_step;  // taken at bone 0's end joint until the limit refuses
+        float fold_step;             // taken at bone 0's end joint until the limit refuses
         int from_bone0, from_bone1;  // results at that joint from either side
     };
     const Case cases[] = {
@@ -302,10 +297,10 @@ TEST(JointLimit, WholeDegreeBoundary)
         int expected;
     };
     const Case cases[] = {
-        {56.0f, -1, 1},    {55.999f, -1, 0}, {55.999f, 1, 1},  {55.0f, -0.01f, 0},
-        {-56.0f, 1, 1},    {-55.999f, 1, 0}, {-55.999f, -1, 1}, {-55.0f, 0.01f, 0},
-        {0.5f, -1, 0},     {-0.5f, 1, 0},    {-0.5f, -1, 1},    {30, 0, 1},
-        {-30, 0, 0},       {-56.5f, 0, 1},   {-56.5f, 40, 1},   {179.5f, -100, 1},
+        {56.0f, -1, 1}, {55.999f, -1, 0}, {55.999f, 1, 1},   {55.0f, -0.01f, 0},
+        {-56.0f, 1, 1}, {-55.999f, 1, 0}, {-55.999f, -1, 1}, {-55.0f, 0.01f, 0},
+        {0.5f, -1, 0},  {-0.5f, 1, 0},    {-0.5f, -1, 1},    {30, 0, 1},
+        {-30, 0, 0},    {-56.5f, 0, 1},   {-56.5f, 40, 1},   {179.5f, -100, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE("angle " + std::to_string(c.angle) + " step " + std::to_string(c.step));

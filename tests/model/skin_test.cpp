@@ -39,17 +39,14 @@ const WorkedPoint worked_points[] = {
     // t just inside the end zone because 1 - blend_end is not rounded to float.
     {"end_boundary", 1, 11, -1, 0, 5.4, 3.6, -0.186752, 0.747010, 0.77},
     // Bone 0's end joint bent to -60: the negative side is inside and shrinks.
-    {"sharp_bend_inner_bone0", 0, 19, 1, -60, 2.994, 2.994, -0.420429, -0.109962,
-     0.65 * 0.6685714},
+    {"sharp_bend_inner_bone0", 0, 19, 1, -60, 2.994, 2.994, -0.420429, -0.109962, 0.65 * 0.6685714},
     {"sharp_bend_outer_bone0", 0, 18, 1, -60, 2.988, 2.988, 0.629820, 0.160706, 0.65},
     // The same bend seen from bone 1's start joint: again the negative side.
-    {"sharp_bend_inner_bone1", 1, 1, 0, 60, 3.028, 3.007, 0.308198, 0.310751,
-     0.65 * 0.6733333},
+    {"sharp_bend_inner_bone1", 1, 1, 0, 60, 3.028, 3.007, 0.308198, 0.310751, 0.65 * 0.6733333},
     {"sharp_bend_outer_bone1", 1, 0, 0, 60, 3.02, 3.005, -0.460474, -0.458763, 0.65},
 };
 
-class SkinPlacement : public ::testing::TestWithParam<WorkedPoint> {
-};
+class SkinPlacement : public ::testing::TestWithParam<WorkedPoint> {};
 
 TEST_P(SkinPlacement, AxisPointAndVector)
 {
@@ -109,8 +106,7 @@ const ZoneStep zone_steps[] = {
     {"straight_negative", -180, -1, 0.25, 0, 1},
 };
 
-class BendOffset : public ::testing::TestWithParam<ZoneStep> {
-};
+class BendOffset : public ::testing::TestWithParam<ZoneStep> {};
 
 TEST_P(BendOffset, TurnsThenShrinksInnerSideOfSharpBends)
 {
@@ -200,8 +196,7 @@ const Pose poses[] = {
     {"all_sharp", {{0, 1, 44.3}, {1, 1, -30.7}, {2, 1, 11.3}}},
 };
 
-class SkinBitExact : public ::testing::TestWithParam<Pose> {
-};
+class SkinBitExact : public ::testing::TestWithParam<Pose> {};
 
 TEST_P(SkinBitExact, EveryPointAsTheRoundingRulesPlaceIt)
 {
@@ -221,8 +216,7 @@ TEST_P(SkinBitExact, EveryPointAsTheRoundingRulesPlaceIt)
     for (int i = 0; i < SKIN_COUNT; i++) {
         const SkinPoint &point = skin_table[i];
         Placed want = place_by_the_rules(point, *point.bone);
-        SCOPED_TRACE("bone " + std::to_string(i / SKIN_PER_BONE) + " point " +
-                     std::to_string(i % SKIN_PER_BONE));
+        SCOPED_TRACE("bone " + std::to_string(i / SKIN_PER_BONE) + " point " + std::to_string(i % SKIN_PER_BONE));
         EXPECT_EQ(point.base_x, want.base_x);
         EXPECT_EQ(point.base_y, want.base_y);
         EXPECT_EQ(point.off_x, want.off_x);

@@ -17,8 +17,8 @@ namespace {
 
 bool finite_bone(const Bone &b)
 {
-    return isfinite(b.x) && isfinite(b.y) && isfinite(b.dx) && isfinite(b.dy) &&
-           isfinite(b.joint_angle[0]) && isfinite(b.joint_angle[1]) && isfinite(b.inv_length);
+    return isfinite(b.x) && isfinite(b.y) && isfinite(b.dx) && isfinite(b.dy) && isfinite(b.joint_angle[0]) &&
+           isfinite(b.joint_angle[1]) && isfinite(b.inv_length);
 }
 
 bool finite_skin(const SkinPoint &p)
@@ -87,10 +87,11 @@ TEST(Soak, MillionAutomaticUpdates)
     RecordProperty("curled_samples", curled);
     RecordProperty("samples_inside_limit", inside_limit);
     RecordProperty("folded_samples_inside_limit", folded_inside_limit);
-    printf("worst joint gap %.3g model units, worst relative length drift %.3g\n"
-           "of %d outline samples: %d with the chain curled onto itself, %d with a joint "
-           "carried inside the limit (%d of them folded)\n",
-           worst_gap, worst_drift, updates / 1000, curled, inside_limit, folded_inside_limit);
+    printf(
+        "worst joint gap %.3g model units, worst relative length drift %.3g\n"
+        "of %d outline samples: %d with the chain curled onto itself, %d with a joint "
+        "carried inside the limit (%d of them folded)\n",
+        worst_gap, worst_drift, updates / 1000, curled, inside_limit, folded_inside_limit);
 }
 
 }  // namespace

@@ -32,7 +32,10 @@ struct FakeDisplay {
         record.resource_base = 0x400000;
         record.resource_mask = 0x1fffff;
     }
-    Display *get() { return &record; }
+    Display *get()
+    {
+        return &record;
+    }
 };
 
 const XID OWN_WINDOW = 0x400003;
@@ -53,8 +56,7 @@ TEST(WatchDisplay, DropsOnlyTheMissingDgaNotice)
     for (int installs = 1; installs <= 2; installs++) {
         i_watch_display();
         EXPECT_EQ(stderr_of_missing("XFree86-DGA"), "") << installs << " install(s)";
-        EXPECT_EQ(stderr_of_missing("RANDR"),
-                  "Xlib:  extension \"RANDR\" missing on display \":fake\".\n")
+        EXPECT_EQ(stderr_of_missing("RANDR"), "Xlib:  extension \"RANDR\" missing on display \":fake\".\n")
             << installs << " install(s)";
     }
 }
@@ -108,8 +110,7 @@ TEST(WatchDisplayDeathTest, OwnWindowGoneEndsAnyOtherErrorIsOneLine)
         std::string line = testing::internal::GetCapturedStderr();
         char resource[32];
         snprintf(resource, sizeof resource, "0x%lx", c.resource);
-        EXPECT_THAT(line, testing::AllOf(testing::EndsWith("\n"), testing::HasSubstr(resource)))
-            << c.what;
+        EXPECT_THAT(line, testing::AllOf(testing::EndsWith("\n"), testing::HasSubstr(resource))) << c.what;
         EXPECT_EQ(line.find('\n'), line.size() - 1) << c.what << ": one line";
     }
 }

@@ -43,14 +43,10 @@ TEST_P(LatchScript, UpdatesTakeThePressesInOrder)
 
 INSTANTIATE_TEST_SUITE_P(
     Events, LatchScript,
-    testing::Values(Script{"tap_between_two_updates", "PR10"},
-                    Script{"press_held_over_updates", "P1000R00"},
-                    Script{"repeats_of_a_held_key", "P1P0PP0R0"},
-                    Script{"release_alone", "R0R0"},
-                    Script{"two_taps_between_two_updates", "PRPR110"},
-                    Script{"tap_after_a_seen_press", "P1RPR10"},
-                    Script{"tap_then_a_press_held", "PRP110R0"},
-                    Script{"dropped_before_the_loop", "PRPRD00"},
+    testing::Values(Script{"tap_between_two_updates", "PR10"}, Script{"press_held_over_updates", "P1000R00"},
+                    Script{"repeats_of_a_held_key", "P1P0PP0R0"}, Script{"release_alone", "R0R0"},
+                    Script{"two_taps_between_two_updates", "PRPR110"}, Script{"tap_after_a_seen_press", "P1RPR10"},
+                    Script{"tap_then_a_press_held", "PRP110R0"}, Script{"dropped_before_the_loop", "PRPRD00"},
                     Script{"held_across_the_drop", "PD0RP10"}),
     [](const testing::TestParamInfo<Script> &info) { return std::string(info.param.name); });
 

@@ -82,8 +82,7 @@ TEST(KeyDown, EachLibraryKeyMakesOnlyItsScancodesRead)
             const Binding *binding = binding_of(scancode);
             bool expected = binding && binding->codes.count(code);
             EXPECT_EQ(i_key_down(scancode) != 0, expected)
-                << "library key " << code << ", scancode "
-                << hex(scancode);
+                << "library key " << code << ", scancode " << hex(scancode);
         }
     }
 }

@@ -86,30 +86,44 @@ std::vector<RowChange> slanted_line()
 const FinderCase FINDER_CASES[] = {
     {"NoChange", {}, {}, 0, 0},
     {"OneRow", {{5, 3, 9}}, {{3, 5, 7, 1}}, 1, 7},
-    {"LastPixelOfTheLastRow", {{FINDER_H - 1, FINDER_W - 1, FINDER_W - 1}},
-     {{FINDER_W - 1, FINDER_H - 1, 1, 1}}, 1, 1},
+    {"LastPixelOfTheLastRow",
+     {{FINDER_H - 1, FINDER_W - 1, FINDER_W - 1}},
+     {{FINDER_W - 1, FINDER_H - 1, 1, 1}},
+     1,
+     1},
     {"FirstPixelOfTheFirstRow", {{0, 0, 0}}, {{0, 0, 1, 1}}, 1, 1},
-    {"ScatteredRows", {{2, 10, 12}, {7, 0, 0}, {30, 50, 60}},
-     {{10, 2, 3, 1}, {0, 7, 1, 1}, {50, 30, 11, 1}}, 3, 15},
-    {"ConsecutiveRowsOfDifferentWidths", {{10, 5, 5}, {11, 20, 20}, {12, 8, 9}},
-     {{5, 10, 16, 3}}, 1, 48},
+    {"ScatteredRows",
+     {{2, 10, 12}, {7, 0, 0}, {30, 50, 60}},
+     {{10, 2, 3, 1}, {0, 7, 1, 1}, {50, 30, 11, 1}},
+     3,
+     15},
+    {"ConsecutiveRowsOfDifferentWidths", {{10, 5, 5}, {11, 20, 20}, {12, 8, 9}}, {{5, 10, 16, 3}}, 1, 48},
     {"EveryRowOneColumn", every_other_row(0, FINDER_H, 0), {{4, 0, 1, FINDER_H}}, 1, FINDER_H},
     // Runs of a row close together are one; far apart, each has its own
     // rectangle down the rows they change in.
     {"CloseRunsInARow", {{5, 10, 12}, {5, 20, 22}}, {{10, 5, 13, 1}}, 1, 13},
-    {"FarRunsDownTheRows", every_other_row(3, 5, 0, {0, FINDER_W - 1}),
-     {{0, 3, 1, 5}, {FINDER_W - 1, 3, 1, 5}}, 2, 10},
+    {"FarRunsDownTheRows",
+     every_other_row(3, 5, 0, {0, FINDER_W - 1}),
+     {{0, 3, 1, 5}, {FINDER_W - 1, 3, 1, 5}},
+     2,
+     10},
     {"SlantedLine", slanted_line(), {}, 6, 6 * 121 * 7},
-    {"AsManyRunsAsRectangles", every_other_row(0, I_MAX_RECTS / 4, 1, {0, APART, 2 * APART, 3 * APART}), {},
-     I_MAX_RECTS, I_MAX_RECTS},
+    {"AsManyRunsAsRectangles",
+     every_other_row(0, I_MAX_RECTS / 4, 1, {0, APART, 2 * APART, 3 * APART}),
+     {},
+     I_MAX_RECTS,
+     I_MAX_RECTS},
     // Four more runs than rectangles: four joins, each along a row.
-    {"MoreRunsThanRectangles", every_other_row(0, I_MAX_RECTS / 4 + 1, 1, {0, APART, 2 * APART, 3 * APART}),
-     {}, I_MAX_RECTS, I_MAX_RECTS + 4 + 4 * (APART - 1)},
+    {"MoreRunsThanRectangles",
+     every_other_row(0, I_MAX_RECTS / 4 + 1, 1, {0, APART, 2 * APART, 3 * APART}),
+     {},
+     I_MAX_RECTS,
+     I_MAX_RECTS + 4 + 4 * (APART - 1)},
     {"CheapestRunsJoined", one_narrow_pair(), one_narrow_pair_joined(), I_MAX_RECTS, 3 + (I_MAX_RECTS - 1) * 10},
 };
 
 class FindChangedRects : public testing::TestWithParam<FinderCase> {
-protected:
+  protected:
     void SetUp() override
     {
         init_library_for_tests();
@@ -245,7 +259,8 @@ TEST(DrawnBlocks, TheLastBlockRunsOnToTheRowsEnd)
     const ScreenRect all = {0, 0, wide, 2};
     ScreenRect found[I_MAX_RECTS];
     ASSERT_EQ(i_find_changed_rects_in_rows(frame, shown, &before, &now, &all, found), 1);
-    EXPECT_EQ(std::vector<int>({found[0].x, found[0].y, found[0].w, found[0].h}), std::vector<int>({wide - 1, 1, 1, 1}));
+    EXPECT_EQ(std::vector<int>({found[0].x, found[0].y, found[0].w, found[0].h}),
+              std::vector<int>({wide - 1, 1, 1, 1}));
     i_clear_drawn(frame, &now, 0);
     EXPECT_EQ(getpixel(frame, wide - 1, 1), 0);
     destroy_bitmap(shown);

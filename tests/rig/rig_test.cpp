@@ -23,8 +23,8 @@ struct FormatRow {
     const char *name;
     const char *file;
     const char *mesh;
-    const char *chain;   // as the listing gives it
-    const char *texture; // the sprite's file name
+    const char *chain;    // as the listing gives it
+    const char *texture;  // the sprite's file name
 };
 
 const FormatRow FORMATS[] = {
@@ -103,7 +103,8 @@ TEST(RigFormats, EachReadsTheArmAsWorkedOut)
             EXPECT_NEAR(figure.uv[v][0] * 16, (p.x - 6) / 8 * 12 + 2, 1e-4);
             EXPECT_NEAR(figure.uv[v][1] * 32, (p.y + 2) / 28 * 30 + 1, 1e-4);
         }
-        EXPECT_EQ(figure.texture, std::string(row.file).substr(0, std::string(row.file).find('/') + 1) + row.texture);
+        EXPECT_EQ(figure.texture,
+                  std::string(row.file).substr(0, std::string(row.file).find('/') + 1) + row.texture);
     }
 }
 
@@ -133,7 +134,8 @@ TEST(RigGodot, GBotsLeftArm)
     FigureData figure;
     ASSERT_TRUE(make_limb(rig, *arm, chain, "/tmp/out.json", &figure, &problem)) << problem;
     double turn = atan2(0.942433, 0.334394) + 70.4641 * M_PI / 180;
-    const double joints[4][2] = {{-103, -143}, {-105, -48}, {-96, 54}, {-96 + 16 * cos(turn), 54 + 16 * sin(turn)}};
+    const double joints[4][2] = {
+        {-103, -143}, {-105, -48}, {-96, 54}, {-96 + 16 * cos(turn), 54 + 16 * sin(turn)}};
     ASSERT_EQ(figure.joints.size(), 4u);
     for (int j = 0; j < 4; j++) {
         EXPECT_NEAR(figure.joints[j].x, joints[j][0], 1e-3) << "joint " << j;

@@ -87,8 +87,8 @@ TEST_P(ShippedFigure, MethodsAgreeWithTheirPlainSums)
             const std::vector<Binding> &points = heat_weighted(m) ? bind.heat_points : bind.points;
             for (size_t i = 0; i < points.size(); i++) {
                 PlacedPoint expected = blended(blend_of(m), points[i], moves);
-                worst[m] = std::max({worst[m], apart(placed[i].base, expected.base),
-                                     apart(placed[i].skin, expected.skin)});
+                worst[m] = std::max(
+                    {worst[m], apart(placed[i].base, expected.base), apart(placed[i].skin, expected.skin)});
             }
         }
         std::vector<Homogeneous> matrices;

@@ -53,8 +53,8 @@ TEST(PlacementExtents, HoldEveryPixelDrawn)
     for (const Pose *pose : picked)
         for (int m = 0; m < METHOD_COUNT; m++)
             for (const ViewRow &row : VIEWS) {
-                SCOPED_TRACE(std::string(pose->set) + " " + std::to_string(pose->index) + " " +
-                             method_names[m] + " " + row.name);
+                SCOPED_TRACE(std::string(pose->set) + " " + std::to_string(pose->index) + " " + method_names[m] +
+                             " " + row.name);
                 Placement placement;
                 place_and_measure((Method)m, *pose, bind, &placement);
                 FigureView view = {row.scale, row.x, row.y};
@@ -88,8 +88,8 @@ Placement ring_placement(int points, double radius)
 struct StrideRow {
     const char *name;
     int points;
-    float scale;      // pixels per model unit
-    int stride;       // expected
+    float scale;  // pixels per model unit
+    int stride;   // expected
 };
 
 // Rings whose edges are 1 unit long, so that the scale is the edge in pixels.

@@ -116,7 +116,8 @@ TEST(Skinning, BlendsMoveARigidlyMovedFigureRigidly)
         place_by_moves(method, moves, bind, &placed);
         ASSERT_EQ(placed.size(), figure->skin.size());
         for (size_t i = 0; i < placed.size(); i++) {
-            PlanePoint base = apply_move(whole, bind.points[i].base), skin = apply_move(whole, bind.points[i].skin);
+            PlanePoint base = apply_move(whole, bind.points[i].base),
+                       skin = apply_move(whole, bind.points[i].skin);
             ASSERT_NEAR(placed[i].base.x(), base.x(), 1e-9) << method_names[method] << " point " << i;
             ASSERT_NEAR(placed[i].base.y(), base.y(), 1e-9) << method_names[method] << " point " << i;
             ASSERT_NEAR(placed[i].skin.x(), skin.x(), 1e-9) << method_names[method] << " point " << i;
@@ -175,7 +176,9 @@ TEST(Skinning, WeightSimilarity)
         // 0.5 x 0.1 - 0.5 x 0.9 = -0.4, over sigma 0.1: exp(-16).
         {"unlike", {0.5, 0.5, 0, 0}, {0.9, 0.1, 0, 0}, 2 * 0.25 * 0.09 * exp(-16)},
         // Bones 1, 2 and 3 alike: three pairs, both ways.
-        {"three_bones", {0, 0.5, 0.25, 0.25}, {0, 0.5, 0.25, 0.25},
+        {"three_bones",
+         {0, 0.5, 0.25, 0.25},
+         {0, 0.5, 0.25, 0.25},
          2 * (0.5 * 0.25 * 0.5 * 0.25 * 2 + 0.25 * 0.25 * 0.25 * 0.25)},
         {"one_bone_alone", {0, 0, 1, 0}, {0, 0.5, 0.5, 0}, 0},
     };
@@ -203,7 +206,8 @@ TEST(Skinning, CentresLieInsideTheStartOutline)
             continue;
         }
         centres++;
-        EXPECT_TRUE(bg::within(b.centre, ring)) << "point " << i << " (" << b.centre.x() << ", " << b.centre.y() << ")";
+        EXPECT_TRUE(bg::within(b.centre, ring))
+            << "point " << i << " (" << b.centre.x() << ", " << b.centre.y() << ")";
     }
     EXPECT_GT(centres, SKIN_COUNT / 2);
     EXPECT_GT(alone, 0);
@@ -217,7 +221,8 @@ TEST(Skinning, CentresLieInsideTheStartOutline)
         const Binding &b = bind.points[i];
         if (b.has_centre)
             continue;
-        RigidMove move = move_between(bind.frames[b.influences[0].bone], frame_of(pose.bones[b.influences[0].bone]));
+        RigidMove move = move_between(bind.frames[b.influences[0].bone],
+                                      frame_of(pose.bones[b.influences[0].bone]));
         PlanePoint skin = apply_move(move, b.skin);
         EXPECT_NEAR(placed[i].skin.x(), skin.x(), 1e-12) << "point " << i;
         EXPECT_NEAR(placed[i].skin.y(), skin.y(), 1e-12) << "point " << i;
@@ -244,7 +249,8 @@ TEST(Skinning, CentresAreTheMeanOfTheLikeWeightedEdgeMidpoints)
         for (int side = 0; side < 2; side++) {
             int neighbour = side ? b + 1 : b - 1;
             double r;
-            if (neighbour < 0 || neighbour >= BONE_COUNT || !zone_share(figure->skin[i].t, &figure->bones[b], side, &r))
+            if (neighbour < 0 || neighbour >= BONE_COUNT ||
+                !zone_share(figure->skin[i].t, &figure->bones[b], side, &r))
                 continue;
             weights[i][neighbour] += 0.5 * (1 - r);
             weights[i][b] -= 0.5 * (1 - r);
@@ -327,12 +333,19 @@ TEST(Skinning, BindsToTheNeighboursAcrossTheZones)
         // starts at 0.65.
         {"bone0_point0_no_zone", 0, 0, 1, {{0, 1}}},
         // End zone of bone 0: r = (1 - 0.71) / 0.35 as a float.
-        {"bone0_point13_end_zone", 0, 13, 2, {{0, 1 - 0.5 * (1 - (float)((1 - 0.71f) / 0.35f))},
-                                               {1, 0.5 * (1 - (float)((1 - 0.71f) / 0.35f))}}},
+        {"bone0_point13_end_zone",
+         0,
+         13,
+         2,
+         {{0, 1 - 0.5 * (1 - (float)((1 - 0.71f) / 0.35f))}, {1, 0.5 * (1 - (float)((1 - 0.71f) / 0.35f))}}},
         // In both zones of bone 2 (t 0.4 < 0.51 and > 0.35).
-        {"bone2_point7_both_zones", 2, 7, 3, {{2, 1 - 0.5 * (1 - 0.4f / 0.51f) - 0.5 * (1 - (float)((1 - 0.4f) / 0.65f))},
-                                               {1, 0.5 * (1 - 0.4f / 0.51f)},
-                                               {3, 0.5 * (1 - (float)((1 - 0.4f) / 0.65f))}}},
+        {"bone2_point7_both_zones",
+         2,
+         7,
+         3,
+         {{2, 1 - 0.5 * (1 - 0.4f / 0.51f) - 0.5 * (1 - (float)((1 - 0.4f) / 0.65f))},
+          {1, 0.5 * (1 - 0.4f / 0.51f)},
+          {3, 0.5 * (1 - (float)((1 - 0.4f) / 0.65f))}}},
     };
     reset_demo_state();
     Figure *figure = start_demo_figure();
@@ -342,8 +355,9 @@ TEST(Skinning, BindsToTheNeighboursAcrossTheZones)
         // The figure holds the skin in ring order: find the table's point there.
         const SkinPoint &entry = skin_table[c.bone * SKIN_PER_BONE + c.index];
         size_t k = 0;
-        while (k < figure->skin.size() && !(bone_index(*figure, figure->skin[k].bone) == c.bone &&
-                                            figure->skin[k].t == entry.t && figure->skin[k].offset == entry.offset))
+        while (k < figure->skin.size() &&
+               !(bone_index(*figure, figure->skin[k].bone) == c.bone && figure->skin[k].t == entry.t &&
+                 figure->skin[k].offset == entry.offset))
             k++;
         ASSERT_LT(k, figure->skin.size());
         const Binding &b = bind.points[k];

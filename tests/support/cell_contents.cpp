@@ -29,7 +29,8 @@ CellContents cell_contents(BITMAP *bitmap, int x, int y, int w, int h)
     for (int row = 0; row < h; row++)
         for (int column = 0; column < w; column++) {
             int colour = getpixel(bitmap, x + column, y + row);
-            if (colour == COLOUR_RED || colour == COLOUR_GREEN || colour == COLOUR_BLUE || colour == COLOUR_MAGENTA)
+            if (colour == COLOUR_RED || colour == COLOUR_GREEN || colour == COLOUR_BLUE ||
+                colour == COLOUR_MAGENTA)
                 found.figure.take(column, row);
             else if (colour == COLOUR_CROSSING)
                 found.marks.take(column, row);

@@ -9,7 +9,10 @@
 // Pixels x0..x1 - 1 by y0..y1 - 1; empty (x0 >= x1) when nothing was found.
 struct FoundBox {
     int x0 = 1 << 30, y0 = 1 << 30, x1 = -(1 << 30), y1 = -(1 << 30);
-    bool empty() const { return x0 >= x1; }
+    bool empty() const
+    {
+        return x0 >= x1;
+    }
     void take(int x, int y);
     void take(const FoundBox &other);
 };

@@ -188,8 +188,8 @@ std::string bitmap_difference(BITMAP *actual, BITMAP *expected)
             if (a == e)
                 continue;
             if (differing++ < 8)
-                shown += " (" + std::to_string(x) + "," + std::to_string(y) + ") " + std::to_string(a) +
-                         "/" + std::to_string(e);
+                shown += " (" + std::to_string(x) + "," + std::to_string(y) + ") " + std::to_string(a) + "/" +
+                         std::to_string(e);
         }
     if (!differing)
         return "";

@@ -54,7 +54,7 @@ struct FakeScreen {
     FakeScreen(const FakeScreen &) = delete;
     FakeScreen &operator=(const FakeScreen &) = delete;
 
-    static int vsync_calls;  // vsync() calls since the last FakeScreen was made
+    static int vsync_calls;     // vsync() calls since the last FakeScreen was made
     static void (*on_vsync)();  // optional hook run inside each vsync()
 
     GFX_DRIVER driver{};

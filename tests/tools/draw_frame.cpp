@@ -56,9 +56,9 @@ struct KeyName {
 // ---------------------------------------------------------------------------
 
 const KeyName KEY_NAMES[] = {
-    {"1", KEY_1, false},    {"2", KEY_2, false},         {"3", KEY_3, false},
-    {"4", KEY_4, false},    {"F1", KEY_F1, false},       {"F2", KEY_F2, false},
-    {"F3", KEY_F3, false},  {"Next", KEY_PGDN, true},    {"Prior", KEY_PGUP, true},
+    {"1", KEY_1, false},   {"2", KEY_2, false},      {"3", KEY_3, false},
+    {"4", KEY_4, false},   {"F1", KEY_F1, false},    {"F2", KEY_F2, false},
+    {"F3", KEY_F3, false}, {"Next", KEY_PGDN, true}, {"Prior", KEY_PGUP, true},
 };
 
 bool trace_asked = false;  // --trace given

@@ -25,24 +25,24 @@
  * Includes
  * ------------------------------------------------------------------------- */
 
-#define _GNU_SOURCE         /* RTLD_NEXT */
-#include <allegro.h>        /* key, get_translation_matrix_f */
-#include <X11/Xlib.h>       /* Display, XPending */
-#include <dlfcn.h>          /* dlsym, to reach the functions wrapped here */
-#include <fcntl.h>          /* open */
-#include <stdio.h>          /* snprintf, sscanf */
-#include <stdlib.h>         /* getenv, abort, strtol */
-#include <string.h>         /* memchr, memmove */
-#include <sys/syscall.h>    /* SYS_gettid, to tell the main thread */
-#include <unistd.h>         /* read, write */
+#define _GNU_SOURCE      /* RTLD_NEXT */
+#include <allegro.h>     /* key, get_translation_matrix_f */
+#include <X11/Xlib.h>    /* Display, XPending */
+#include <dlfcn.h>       /* dlsym, to reach the functions wrapped here */
+#include <fcntl.h>       /* open */
+#include <stdio.h>       /* snprintf, sscanf */
+#include <stdlib.h>      /* getenv, abort, strtol */
+#include <string.h>      /* memchr, memmove */
+#include <sys/syscall.h> /* SYS_gettid, to tell the main thread */
+#include <unistd.h>      /* read, write */
 
 /* ---------------------------------------------------------------------------
  * Constants
  * ------------------------------------------------------------------------- */
 
 enum {
-    MAX_HELD = 4,            /* keys one command holds at most */
-    CALLS_PER_TURN = 2,      /* turn_joint's get_translation_matrix_f calls */
+    MAX_HELD = 4,       /* keys one command holds at most */
+    CALLS_PER_TURN = 2, /* turn_joint's get_translation_matrix_f calls */
     LINE_MAX_LENGTH = 128,
 };
 
@@ -65,11 +65,11 @@ typedef struct {
  * Globals
  * ------------------------------------------------------------------------- */
 
-static int in_fd = -2;                  /* -2: not opened yet; -1: none */
+static int in_fd = -2; /* -2: not opened yet; -1: none */
 static int out_fd = -1;
-static char pending[LINE_MAX_LENGTH];   /* a command read in part */
+static char pending[LINE_MAX_LENGTH]; /* a command read in part */
 static int pending_length;
-static Hold hold;                       /* turns 0: nothing held */
+static Hold hold; /* turns 0: nothing held */
 
 /* ---------------------------------------------------------------------------
  * Functions
@@ -80,7 +80,7 @@ static void *real(const char *name)
 {
     void *fn = dlsym(RTLD_NEXT, name);
     if (!fn)
-        abort();  /* no message: the demo's own output must stay its own */
+        abort(); /* no message: the demo's own output must stay its own */
     return fn;
 }
 
@@ -127,7 +127,7 @@ static void read_command(void)
     char *newline = memchr(pending, '\n', (size_t)pending_length);
     if (!newline) {
         if (pending_length == LINE_MAX_LENGTH - 1)
-            pending_length = 0;  /* a line too long for any command */
+            pending_length = 0; /* a line too long for any command */
         return;
     }
     *newline = '\0';

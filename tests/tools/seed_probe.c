@@ -14,13 +14,13 @@
  * Includes
  * ------------------------------------------------------------------------- */
 
-#define _GNU_SOURCE         /* RTLD_NEXT */
-#include <allegro.h>        /* retrace_count, gfx_mode_select */
-#include <dlfcn.h>          /* dlsym, to reach the functions wrapped here */
-#include <fcntl.h>          /* open */
-#include <stdio.h>          /* snprintf */
-#include <stdlib.h>         /* getenv, abort */
-#include <unistd.h>         /* write */
+#define _GNU_SOURCE  /* RTLD_NEXT */
+#include <allegro.h> /* retrace_count, gfx_mode_select */
+#include <dlfcn.h>   /* dlsym, to reach the functions wrapped here */
+#include <fcntl.h>   /* open */
+#include <stdio.h>   /* snprintf */
+#include <stdlib.h>  /* getenv, abort */
+#include <unistd.h>  /* write */
 
 /* ---------------------------------------------------------------------------
  * Records
@@ -38,7 +38,7 @@ static void *real(const char *name)
 {
     void *fn = dlsym(RTLD_NEXT, name);
     if (!fn)
-        abort();  /* no message: the demo's own output must stay its own */
+        abort(); /* no message: the demo's own output must stay its own */
     return fn;
 }
 

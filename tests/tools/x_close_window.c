@@ -2,10 +2,10 @@
  * button does, with a WM_DELETE_WINDOW client message; or, with --destroy,
  * destroys it outright, as any other client may (XDestroyWindow).
  *   x_close_window [--destroy] WINDOW_ID        (decimal or 0x hex) */
-#include <stdio.h>     /* fprintf */
-#include <stdlib.h>    /* strtoul */
-#include <string.h>    /* strcmp */
-#include <X11/Xlib.h>  /* the client calls */
+#include <stdio.h>    /* fprintf */
+#include <stdlib.h>   /* strtoul */
+#include <string.h>   /* strcmp */
+#include <X11/Xlib.h> /* the client calls */
 
 /* Sends the close request, or destroys the window. */
 int main(int argc, char **argv)

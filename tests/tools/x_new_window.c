@@ -7,11 +7,11 @@
  * Prints "ready" once it watches the display, so that the program it waits
  * for may be started after that, then the window's id (after destroying
  * it, if asked to). */
-#include <stdio.h>     /* printf, fprintf, fflush */
-#include <stdlib.h>    /* strtol */
-#include <string.h>    /* strcmp */
-#include <time.h>      /* nanosleep */
-#include <X11/Xlib.h>  /* the client calls */
+#include <stdio.h>    /* printf, fprintf, fflush */
+#include <stdlib.h>   /* strtol */
+#include <string.h>   /* strcmp */
+#include <time.h>     /* nanosleep */
+#include <X11/Xlib.h> /* the client calls */
 
 /* Ignores the errors about a window already gone: the race may be lost. */
 static int ignore_error(Display *display, XErrorEvent *error)
@@ -38,10 +38,11 @@ int main(int argc, char **argv)
     const char *moment = argc >= 2 ? argv[1] : "";
     int titled = strcmp(moment, "titled") == 0, mapped = strcmp(moment, "mapped") == 0;
     int first_option = titled ? 3 : 2;
-    if ((!titled && !mapped && strcmp(moment, "created") != 0) || argc < first_option ||
-        argc > first_option + 1) {
-        fprintf(stderr, "usage: %s created|mapped [DESTROY_AFTER_US]\n"
-                        "       %s titled TITLE [DESTROY_AFTER_US]\n", argv[0], argv[0]);
+    if ((!titled && !mapped && strcmp(moment, "created") != 0) || argc < first_option || argc > first_option + 1) {
+        fprintf(stderr,
+                "usage: %s created|mapped [DESTROY_AFTER_US]\n"
+                "       %s titled TITLE [DESTROY_AFTER_US]\n",
+                argv[0], argv[0]);
         return 2;
     }
     const char *title = titled ? argv[2] : NULL;

@@ -7,11 +7,11 @@
  * tapped one after another, HOLD_MS apart, into the window with the input
  * focus. Both events of a tap of 0 ms reach the server in one flush. Ends
  * once the server has taken every event. */
-#include <stdio.h>                 /* fprintf */
-#include <stdlib.h>                /* strtod */
-#include <time.h>                  /* nanosleep */
-#include <X11/Xlib.h>              /* the client calls */
-#include <X11/extensions/XTest.h>  /* XTestFakeKeyEvent */
+#include <stdio.h>                /* fprintf */
+#include <stdlib.h>               /* strtod */
+#include <time.h>                 /* nanosleep */
+#include <X11/Xlib.h>             /* the client calls */
+#include <X11/extensions/XTest.h> /* XTestFakeKeyEvent */
 
 /* Sleeps this many milliseconds; none for 0. */
 static void pause_ms(double ms)

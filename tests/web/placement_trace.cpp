@@ -16,25 +16,25 @@
 // Includes
 // ---------------------------------------------------------------------------
 
-#include <stdint.h>                // uint64_t, uint32_t
-#include <stdio.h>                 // printf, fprintf
-#include <stdlib.h>                // atoi, srandom
-#include <string.h>                // memcpy
+#include <stdint.h>  // uint64_t, uint32_t
+#include <stdio.h>   // printf, fprintf
+#include <stdlib.h>  // atoi, srandom
+#include <string.h>  // memcpy
 
-#include <string>                  // std::string
-#include <vector>                  // std::vector
+#include <string>  // std::string
+#include <vector>  // std::vector
 
-#include "control/autopilot.h"     // auto_step_chain
-#include "control/keyboard.h"      // init_display_flags
-#include "figure/figure_file.h"    // load_figure
-#include "live/live_state.h"       // init_live_state, reset_viewer, place_live_frame, live_placements
-#include "live/options.h"          // LIVE_DEFAULT_W, LIVE_DEFAULT_H
-#include "mesh/mesh.h"             // build_mesh
-#include "mesh/mesh_fill.h"        // mesh_fill
-#include "weights/weight_fill.h"   // weights_shown
-#include "model/bones.h"           // init_bones, selection, bone_at
-#include "model/rotate.h"          // rotate_bone, joint_limit_on
-#include "model/skin.h"            // init_skin
+#include "control/autopilot.h"    // auto_step_chain
+#include "control/keyboard.h"     // init_display_flags
+#include "figure/figure_file.h"   // load_figure
+#include "live/live_state.h"      // init_live_state, reset_viewer, place_live_frame, live_placements
+#include "live/options.h"         // LIVE_DEFAULT_W, LIVE_DEFAULT_H
+#include "mesh/mesh.h"            // build_mesh
+#include "mesh/mesh_fill.h"       // mesh_fill
+#include "weights/weight_fill.h"  // weights_shown
+#include "model/bones.h"          // init_bones, selection, bone_at
+#include "model/rotate.h"         // rotate_bone, joint_limit_on
+#include "model/skin.h"           // init_skin
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -42,8 +42,8 @@
 
 enum {
     DEFAULT_STEPS = 10000,
-    TRACE_SEED = 1,  // the automatic control's seed
-    RUN_LIMIT = 200, // updates a turn key is held for, at most
+    TRACE_SEED = 1,   // the automatic control's seed
+    RUN_LIMIT = 200,  // updates a turn key is held for, at most
 };
 
 // The keyboard's four step sizes (library units), both ways.

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <CGAL/Gmpzf.h>          // the exact solver's number type
-#include <CGAL/QP_functions.h>   // solve_quadratic_program
-#include <CGAL/QP_models.h>      // Quadratic_program
+#include <CGAL/Gmpzf.h>         // the exact solver's number type
+#include <CGAL/QP_functions.h>  // solve_quadratic_program
+#include <CGAL/QP_models.h>     // Quadratic_program
 
 #include "figure/pose.h"
 #include "support/demo_figure.h"

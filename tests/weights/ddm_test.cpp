@@ -71,8 +71,8 @@ Strip heated(const Mesh &mesh, const std::vector<BoneSegment> &bones)
 // Two bones of length 1 along the strip's axis.
 Strip two_bone_strip(void)
 {
-    return heated(strip_mesh(2, 0.25, 40, 4), {{PlanePoint(0, 0), PlanePoint(1, 0)},
-                                               {PlanePoint(1, 0), PlanePoint(2, 0)}});
+    return heated(strip_mesh(2, 0.25, 40, 4),
+                  {{PlanePoint(0, 0), PlanePoint(1, 0)}, {PlanePoint(1, 0), PlanePoint(2, 0)}});
 }
 
 // The demo's figure in its start pose, whose mesh is graded: small triangles
@@ -92,8 +92,8 @@ TEST(DirectDeltaMush, RigidMoveOfTheWholeFigureForAnySmoothing)
     const DdmSettings settings[] = {{0.1, 1}, {1, 8}, {2, 20}, DDM_DEFAULTS};
     for (const Strip &strip : figures)
         for (const DdmSettings &s : settings) {
-            SCOPED_TRACE(testing::Message() << strip.weights.cols() << " bones, lambda " << s.lambda << ", m "
-                                            << s.steps);
+            SCOPED_TRACE(testing::Message()
+                         << strip.weights.cols() << " bones, lambda " << s.lambda << ", m " << s.steps);
             std::vector<Homogeneous> moves(strip.weights.cols(), homogeneous_of(whole));
             DdmBind bind;
             std::string error;
@@ -127,7 +127,7 @@ TEST(DirectDeltaMush, BentStripSqueezesLessThanLinearBlending)
         weights(i, 1) = 1 - weights(i, 0);
     }
     RigidMove still = {1, 0, 0, 0};
-    RigidMove bent = {0, 1, 1, -1};   // a quarter turn about (1, 0)
+    RigidMove bent = {0, 1, 1, -1};  // a quarter turn about (1, 0)
     RigidMove rigid[2] = {still, bent};
     Homogeneous moves[2] = {homogeneous_of(still), homogeneous_of(bent)};
 
@@ -160,7 +160,8 @@ TEST(DirectDeltaMush, BentStripSqueezesLessThanLinearBlending)
 // Omega_ij summed; A_i; and the rotation of Q - q r^T from its singular
 // value decomposition, U V^T with det 1.
 std::vector<PlanePoint> ddm_by_the_equations(const Mesh &mesh, const WeightTable &weights,
-                                             const DdmSettings &settings, const std::vector<Eigen::Matrix3d> &moves)
+                                             const DdmSettings &settings,
+                                             const std::vector<Eigen::Matrix3d> &moves)
 {
     size_t n = mesh.vertices.size();
     Eigen::MatrixXd laplacian = Eigen::MatrixXd(cotangent_laplacian(mesh));
@@ -182,7 +183,8 @@ std::vector<PlanePoint> ddm_by_the_equations(const Mesh &mesh, const WeightTable
         }
         Eigen::Matrix2d q_block = a.topLeftCorner<2, 2>();
         Eigen::Vector2d q = a.topRightCorner<2, 1>(), r = a.bottomLeftCorner<1, 2>().transpose();
-        Eigen::JacobiSVD<Eigen::Matrix2d> svd(q_block - q * r.transpose(), Eigen::ComputeFullU | Eigen::ComputeFullV);
+        Eigen::JacobiSVD<Eigen::Matrix2d> svd(q_block - q * r.transpose(),
+                                              Eigen::ComputeFullU | Eigen::ComputeFullV);
         Eigen::Matrix2d turn = svd.matrixU() * svd.matrixV().transpose();
         if (turn.determinant() < 0) {
             Eigen::Matrix2d u = svd.matrixU();
@@ -224,8 +226,11 @@ TEST(DirectDeltaMush, LambdaAndStepsPlaceABentStripAsTheEquationsSay)
         return placed;
     };
     std::vector<PlanePoint> defaults = placed_by(DDM_DEFAULTS);
-    const DdmSettings settings[] = {DDM_DEFAULTS, {0.25, DDM_DEFAULTS.steps}, {4, DDM_DEFAULTS.steps},
-                                    {DDM_DEFAULTS.lambda, 1}, {DDM_DEFAULTS.lambda, 12}};
+    const DdmSettings settings[] = {DDM_DEFAULTS,
+                                    {0.25, DDM_DEFAULTS.steps},
+                                    {4, DDM_DEFAULTS.steps},
+                                    {DDM_DEFAULTS.lambda, 1},
+                                    {DDM_DEFAULTS.lambda, 12}};
     for (const DdmSettings &s : settings) {
         SCOPED_TRACE(testing::Message() << "lambda " << s.lambda << ", m " << s.steps);
         std::vector<PlanePoint> placed = placed_by(s), expected = ddm_by_the_equations(mesh, weights, s, matrices);
@@ -279,7 +284,8 @@ TEST(DirectDeltaMush, HeatAndZoneWeightsEachGiveTheirOwnPlacement)
         if ((bind.zone_weights.row(v) - bind.heat_weights.row(v)).lpNorm<1>() < 0.2)
             continue;
         differing++;
-        apart += hypot(by_method[0][v].x() - by_method[1][v].x(), by_method[0][v].y() - by_method[1][v].y()) > 1e-3;
+        apart += hypot(by_method[0][v].x() - by_method[1][v].x(), by_method[0][v].y() - by_method[1][v].y()) >
+                 1e-3;
     }
     EXPECT_GT(differing, 10);
     EXPECT_GT(apart, differing / 2);

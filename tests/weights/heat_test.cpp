@@ -1,6 +1,6 @@
 // Bone-heat weights: three-vertex systems solved by hand (one whose obtuse
-// corner makes a weight overshoot 1), the weights' sum, range and axes on a strip of two and of three bones, a bone outside
-// the outline, the refusals, and the weights as a table.
+// corner makes a weight overshoot 1), the weights' sum, range and axes on a strip of two and of three bones, a
+// bone outside the outline, the refusals, and the weights as a table.
 
 #include <gtest/gtest.h>
 

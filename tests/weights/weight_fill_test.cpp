@@ -18,9 +18,9 @@ TEST(WeightFill, RampEntries)
 
     RGB palette[256] = {};
     add_weight_colours(palette);
-    EXPECT_EQ(palette[COLOUR_WEIGHT_FIRST].b, 36);   // deep blue
+    EXPECT_EQ(palette[COLOUR_WEIGHT_FIRST].b, 36);                            // deep blue
     EXPECT_EQ(palette[COLOUR_WEIGHT_FIRST + COLOUR_WEIGHT_COUNT - 1].r, 63);  // yellow
-    EXPECT_EQ(palette[COLOUR_WEIGHT_FIRST - 1].r, 0);  // nothing outside the ramp
+    EXPECT_EQ(palette[COLOUR_WEIGHT_FIRST - 1].r, 0);                         // nothing outside the ramp
     EXPECT_EQ(palette[COLOUR_WEIGHT_FIRST + COLOUR_WEIGHT_COUNT].r, 0);
 }
 
