@@ -35,7 +35,8 @@ enum Bound { FREE, FIXED, AT_LOWER, AT_UPPER };
 // unknown not free replaced by the identity's (zeros kept in the pattern).
 static SparseMatrix active_system(const SparseMatrix &q, const std::vector<Bound> &state)
 {
-    SparseMatrix a = q;
+    // Its values change below, through its iterators, which the check does not see.
+    SparseMatrix a = q;  // NOLINT(performance-unnecessary-copy-initialization)
     for (int col = 0; col < a.outerSize(); col++)
         for (SparseMatrix::InnerIterator it(a, col); it; ++it)
             if (state[it.row()] != FREE || state[it.col()] != FREE)
@@ -87,10 +88,9 @@ bool solve_box_problem(const BoxProblem &problem, Eigen::VectorXd *x, int *itera
                 next = AT_LOWER;
             else if (state[i] == FREE && (*x)[i] > problem.upper + bound_tolerance)
                 next = AT_UPPER;
-            else if (state[i] == AT_LOWER && gradient[i] < -multiplier_tolerance)
-                next = FREE;
-            else if (state[i] == AT_UPPER && gradient[i] > multiplier_tolerance)
-                next = FREE;
+            else if ((state[i] == AT_LOWER && gradient[i] < -multiplier_tolerance) ||
+                     (state[i] == AT_UPPER && gradient[i] > multiplier_tolerance))
+                next = FREE;  // a multiplier of the wrong sign: the bound is released
             changed = changed || next != state[i];
             state[i] = next;
         }

@@ -29,6 +29,7 @@ TEST(Sprite, MedianCutKeepsFewColoursAsTheyAreAndCutsManyToTheCount)
 {
     // Three colours, many times over: three entries, each colour's own.
     std::vector<std::array<uint8_t, 3>> few;
+    few.reserve(90);
     const std::array<uint8_t, 3> three[3] = {{250, 10, 10}, {10, 250, 10}, {10, 10, 250}};
     for (int i = 0; i < 90; i++)
         few.push_back(three[(i * 7) % 3]);

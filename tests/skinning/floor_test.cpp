@@ -92,6 +92,7 @@ TEST_P(ShippedFigure, MethodsAgreeWithTheirPlainSums)
             }
         }
         std::vector<Homogeneous> matrices;
+        matrices.reserve(moves.size());
         for (const RigidMove &move : moves)
             matrices.push_back(homogeneous_of(move));
         for (Method m : {METHOD_DDM, METHOD_DDM_HEAT}) {

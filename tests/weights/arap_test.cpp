@@ -86,6 +86,7 @@ TEST_F(ArapFixture, AWholeMoveMovesThePlacementAlike)
     const double turn = 0.7;
     RigidMove whole = {cos(turn), sin(turn), 3.5, -1.25};
     std::vector<RigidMove> moved_moves;
+    moved_moves.reserve(moves.size());
     for (const RigidMove &m : moves)
         moved_moves.push_back(compose(whole, m));
     std::vector<PlanePoint> moved_start, moved;
