@@ -234,13 +234,15 @@ static void read_armature(const json &document, const std::string &file, Rig *ri
         set_ends(&rig->bones[i], lengths[i]);
 }
 
-// A DragonBones file.
-bool read_dragonbones(const std::string &text, const std::string &file, Rig *rig, std::string *problem)
+// One JSON file read by one of the formats' readers, its problems as one
+// line naming the file and the place.
+static bool read_json_rig(const std::string &text, const std::string &file, Rig *rig, std::string *problem,
+                          void (*read)(const json &, const std::string &, Rig *))
 {
     try {
         *rig = Rig();
         rig->file = file;
-        read_armature(json::parse(text), file, rig);
+        read(json::parse(text), file, rig);
         return true;
     } catch (const JsonError &error) {
         *problem = file + ": " + error.at + ": " + error.what;
@@ -248,6 +250,12 @@ bool read_dragonbones(const std::string &text, const std::string &file, Rig *rig
         *problem = file + ": " + error.what();
     }
     return false;
+}
+
+// A DragonBones file.
+bool read_dragonbones(const std::string &text, const std::string &file, Rig *rig, std::string *problem)
+{
+    return read_json_rig(text, file, rig, problem, read_armature);
 }
 
 // ---------------------------------------------------------------------------
@@ -383,15 +391,5 @@ static void read_skeleton(const json &document, const std::string &file, Rig *ri
 // A Spine file.
 bool read_spine(const std::string &text, const std::string &file, Rig *rig, std::string *problem)
 {
-    try {
-        *rig = Rig();
-        rig->file = file;
-        read_skeleton(json::parse(text), file, rig);
-        return true;
-    } catch (const JsonError &error) {
-        *problem = file + ": " + error.at + ": " + error.what;
-    } catch (const json::exception &error) {
-        *problem = file + ": " + error.what();
-    }
-    return false;
+    return read_json_rig(text, file, rig, problem, read_skeleton);
 }

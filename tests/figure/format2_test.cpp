@@ -13,33 +13,25 @@
 #include <string>
 
 #include "figure/figure_file.h"
+#include "support/own_strip.h"
 
 namespace {
 
-// A strip of two bones along x, 0 to 4, 2 units wide: its outline of six
-// points, the two at x = 2 bound to the second bone, and one vertex inside.
+// The support's strip (own_strip_data) with the inside vertex where it
+// needs a double's digits, and weights graded along x, each row two bones
+// but the first, which is the first bone's alone.
 FigureData strip_data()
 {
-    FigureData data;
-    data.name = "strip";
-    data.joints = {{0, 0}, {2, 0}, {4, 0}};
-    data.blend = {{0.01f, 0.35f}, {0.35f, 0.01f}};
-    data.limit = 40;
-    const double points[6][2] = {{0, -1}, {0, 1}, {2, 1}, {4, 1}, {4, -1}, {2, -1}};
-    for (const auto &p : points) {
-        data.outline.push_back(bind_to_chain(data.joints, p[0], p[1]));
-        data.mesh_vertices.push_back({p[0], p[1]});
-    }
-    data.mesh_vertices.push_back({2.0000001, 0.25});
-    // Positive areas, x right and y down.
-    data.mesh_triangles = {{0, 6, 1}, {1, 6, 2}, {2, 6, 3}, {3, 6, 4}, {4, 6, 5}, {5, 6, 0}};
+    FigureData data = own_strip_data("sprite.png");
+    data.mesh_vertices[6] = {2.0000001, 0.25};
+    data.uv.clear();
+    data.weights.clear();
     for (const ChainJoint &v : data.mesh_vertices) {
         double w = v.x / 4;
         data.weights.push_back({{0, 1 - w}, {1, w}});
         data.uv.push_back({v.x / 4, (v.y + 1) / 2});
     }
     data.weights[0] = {{0, 1.0}};
-    data.texture = "sprite.png";
     return data;
 }
 
