@@ -110,6 +110,23 @@ static void set_ends(RigBone *bone, double length)
         bone->end = bone->start;
 }
 
+// A bone's name, and its parent among the bones before it: both formats
+// list a parent before its children.
+static RigBone named_bone(const json &b, const std::string &at, const std::map<std::string, int> &index)
+{
+    if (!b.is_object() || !b.value("name", json()).is_string())
+        throw JsonError{at, "a bone without a name"};
+    RigBone bone;
+    bone.name = b["name"];
+    if (b.contains("parent")) {
+        auto parent = index.find(b.value("parent", ""));
+        if (parent == index.end())
+            throw JsonError{at + "/parent", "names no bone before it"};
+        bone.parent = parent->second;
+    }
+    return bone;
+}
+
 // ---------------------------------------------------------------------------
 // DragonBones
 // ---------------------------------------------------------------------------
@@ -127,16 +144,7 @@ static void read_armature(const json &document, const std::string &file, Rig *ri
     for (size_t i = 0; i < bones.size(); i++) {
         std::string at = "/armature/0/bone/" + std::to_string(i);
         const json &b = bones[i];
-        if (!b.is_object() || !b.value("name", json()).is_string())
-            throw JsonError{at, "a bone without a name"};
-        RigBone bone;
-        bone.name = b["name"];
-        if (b.contains("parent")) {
-            auto parent = index.find(b.value("parent", ""));
-            if (parent == index.end())
-                throw JsonError{at + "/parent", "names no bone before it"};
-            bone.parent = parent->second;
-        }
+        RigBone bone = named_bone(b, at, index);
         json t = b.value("transform", json::object());
         double sk_x = number(t, "skX", 0, at + "/transform") * DEGREE,
                sk_y = number(t, "skY", 0, at + "/transform") * DEGREE;
@@ -297,16 +305,7 @@ static void read_skeleton(const json &document, const std::string &file, Rig *ri
     for (size_t i = 0; i < bones.size(); i++) {
         std::string at = "/bones/" + std::to_string(i);
         const json &b = bones[i];
-        if (!b.is_object() || !b.value("name", json()).is_string())
-            throw JsonError{at, "a bone without a name"};
-        RigBone bone;
-        bone.name = b["name"];
-        if (b.contains("parent")) {
-            auto parent = index.find(b.value("parent", ""));
-            if (parent == index.end())
-                throw JsonError{at + "/parent", "names no bone before it"};
-            bone.parent = parent->second;
-        }
+        RigBone bone = named_bone(b, at, index);
         double turn = number(b, "rotation", 0, at) * DEGREE;
         double shear_x = number(b, "shearX", 0, at) * DEGREE, shear_y = number(b, "shearY", 0, at) * DEGREE;
         double sx = number(b, "scaleX", 1, at), sy = number(b, "scaleY", 1, at);
