@@ -40,8 +40,11 @@ STRIP_FIGURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "strip_f
 @pytest.fixture(scope="module")
 def program(tool_path):
     """The command line of a run, but for its output folder; quiet, so that
-    every write it makes is one of its files'."""
-    return [tool_path("velloran-compare"), "--quiet", "--figure", STRIP_FIGURE]
+    every write it makes is one of its files'. One method of each kind of
+    weights writes every file there is, at a fifth of a whole run's cost
+    (the ideal, the costliest, left out): these tests are of the files."""
+    return [tool_path("velloran-compare"), "--quiet", "--methods", "demo,lbs,lbs-heat,lbs-bbw,lbs-dist",
+            "--figure", STRIP_FIGURE]
 
 
 @pytest.fixture(scope="module")

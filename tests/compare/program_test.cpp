@@ -63,6 +63,11 @@ std::string strip_run(const std::string &folder)
     return "--figure '" STRIP_FIGURE "' '" + folder + "'";
 }
 
+// One method of each kind of weights: every file the program writes, at a
+// fifth of a whole run's cost (the ideal, the costliest, left out), for the
+// tests of the files rather than of the numbers.
+const char EVERY_FILE_METHODS[] = "--methods demo,lbs,lbs-heat,lbs-bbw,lbs-dist ";
+
 std::string make_folder()
 {
     char path[] = "/tmp/compare-out-XXXXXX";
@@ -273,7 +278,7 @@ TEST_P(RefusedName, LeavesTheOldSetAndTheBlocker)
                 std::ofstream(path) << "old " << name << "\n";
             before[name] = entry(path);
         }
-        ProgramRun run = run_program(strip_run(folder));
+        ProgramRun run = run_program(EVERY_FILE_METHODS + strip_run(folder));
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.errors,
                   "velloran-compare: cannot replace '" + folder + "/" + blocked + "': " + row.reason + "\n");
