@@ -525,8 +525,12 @@ TEST(Program, RunsEveryShippedFigure)
          {Shipped{"arm", 3}, Shipped{"tail", 8}, Shipped{"finger", 3}, Shipped{"eel", 16}}) {
         SCOPED_TRACE(figure.name);
         std::string folder = make_folder();
-        ProgramRun run = run_program(std::string("--quiet --figure '" FIGURES_DIR "/") + figure.name +
-                                     ".json' --joint " + std::to_string(figure.bones - 1) + " '" + folder + "'");
+        // Every file, by one method of each kind of weights: the whole set of
+        // methods on the eel takes most of a minute, and far more under the
+        // sanitizers, for nothing this test looks at.
+        ProgramRun run = run_program(std::string(EVERY_FILE_METHODS) + "--quiet --figure '" FIGURES_DIR "/" +
+                                     figure.name + ".json' --joint " + std::to_string(figure.bones - 1) + " '" +
+                                     folder + "'");
         EXPECT_EQ(run.status, 0) << run.errors;
         EXPECT_EQ(run.errors, "");
         EXPECT_EQ(files_in(folder), OUTPUTS);
