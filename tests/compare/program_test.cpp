@@ -187,7 +187,9 @@ TEST(Program, RefusesAnOutputFolderItCannotUse)
     };
     for (const BadFolder &c : cases) {
         SCOPED_TRACE(c.name);
-        ProgramRun run = run_program("'" + c.folder + "'");
+        // Quiet: a run slower than the status line's 10 s (the sanitizers'
+        // build on a loaded machine) would otherwise say how it goes first.
+        ProgramRun run = run_program("--quiet " + strip_run(c.folder));
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.errors.rfind("velloran-compare: ", 0), 0u) << run.errors;
         EXPECT_NE(run.errors.find(c.folder), std::string::npos) << run.errors;
