@@ -109,7 +109,7 @@ PosedPoint place_binding(const ChainBinding &binding, const std::vector<Bone> &b
 }
 
 // Newton's corrections of a binding toward (x, y); its miss squared.
-static double correct_binding(const std::vector<Bone> &bones, double x, double y, ChainBinding *c)
+double correct_binding(const std::vector<Bone> &bones, double x, double y, double close_enough, ChainBinding *c)
 {
     auto error = [&](const ChainBinding &b, double *ex, double *ey) {
         PlanePoint p = posed_skin_point(place_binding(b, bones));
@@ -118,7 +118,7 @@ static double correct_binding(const std::vector<Bone> &bones, double x, double y
         return *ex * *ex + *ey * *ey;
     };
     double ex, ey, err = error(*c, &ex, &ey);
-    for (int step = 0; step < PLACED_BIND_STEPS && err > 0; step++) {
+    for (int step = 0; step < PLACED_BIND_STEPS && err > close_enough * close_enough; step++) {
         ChainBinding ct = *c, co = *c;
         ct.t += PLACED_BIND_DELTA;
         co.offset += PLACED_BIND_DELTA;
@@ -147,14 +147,14 @@ ChainBinding bind_where_placed(const std::vector<ChainJoint> &joints, const std:
                                double y, double tolerance, double *miss)
 {
     ChainBinding best = bind_to_chain(joints, x, y);
-    double best_err = correct_binding(bones, x, y, &best);
+    double best_err = correct_binding(bones, x, y, 0, &best);
     for (size_t b = 0; b + 1 < joints.size() && best_err > tolerance * tolerance; b++) {
         if ((int)b == best.bone)
             continue;
         std::vector<ChainJoint> one = {joints[b], joints[b + 1]};
         ChainBinding c = bind_to_chain(one, x, y);
         c.bone = (int)b;
-        double err = correct_binding(bones, x, y, &c);
+        double err = correct_binding(bones, x, y, 0, &c);
         if (err < best_err)
             best = c, best_err = err;
     }

@@ -19,7 +19,7 @@
 
 static const float SWEEP_STEP = 1.0f;  // library units, 256 to a turn: one key press's turn
 
-// Binding a point where the demo's rule puts it back (bind_where_placed).
+// Binding a point where the demo's rule puts it back (correct_binding).
 static const int PLACED_BIND_STEPS = 8;
 static const double PLACED_BIND_DELTA = 1e-3;  // the step in t and offset of the differences
 // How far, as a share of the figure's length and the point's distance from
@@ -91,6 +91,14 @@ PosedPoint place_binding(const ChainBinding &binding, const std::vector<Bone> &b
 // Where the demo's rule (place_skin_point) puts a point of that binding,
 // t and offset taken in float as a skin point holds them, with the bones as
 // they stand.
+
+double correct_binding(const std::vector<Bone> &bones, double x, double y, double close_enough, ChainBinding *c);
+// Corrects *c's t and offset by Newton's method (the rule's Jacobian by
+// differences of PLACED_BIND_DELTA) until place_binding puts it within
+// close_enough of (x, y), or after PLACED_BIND_STEPS; a step that does not
+// bring the point nearer is not taken, and ends the corrections. Returns the
+// miss squared. Near a bent joint the rule turns a point of its zone; bound
+// straight from where it lies, it would be turned away from there.
 
 ChainBinding bind_where_placed(const std::vector<ChainJoint> &joints, const std::vector<Bone> &bones, double x,
                                double y, double tolerance, double *miss);

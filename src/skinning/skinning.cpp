@@ -15,7 +15,7 @@
 #include <glm/gtx/dual_quaternion.hpp>  // ddualquat, normalize, dualquat * vec3
 
 #include "geometry/measures.h"  // outline_area
-#include "figure/pose.h"        // posed_skin_point
+#include "figure/pose.h"        // posed_skin_point, place_binding, correct_binding
 #include "figure/figure.h"      // bone_index
 #include "weights/ddm.h"        // bind_ddm, ddm_move, homogeneous_of
 #include "weights/bbw.h"        // bbw_weights
@@ -39,10 +39,9 @@ static const double NEIGHBOUR_SHARE_AT_JOINT = 0.5;  // the neighbour's weight a
 // comparison's kinds.
 static const char NOT_SOLVED[] = "not solved for this binding";
 
-// Binding a point inside the figure (bind_inside).
-static const int BIND_INSIDE_STEPS = 8;
-static const double BIND_INSIDE_TOLERANCE = 1e-6;  // model units
-static const double BIND_INSIDE_DELTA = 1e-3;      // the step in t and offset of the differences
+// Binding a point inside the figure (bind_inside): how near the demo's rule
+// must put it back, in model units.
+static const double BIND_INSIDE_TOLERANCE = 1e-6;
 
 // ---------------------------------------------------------------------------
 // Records
@@ -488,58 +487,17 @@ static Binding bind_point(const std::vector<Bone> &bones, int b, float t, const 
     return binding;
 }
 
-// Where the demo's rule puts a point of the chain's binding, with the bones
-// as they stand in a pose: place_skin_point on a skin point of that bone.
-static PosedPoint place_chain_point(const ChainBinding &c, const std::vector<Bone> &bones)
-{
-    SkinPoint point = {};
-    point.t = (float)c.t;
-    point.offset = (float)c.offset;
-    point.bone = const_cast<Bone *>(&bones[c.bone]);  // read, never written
-    place_skin_point(&point);
-    return {point.base_x, point.base_y, point.off_x, point.off_y};
-}
-
 // The binding of a point inside the figure: bind_to_chain's nearest bone,
-// with t and offset then corrected by Newton's method until the demo's rule
-// places the point back where it lies in the bind pose. Near a bent joint
-// the rule turns a point of a zone (by up to half the bend); bound straight
-// from where it lies, it would be turned a second time, out of its
-// triangles. The corrections stop once the rule's point lies within
-// BIND_INSIDE_TOLERANCE, or after BIND_INSIDE_STEPS; a step that does not
-// bring it nearer is not taken.
+// corrected (correct_binding) until the demo's rule places the point back
+// within BIND_INSIDE_TOLERANCE of where it lies in the bind pose. Near a
+// bent joint the rule turns a point of a zone (by up to half the bend);
+// bound straight from where it lies, it would be turned a second time, out
+// of its triangles.
 static ChainBinding bind_inside(const std::vector<ChainJoint> &joints, const std::vector<Bone> &bones,
                                 const PlanePoint &q)
 {
     ChainBinding c = bind_to_chain(joints, q.x(), q.y());
-    auto miss = [&](const ChainBinding &b, double *ex, double *ey) {
-        PlanePoint p = posed_skin_point(place_chain_point(b, bones));
-        *ex = q.x() - p.x();
-        *ey = q.y() - p.y();
-        return *ex * *ex + *ey * *ey;
-    };
-    double ex, ey, err = miss(c, &ex, &ey);
-    for (int step = 0; step < BIND_INSIDE_STEPS && err > BIND_INSIDE_TOLERANCE * BIND_INSIDE_TOLERANCE; step++) {
-        // The rule's Jacobian in t and offset, by differences.
-        ChainBinding ct = c, co = c;
-        ct.t += BIND_INSIDE_DELTA;
-        co.offset += BIND_INSIDE_DELTA;
-        double tx, ty, ox, oy;
-        miss(ct, &tx, &ty);
-        miss(co, &ox, &oy);
-        double a = (ex - tx) / BIND_INSIDE_DELTA, b = (ex - ox) / BIND_INSIDE_DELTA;
-        double d = (ey - ty) / BIND_INSIDE_DELTA, e = (ey - oy) / BIND_INSIDE_DELTA;
-        double det = a * e - b * d;
-        if (det == 0)
-            break;
-        ChainBinding next = c;
-        next.t += (e * ex - b * ey) / det;
-        next.offset += (a * ey - d * ex) / det;
-        double nx, ny, next_err = miss(next, &nx, &ny);
-        if (!(next_err < err))
-            break;
-        c = next, ex = nx, ey = ny, err = next_err;
-    }
+    correct_binding(bones, q.x(), q.y(), BIND_INSIDE_TOLERANCE, &c);
     return c;
 }
 
@@ -573,7 +531,7 @@ static void bind_mesh(const Pose &bind, BindPose *pose)
     joints.push_back({(double)last.x + last.dx, (double)last.y + last.dy});
     for (size_t v = pose->mesh.outline_count; v < pose->mesh.vertices.size(); v++) {
         ChainBinding c = bind_inside(joints, bind.bones, pose->mesh.vertices[v]);
-        PosedPoint posed = place_chain_point(c, bind.bones);
+        PosedPoint posed = place_binding(c, bind.bones);
         pose->interior.push_back(c);
         pose->interior_points.push_back(bind_point(bind.bones, c.bone, (float)c.t, posed));
         pose->mesh.vertices[v] = pose->interior_points.back().skin;
@@ -803,7 +761,7 @@ void place_mesh(Method method, const Pose &pose, const BindPose &bind, const std
     for (size_t k = 0; k < bind.interior.size(); k++) {
         PlanePoint &v = (*vertices)[mesh.outline_count + k];
         if (method == METHOD_DEMO)
-            v = posed_skin_point(place_chain_point(bind.interior[k], pose.bones));
+            v = posed_skin_point(place_binding(bind.interior[k], pose.bones));
         else
             v = place_vertex(method, bind, mesh.outline_count + k, points[k], bones).skin;
     }
