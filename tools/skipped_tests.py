@@ -39,6 +39,9 @@ def skipped(results):
 
 
 def main():
+    if len(sys.argv) != 2:
+        print("usage: skipped_tests.py JUNIT.xml", file=sys.stderr)
+        return 2
     try:
         tests = skipped(sys.argv[1])
     except (OSError, ElementTree.ParseError) as why:

@@ -51,12 +51,21 @@ def table(poses_csv):
 
 
 def main():
+    if len(sys.argv) < 2:
+        print("usage: weights_table.py BUILD_DIR [FIGURE.json ...]", file=sys.stderr)
+        return 2
     build = sys.argv[1]
+    compare = os.path.join(build, "velloran-compare")
+    if not os.access(compare, os.X_OK):
+        print("weights_table.py: no %s: build it first (make build)" % compare, file=sys.stderr)
+        return 2
     figures = [None] + sys.argv[2:]
     for figure in figures:
         with tempfile.TemporaryDirectory() as out:
-            command = [os.path.join(build, "velloran-compare"), "--quiet"] + (["--figure", figure] if figure else []) + [out]
-            subprocess.run(command, check=True)
+            command = [compare, "--quiet"] + (["--figure", figure] if figure else []) + [out]
+            # velloran-compare's own one line says what went wrong.
+            if subprocess.run(command).returncode != 0:
+                return 2
             result, limit = table(os.path.join(out, "poses.csv"))
         name = os.path.splitext(os.path.basename(figure))[0] if figure else "demo"
         print("\n%s, joint limit %.0f degrees against the start bend:\n" % (name, limit))
@@ -67,7 +76,8 @@ def main():
         for zone, heat in (("lbs", "lbs-heat"), ("dqs", "dqs-heat"), ("cor", "cor-heat"), ("ddm", "ddm-heat")):
             print("| %s | %s | %s |" % (zone, cell(zone), cell(heat)))
         print("| demo | %s | |" % cell("demo"))
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
