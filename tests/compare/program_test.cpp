@@ -68,6 +68,16 @@ std::string strip_run(const std::string &folder)
 // tests of the files rather than of the numbers.
 const char EVERY_FILE_METHODS[] = "--methods demo,lbs,lbs-heat,lbs-bbw,lbs-dist ";
 
+// The methods of the tests that compare runs of the demo's figure byte for
+// byte. Under the sanitizers a whole run takes six times as long, and every
+// path of a run is already taken there by TwoRunsWriteTheSameFiles; those
+// tests then run one method of each kind of weights.
+#if defined(__SANITIZE_ADDRESS__)
+const char SAME_BYTES_METHODS[] = "--methods demo,lbs,lbs-heat,lbs-bbw,lbs-dist ";
+#else
+const char SAME_BYTES_METHODS[] = "";
+#endif
+
 std::string make_folder()
 {
     char path[] = "/tmp/compare-out-XXXXXX";
@@ -342,7 +352,7 @@ unsigned png_width(const std::string &png)
 // byte, on the strip and on the demo's own figure.
 TEST(Program, WritesTheSameBytesOnAnyNumberOfThreads)
 {
-    for (const std::string &figure : {std::string("--figure '" STRIP_FIGURE "'"), std::string()}) {
+    for (const std::string &figure : {std::string("--figure '" STRIP_FIGURE "'"), std::string(SAME_BYTES_METHODS)}) {
         SCOPED_TRACE(figure);
         std::map<std::string, std::string> first;
         for (int jobs : {1, 2, 7}) {
@@ -480,7 +490,7 @@ TEST(Program, AnswersItsOptions)
     EXPECT_EQ(files_in(folder), std::set<std::string>{});
 
     mkdir("-out", 0755);
-    EXPECT_EQ(run_program("-- -out").status, 0);
+    EXPECT_EQ(run_program("--quiet --figure '" STRIP_FIGURE "' -- -out").status, 0);
     EXPECT_EQ(files_in(folder + "/-out"), OUTPUTS);
     remove_folder(folder + "/-out");
     ASSERT_EQ(chdir("/"), 0);
@@ -505,8 +515,8 @@ TEST(Program, DemoFigureFileIsCurrentAndGivesTheSameTable)
     EXPECT_EQ(contents(folder + "/demo.json"), contents(FIGURES_DIR "/demo.json"))
         << "figures/demo.json is not current: velloran-compare --write-figure figures/demo.json";
 
-    ASSERT_EQ(run_program("'" + built_in + "'").status, 0);
-    ProgramRun run = run_program("--figure '" FIGURES_DIR "/demo.json' '" + from_file + "'");
+    ASSERT_EQ(run_program(SAME_BYTES_METHODS + ("'" + built_in + "'")).status, 0);
+    ProgramRun run = run_program(SAME_BYTES_METHODS + ("--figure '" FIGURES_DIR "/demo.json' '" + from_file + "'"));
     ASSERT_EQ(run.status, 0) << run.errors;
     std::string table = contents(built_in + "/poses.csv");
     EXPECT_FALSE(table.empty());

@@ -25,7 +25,9 @@ struct PoseSets : public ::testing::Test {
         figure = start_demo_figure();
         bind = new BindPose(bind_skin(figure, start_pose()));
         poses = new std::vector<Pose>(build_pose_sets(figure));
-        measures = new std::vector<PoseMeasures>(measure_poses(*poses, *bind));
+        // The two methods whose measures the tests below read; the others'
+        // (the ideal's above all) would cost most of the suite's time.
+        measures = new std::vector<PoseMeasures>(measure_poses(*poses, *bind, {METHOD_DEMO, METHOD_LBS}));
     }
     static void TearDownTestSuite()
     {
