@@ -14,6 +14,7 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+TEST_JOBS ?= 4
 # Debian's interpreter, which has the Debian python3-* modules the tools use;
 # a python3 found first on PATH (pyenv, a virtualenv) may lack them.
 PYTHON ?= $(firstword $(wildcard /usr/bin/python3) python3)
@@ -105,13 +106,15 @@ live:
 # build and check the .deb. ctest's output goes through tools/heartbeat.sh,
 # which names the tests still running whenever ctest has been quiet a while;
 # after it, tools/skipped_tests.py names each skipped test and its reason,
-# which ctest's summary leaves out.
+# which ctest's summary leaves out. Four tests at a time, two a core on CI's
+# two cores: most of the end-to-end tests' time is spent waiting on a display
+# or a program (TEST_JOBS sets it).
 test: build
 	@bash tools/install-deps.sh package
 	@if [ -n "$$CI" ] || command -v emcc >/dev/null 2>&1; then $(MAKE) web; fi
 	@if [ -n "$$CI" ]; then bash tools/install-deps.sh browser; fi
 	@cd $(BUILD_DIR) && rm -f Testing/results.xml && bash $(CURDIR)/tools/heartbeat.sh "the tests" \
-	  ctest --output-on-failure --output-junit Testing/results.xml -j 2 --timeout 600; status=$$?; \
+	  ctest --output-on-failure --output-junit Testing/results.xml -j $(TEST_JOBS) --timeout 600; status=$$?; \
 	  $(PYTHON) $(CURDIR)/tools/skipped_tests.py Testing/results.xml; \
 	  if [ ! -e web/velloran.wasm ] || [ ! -x /usr/bin/chromium ] || [ ! -x /usr/bin/chromedriver ] \
 	     || ! $(PYTHON) -c "import selenium" 2>/dev/null; then \

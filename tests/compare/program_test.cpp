@@ -571,7 +571,9 @@ TEST(Program, EndsWithOneLineWhenMemoryRunsOut)
     for (int megabytes = 16; megabytes <= 44; megabytes += 4) {
         SCOPED_TRACE(std::to_string(megabytes) + " MB");
         std::string folder = make_folder();
-        ProgramRun run = run_program("'" + folder + "'", "ulimit -v " + std::to_string(megabytes << 10) + "; ");
+        // Quiet: on a loaded machine a run takes over the status line's 10 s,
+        // and its line would come before the one the test reads.
+        ProgramRun run = run_program("--quiet '" + folder + "'", "ulimit -v " + std::to_string(megabytes << 10) + "; ");
         if (run.status == 0) {
             EXPECT_EQ(files_in(folder), OUTPUTS);
         } else {
