@@ -26,6 +26,10 @@ LIVE_ARGS ?=
 # Warnings are errors in the project's own targets under CI (CI set in the
 # environment); WERROR=ON asks for it anywhere.
 WERROR ?= $(if $(CI),ON,OFF)
+# CI's builds are thrown away once tested: the same code, without the debug
+# information that takes a third of the compile time.
+NO_DEBUG_INFO := -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
+BUILD_FLAGS ?= $(if $(CI),$(if $(filter RelWithDebInfo,$(BUILD_TYPE)),$(NO_DEBUG_INFO)))
 
 WEB_BUILD_DIR := $(BUILD_DIR)/web-build
 WEB_STAMP := $(WEB_BUILD_DIR)/.configured
@@ -64,7 +68,7 @@ configure = mkdir -p $(BUILD_DIR) && rm -f $(DEMO_STAMP) $(PROGRAMS_STAMP) $(FUL
 	&& { cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
 	     -DVELLORAN_DEMO_ONLY=$(if $(filter demo,$(1)),ON,OFF) \
 	     -DVELLORAN_PROGRAMS_ONLY=$(if $(filter programs,$(1)),ON,OFF) \
-	     -DVELLORAN_WERROR=$(WERROR) \
+	     -DVELLORAN_WERROR=$(WERROR) $(BUILD_FLAGS) \
 	     >$(CONFIGURE_LOG) 2>&1 || { cat $(CONFIGURE_LOG) >&2; exit 1; }; } \
 	&& touch $(BUILD_DIR)/.configured-$(1)
 
