@@ -534,7 +534,14 @@
       bones: () => M._web_bone_count(),
       problem: () => figureProblem.textContent,
       meshes: () => meshChoice.hidden ? [] : Array.from(meshList.options).slice(1).map((o) => o.textContent),
-      sprite: () => M._web_sprite_colours(),  // the shown sprite's colours; 0: none
+      // The shown sprite: its texture's entries and its colours as shown; null: none.
+      sprite: function () {
+        const count = M._web_sprite_colours(), w = M._web_sprite_w(), h = M._web_sprite_h();
+        if (!count) return null;
+        const at = M._web_sprite_texels(), first = M._web_sprite_first_colour();
+        return { w: w, h: h, pixels: Array.from(M.HEAPU8.subarray(at, at + w * h)),
+                 colours: Array.from({ length: count }, (_, k) => Array.from(palette.subarray(3 * (first + k), 3 * (first + k) + 3))) };
+      },
       heapPeak: () => M._web_heap_peak(),
       status: () => M.UTF8ToString(M._web_status_text()),
       // Each pane's label lines that hold text: the third only with a fill.

@@ -892,6 +892,25 @@ EMSCRIPTEN_KEEPALIVE int web_sprite_colours(void)
     return fill_sprite ? (int)fill_sprite->colours.size() : 0;
 }
 
+// The shown sprite's texture: its size and its texels' palette entries,
+// row after row.
+EMSCRIPTEN_KEEPALIVE int web_sprite_w(void)
+{
+    return fill_sprite ? sprite_texture.w : 0;
+}
+EMSCRIPTEN_KEEPALIVE int web_sprite_h(void)
+{
+    return fill_sprite ? sprite_texture.h : 0;
+}
+EMSCRIPTEN_KEEPALIVE const unsigned char *web_sprite_texels(void)
+{
+    return sprite_texture.pixels.data();
+}
+EMSCRIPTEN_KEEPALIVE int web_sprite_first_colour(void)
+{
+    return COLOUR_SPRITE_FIRST;
+}
+
 // The most bytes of the module's fixed memory that its allocator has
 // taken at once so far, for the tests and the bench to measure.
 EMSCRIPTEN_KEEPALIVE double web_heap_peak(void)
