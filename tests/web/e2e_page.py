@@ -29,7 +29,7 @@ STATUS_H = 12
 PANE_NAMES = ["demo", "lbs", "dqs", "cor"]
 RED, GREEN, MAGENTA = (255, 0, 0), (0, 255, 0), (255, 0, 255)
 STATUS_RE = re.compile(r"bone (\d+) of (\d+)  turns at (?:joint (\d+)|no joint \(chain end\))  angle (-?\d+\.\d)  bend from start ([-+]\d+\.\d)"
-                       r"  auto (on|off)(  limit off)?(  fill (distortion|checker))?(  heat weights)?(  ddm)?"
+                       r"  auto (on|off)(  limit off)?(  fill (distortion|checker|sprite))?(  heat weights)?(  ddm)?"
                        r"(  weights)?$")
 CHECKER = {(255, 234, 178), (170, 202, 242)}  # the checker's two colours, 6-bit levels scaled to 8
 FILL_RE = re.compile(r"flipped (\d+)   distortion (\d+\.\d\d)(, red 2)?$")
@@ -714,4 +714,6 @@ def test_gbot_left_arm_with_its_sprite(page, pytestconfig, tmp_path):
     assert min(sprite_pixels(page, native)) > 1000
     shot = pytestconfig.getoption("shot")
     if shot:
+        page.tap("2")  # the elbow bent for the picture, the sprite carried
+        page.hold([page.keys.PAGE_DOWN], until=lambda: abs(status(page)[3]) >= 45, what="the elbow bent")
         page.screenshot(os.path.join(os.path.dirname(shot), "web-page-gbot.png"))
