@@ -42,14 +42,17 @@
 #include <stdint.h>  // uint32_t, uint64_t
 #include <stdlib.h>  // malloc, srandom
 #include <string.h>  // memset, strcmp, memcpy
+#include <sys/stat.h>  // stat, lstat, mkdir
+#include <unistd.h>    // symlink, unlink, getcwd
 
 #include <exception>  // std::exception, for what a library throws
 #include <new>        // std::bad_alloc
 #include <string>     // std::string
 #include <vector>     // std::vector
 
-#include <allegro.h>     // BITMAP, GFX_VTABLE, RGB
-#include <emscripten.h>  // EMSCRIPTEN_KEEPALIVE
+#include <allegro.h>            // BITMAP, GFX_VTABLE, RGB
+#include <emscripten.h>         // EMSCRIPTEN_KEEPALIVE
+#include <nlohmann/json.hpp>    // nlohmann::json, for the texture's name in a figure's text
 
 #include "skinning/placement.h"   // draw_placement_figure, label_placement, mark_position, COLOUR_CROSSING
 #include "control/keyboard.h"     // init_display_flags
@@ -459,6 +462,47 @@ static bool png_reads_as_palette(const std::string &file)
     return paletted;
 }
 
+// A browser hands over the files picked without their folders, so that a
+// figure's texture named in another folder than its own ("../arm.png",
+// what velloran-import writes for a PNG beside the rig) lies beside it in
+// the module's files: a link at the place the name gives, to the file of
+// that name beside the figure, where nothing is there already. The name is
+// the last "texture" key's string in the text, found before the text is
+// read as a whole, which then checks it as natively.
+static void link_texture_beside(const std::string &text, const std::string &file)
+{
+    size_t key = text.rfind("\"texture\"");
+    size_t colon = key == std::string::npos ? key : text.find_first_not_of(" \t\r\n", key + 9);
+    size_t quote = colon == std::string::npos || text[colon] != ':' ? std::string::npos
+                                                                    : text.find_first_not_of(" \t\r\n", colon + 1);
+    if (quote == std::string::npos || text[quote] != '"')
+        return;
+    size_t end = quote + 1;
+    while (end < text.size() && text[end] != '"')
+        end += text[end] == '\\' ? 2 : 1;
+    nlohmann::json name = nlohmann::json::parse(text.substr(quote, end + 1 - quote), nullptr, false);
+    if (!name.is_string() || name.get<std::string>().empty())
+        return;
+    FigureData named;
+    named.texture = name.get<std::string>();
+    std::string path = texture_path(named, file), base = named.texture.substr(named.texture.rfind('/') + 1);
+    std::string beside = file.substr(0, file.rfind('/') + 1) + base;
+    // A link left by an earlier opening is made afresh: it names that
+    // opening's file.
+    struct stat seen;
+    if (lstat(path.c_str(), &seen) == 0 && S_ISLNK(seen.st_mode))
+        unlink(path.c_str());
+    if (path == beside || stat(path.c_str(), &seen) == 0 || stat(beside.c_str(), &seen) != 0)
+        return;
+    // The folders on the way, then the link, which names the file from the
+    // root: the current folder is the figure's.
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        mkdir(path.substr(0, slash).c_str(), 0755);
+    char here[4096];
+    if (getcwd(here, sizeof here))
+        symlink((std::string(here) + "/" + beside).c_str(), path.c_str());
+}
+
 // The line for a figure file that the memory could not hold.
 static std::string out_of_memory(const char *file)
 {
@@ -593,6 +637,7 @@ EMSCRIPTEN_KEEPALIVE int web_load_figure(const char *file)
     text.swap(figure_bytes);
     opened_file = file;
     try {
+        link_texture_beside(text, file);
         if (!parse_figure(text, file, &opened_figure, &figure_problem))
             return 0;
     } catch (const std::bad_alloc &) {

@@ -621,6 +621,21 @@ def test_a_rig_opened_with_its_files_shows_its_sprite(page, pytestconfig, tmp_pa
     assert min(counts) > 100, "sprite pixels in the panes: %r" % counts
 
 
+def test_a_format_2_figure_with_its_png_shows_its_sprite(page, pytestconfig, tmp_path):
+    """The figure velloran-import wrote for a rig's mesh, in a folder of its
+    own, and the rig's PNG, picked together: the figure is taken as the
+    viewer takes it, its sprite the native one."""
+    paths = rig_copy(pytestconfig, tmp_path, "spine", ["arm.json", "arm.atlas", "arm.png"])
+    native = native_sprite(pytestconfig, paths[0], "arm", tmp_path)
+    figure = str(tmp_path / "native" / "arm.json")
+    assert json.load(open(figure))["texture"] == "../arm.png"
+    open_files(page, [figure, paths[2]])
+    wait_until(lambda: page.run("return velloranPage.sprite()"), "the figure's sprite")
+    assert page.run("return velloranPage.problem()") == ""
+    assert listed(page) == "arm (arm.json)"
+    assert page.run("return velloranPage.sprite()") == native
+
+
 def two_mesh_scene(pytestconfig, tmp_path):
     """The Godot fixture with its mesh twice, the second named Arm2."""
     paths = rig_copy(pytestconfig, tmp_path, "godot", ["arm.tscn", "arm.png"])
