@@ -36,12 +36,12 @@
 // Includes
 // ---------------------------------------------------------------------------
 
-#include <malloc.h>  // mallinfo
-#include <math.h>    // fabs, fmin, fmax, atan2, hypot, M_PI
-#include <stdio.h>   // snprintf, fopen, fread
-#include <stdint.h>  // uint32_t, uint64_t
-#include <stdlib.h>  // malloc, srandom
-#include <string.h>  // memset, strcmp, memcpy
+#include <malloc.h>    // mallinfo
+#include <math.h>      // fabs, fmin, fmax, atan2, hypot, M_PI
+#include <stdio.h>     // snprintf, fopen, fread
+#include <stdint.h>    // uint32_t, uint64_t
+#include <stdlib.h>    // malloc, srandom
+#include <string.h>    // memset, strcmp, memcpy
 #include <sys/stat.h>  // stat, lstat, mkdir
 #include <unistd.h>    // symlink, unlink, getcwd
 
@@ -50,9 +50,9 @@
 #include <string>     // std::string
 #include <vector>     // std::vector
 
-#include <allegro.h>            // BITMAP, GFX_VTABLE, RGB
-#include <emscripten.h>         // EMSCRIPTEN_KEEPALIVE
-#include <nlohmann/json.hpp>    // nlohmann::json, for the texture's name in a figure's text
+#include <allegro.h>          // BITMAP, GFX_VTABLE, RGB
+#include <emscripten.h>       // EMSCRIPTEN_KEEPALIVE
+#include <nlohmann/json.hpp>  // nlohmann::json, for the texture's name in a figure's text
 
 #include "skinning/placement.h"   // draw_placement_figure, label_placement, mark_position, COLOUR_CROSSING
 #include "control/keyboard.h"     // init_display_flags
@@ -182,12 +182,12 @@ static RGB page_levels[256];        // the palette without a sprite, 6-bit level
 // A figure read and waiting for its sprite's pixels (web_show_opened), and
 // the rig whose meshes the page lists.
 static FigureData opened_figure;
-static std::string opened_file;        // its name, for its messages and its texture's place
-static SpriteImage opened_image;       // the texture's pixels, as the script decoded them
-static Sprite page_sprite;             // the shown figure's sprite; its texture views sprite_texture
+static std::string opened_file;   // its name, for its messages and its texture's place
+static SpriteImage opened_image;  // the texture's pixels, as the script decoded them
+static Sprite page_sprite;        // the shown figure's sprite; its texture views sprite_texture
 static SpriteTexture sprite_texture;
 static Rig opened_rig;
-static std::vector<int> rig_meshes;    // the listed meshes' places in opened_rig.meshes
+static std::vector<int> rig_meshes;         // the listed meshes' places in opened_rig.meshes
 static std::vector<std::string> rig_lines;  // their lines, as velloran-import lists them
 
 // The drag in progress: the joint taken, the joint it turns about, and where
