@@ -351,7 +351,7 @@
       M.FS.chdir(entry.dir);
       giveBack();
       if (!main) {
-        entry.load();
+        if (entry.load) entry.load();  // not for a figure file refused by its size
       } else if (/\.tscn$/i.test(main.name) || (/\.json$/i.test(main.name) && await jsonRig(main))) {
         entry.load = () => openRig(main.name, entry.dir);
         entry.load();
