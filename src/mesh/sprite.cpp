@@ -1,4 +1,4 @@
-// sprite: reading the PNG, cutting it to the mesh, and the median cut.
+// sprite: reading the PNG with the library's addon into the sprite's texture.
 
 // ---------------------------------------------------------------------------
 // Includes
@@ -6,114 +6,28 @@
 
 #include "mesh/sprite.h"
 
-#include <math.h>     // floor, ceil
-#include <algorithm>  // std::min, std::max, std::nth_element
+#include <string.h>   // memcpy
 #include <loadpng.h>  // load_png, the library's PNG addon
 
 // ---------------------------------------------------------------------------
 // Functions
 // ---------------------------------------------------------------------------
 
-// The widest channel of colours[order[begin .. end - 1]] and its spread.
-static int widest_channel(const std::vector<std::array<uint8_t, 3>> &colours, const std::vector<int> &order,
-                          size_t begin, size_t end, int *spread)
-{
-    int low[3] = {255, 255, 255}, high[3] = {0, 0, 0};
-    for (size_t i = begin; i < end; i++)
-        for (int c = 0; c < 3; c++) {
-            low[c] = std::min(low[c], (int)colours[order[i]][c]);
-            high[c] = std::max(high[c], (int)colours[order[i]][c]);
-        }
-    int widest = 0;
-    for (int c = 1; c < 3; c++)
-        if (high[c] - low[c] > high[widest] - low[widest])
-            widest = c;
-    *spread = high[widest] - low[widest];
-    return widest;
-}
-
-// Boxes of colours as runs of one order, cut at their medians.
-void quantise_colours(const std::vector<std::array<uint8_t, 3>> &colours, int count, std::vector<int> *index,
-                      std::vector<RGB> *palette)
-{
-    std::vector<int> order(colours.size());
-    for (size_t i = 0; i < order.size(); i++)
-        order[i] = (int)i;
-    std::vector<std::pair<size_t, size_t>> boxes;
-    if (!colours.empty())
-        boxes.push_back({0, colours.size()});
-    while ((int)boxes.size() < count) {
-        int best = -1, best_spread = 0, best_channel = 0;
-        for (size_t b = 0; b < boxes.size(); b++) {
-            int spread, channel = widest_channel(colours, order, boxes[b].first, boxes[b].second, &spread);
-            if (spread > best_spread) {
-                best = (int)b, best_spread = spread, best_channel = channel;
-            }
-        }
-        if (best < 0)
-            break;  // every box holds one colour
-        size_t begin = boxes[best].first, end = boxes[best].second, middle = begin + (end - begin) / 2;
-        int channel = best_channel;
-        // Ties by the colour's place, so that the cut is the same everywhere.
-        std::nth_element(order.begin() + begin, order.begin() + middle, order.begin() + end, [&](int a, int b) {
-            return colours[a][channel] != colours[b][channel] ? colours[a][channel] < colours[b][channel] : a < b;
-        });
-        // Equal colours on both sides of the median go below it, so that no
-        // colour lies in two boxes.
-        uint8_t cut = colours[order[middle]][channel];
-        size_t split = begin;
-        for (size_t i = begin; i < end; i++)
-            if (colours[order[i]][channel] < cut)
-                std::swap(order[i], order[split++]);
-        if (split == begin) {
-            for (size_t i = begin; i < end; i++)
-                if (colours[order[i]][channel] == cut)
-                    std::swap(order[i], order[split++]);
-        }
-        boxes[best] = {begin, split};
-        boxes.push_back({split, end});
-    }
-    index->assign(colours.size(), 0);
-    palette->clear();
-    for (size_t b = 0; b < boxes.size(); b++) {
-        double sum[3] = {0, 0, 0};
-        for (size_t i = boxes[b].first; i < boxes[b].second; i++) {
-            (*index)[order[i]] = (int)b;
-            for (int c = 0; c < 3; c++)
-                sum[c] += colours[order[i]][c];
-        }
-        double n = (double)(boxes[b].second - boxes[b].first);
-        unsigned char level[3];
-        for (int c = 0; c < 3; c++)
-            level[c] = (unsigned char)floor(sum[c] / n * 63 / 255 + 0.5);
-        palette->push_back({level[0], level[1], level[2], 0});
-    }
-}
-
-// The smallest power of two at least n.
-static int power_of_two(int n)
-{
-    int p = 1;
-    while (p < n)
-        p *= 2;
-    return p;
-}
-
 // One pixel of a bitmap the PNG addon read, as 8-bit red, green, blue and
 // alpha.
-static void read_pixel(BITMAP *image, const PALETTE palette, int x, int y, int rgba[4])
+static void read_pixel(BITMAP *image, const PALETTE palette, int x, int y, unsigned char rgba[4])
 {
     int depth = bitmap_color_depth(image), c = getpixel(image, x, y);
     if (depth == 8) {
-        rgba[0] = palette[c].r * 255 / 63, rgba[1] = palette[c].g * 255 / 63, rgba[2] = palette[c].b * 255 / 63;
-        rgba[3] = 255;
+        rgba[0] = (unsigned char)(palette[c].r * 255 / 63), rgba[1] = (unsigned char)(palette[c].g * 255 / 63);
+        rgba[2] = (unsigned char)(palette[c].b * 255 / 63), rgba[3] = 255;
         return;
     }
-    rgba[0] = getr_depth(depth, c), rgba[1] = getg_depth(depth, c), rgba[2] = getb_depth(depth, c);
-    rgba[3] = depth == 32 ? geta32(c) : 255;
+    rgba[0] = (unsigned char)getr_depth(depth, c), rgba[1] = (unsigned char)getg_depth(depth, c);
+    rgba[2] = (unsigned char)getb_depth(depth, c), rgba[3] = (unsigned char)(depth == 32 ? geta32(c) : 255);
 }
 
-// The uv's box on the image, its texels quantised, each vertex's place.
+// The PNG through the addon, its pixels cut by cut_sprite into a bitmap.
 bool load_sprite(const std::string &png, const std::vector<std::array<double, 2>> &uv, Sprite *sprite,
                  std::string *problem)
 {
@@ -128,51 +42,23 @@ bool load_sprite(const std::string &png, const std::vector<std::array<double, 2>
         *problem = png + ": cannot read the sprite";
         return false;
     }
-    double u0 = 1, v0 = 1, u1 = 0, v1 = 0;
-    for (const std::array<double, 2> &p : uv) {
-        u0 = std::min(u0, p[0]), u1 = std::max(u1, p[0]);
-        v0 = std::min(v0, p[1]), v1 = std::max(v1, p[1]);
-    }
-    if (uv.empty())
-        u0 = v0 = 0, u1 = v1 = 1;
-    // The texels the box touches, and one more for a place on its far edge.
-    int x0 = std::max(0, (int)floor(u0 * image->w)), y0 = std::max(0, (int)floor(v0 * image->h));
-    int x1 = std::min(image->w, (int)ceil(u1 * image->w) + 1),
-        y1 = std::min(image->h, (int)ceil(v1 * image->h) + 1);
-    int w = std::max(1, x1 - x0), h = std::max(1, y1 - y0);
-
-    std::vector<std::array<uint8_t, 3>> colours;
-    std::vector<int> texel_colour((size_t)w * h, -1);  // the texel's place in colours; -1 transparent
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            if (x0 + x >= image->w || y0 + y >= image->h)
-                continue;
-            int rgba[4];
-            read_pixel(image, palette, x0 + x, y0 + y, rgba);
-            if (rgba[3] < SPRITE_OPAQUE_ALPHA)
-                continue;
-            texel_colour[(size_t)y * w + x] = (int)colours.size();
-            colours.push_back({(uint8_t)rgba[0], (uint8_t)rgba[1], (uint8_t)rgba[2]});
-        }
-    std::vector<int> index;
-    quantise_colours(colours, COLOUR_SPRITE_COUNT, &index, &sprite->colours);
-
-    sprite->texture = create_bitmap_ex(8, power_of_two(w), power_of_two(h));
+    SpriteImage rgba;
+    rgba.w = image->w, rgba.h = image->h;
+    rgba.pixels.resize((size_t)4 * image->w * image->h);
+    for (int y = 0; y < image->h; y++)
+        for (int x = 0; x < image->w; x++)
+            read_pixel(image, palette, x, y, &rgba.pixels[4 * ((size_t)y * image->w + x)]);
+    destroy_bitmap(image);
+    SpriteTexture cut;
+    cut_sprite(rgba, uv, &cut, sprite);
+    sprite->texture = create_bitmap_ex(8, cut.w, cut.h);
     if (!sprite->texture) {
-        destroy_bitmap(image);
+        free_sprite(sprite);
         *problem = png + ": cannot make the sprite's texture";
         return false;
     }
-    clear_to_color(sprite->texture, COLOUR_SPRITE_CLEAR);
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            int k = texel_colour[(size_t)y * w + x];
-            if (k >= 0)
-                sprite->texture->line[y][x] = (unsigned char)(COLOUR_SPRITE_FIRST + index[k]);
-        }
-    for (const std::array<double, 2> &p : uv)
-        sprite->texels.push_back({(float)(p[0] * image->w - x0), (float)(p[1] * image->h - y0)});
-    destroy_bitmap(image);
+    for (int y = 0; y < cut.h; y++)
+        memcpy(sprite->texture->line[y], &cut.pixels[(size_t)y * cut.w], (size_t)cut.w);
     return true;
 }
 

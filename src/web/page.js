@@ -62,7 +62,7 @@
       // Ctrl+P...); Ctrl with the demo's other keys is the demo's speed-up.
       if ((e.ctrlKey || e.altKey || e.metaKey) && e.code.startsWith("Key"))
         return;
-      // The figure list's and the file input's own keys stay theirs.
+      // The figure and mesh lists' and the file input's own keys stay theirs.
       if (e.target.closest && e.target.closest("#figures"))
         return;
       const index = keyIndex(e.code);
@@ -110,7 +110,7 @@
     buttons.hidden = false;
     document.getElementById("help").hidden = false;
 
-    // --- Figures ----------------------------------------------------------
+    // --- Figures ---------------------------------------------------------
 
     // The shipped figures (figures/index.json names them), a file opened or
     // dropped: the module reads each with the native programs' loader, its
@@ -120,12 +120,48 @@
     // the figure shown: a file taken gets an entry of its own at the list's
     // end, its figure's name and the file's, which loads it again when
     // chosen.
+    //
+    // A rig of the animators' editors (a Godot scene, a DragonBones or Spine
+    // file) is opened with the files beside it, picked or dropped together:
+    // its atlas and its PNG, as a figure file's PNG is. They are laid side
+    // by side in the module's files, where its readers find them. A rig with
+    // more than one mesh on a chain of bones has them listed, as
+    // velloran-import lists them, for the user to choose one. Files opened
+    // without a rig or figure among them (a PNG that a line said was
+    // missing) join the last one opened, which is opened again with them.
     const figureList = document.getElementById("figure-list");
     const figureFile = document.getElementById("figure-file");
     const figureProblem = document.getElementById("figure-problem");
+    const meshChoice = document.getElementById("mesh-choice");
+    const meshList = document.getElementById("mesh-list");
     const openedEntry = document.createElement("option");
     openedEntry.value = "";  // no shipped figure has an empty name
-    let opened = null;       // {bytes, file} of the last file taken
+    // The files of each opening lie in a folder of their own in the module's
+    // files, the current folder while it is read. An opening is {dir, load}:
+    // its folder, and what opens it (again).
+    let opened = null;   // the last opening taken, which the list's entry opens again
+    let attempt = null;  // the last one tried, taken or not, which companions join
+    let openings = 0;
+    // The files of every opening but the one taken and the last tried
+    // given back.
+    function giveBack() {
+      for (const dir of M.FS.readdir("/"))
+        if (/^opening-/.test(dir) && (!opened || "/" + dir !== opened.dir) && (!attempt || "/" + dir !== attempt.dir)) {
+          for (const name of M.FS.readdir("/" + dir))
+            if (name !== "." && name !== "..") M.FS.unlink("/" + dir + "/" + name);
+          M.FS.rmdir("/" + dir);
+        }
+    }
+    // An opening taken: the list's entry opens it.
+    function keepOpening(entry) {
+      opened = entry;
+      giveBack();
+    }
+    // Runs the opening in its folder.
+    function load(entry) {
+      M.FS.chdir(entry.dir);
+      return entry.load();
+    }
     // Calls call(nameAt) with the file's name in the module's memory.
     function withName(file, call) {
       const size = M.lengthBytesUTF8(file) + 1, at = M._malloc(size);
@@ -137,9 +173,77 @@
       }
     }
     // The loader's problem, or none, beside the list.
-    function showProblem(taken) {
-      figureProblem.textContent = taken ? "" : M.UTF8ToString(M._web_figure_problem());
+    function showProblem() {
+      figureProblem.textContent = M.UTF8ToString(M._web_figure_problem());
     }
+    // After a figure was shown or refused: the keys let go, as the figure's
+    // start state has them, and the whole frame given to the canvas, whose
+    // palette may have changed with the sprite.
+    function opening(taken) {
+      heldByKeyboard.clear();
+      M._web_release_keys();
+      overlays = null;
+      return taken;
+    }
+
+    // The waiting figure's texture decoded by the browser, its pixels as
+    // they are stored: not premultiplied by alpha, and no colour profile
+    // applied, as the native programs' PNG addon reads them.
+    async function decodePng(bytes) {
+      if (typeof ImageDecoder === "function") {
+        const decoder = new ImageDecoder({ data: bytes, type: "image/png", premultiplyAlpha: "none",
+                                           colorSpaceConversion: "none" });
+        const frame = (await decoder.decode()).image;
+        try {
+          const w = frame.codedWidth, h = frame.codedHeight;
+          const pixels = new Uint8Array(4 * w * h);
+          const format = frame.format;
+          const direct = format === "RGBA" || format === "RGBX" || format === "BGRA" || format === "BGRX";
+          await frame.copyTo(pixels, direct ? {} : { format: "RGBA" });
+          const blueFirst = format === "BGRA" || format === "BGRX", opaque = format === "RGBX" || format === "BGRX";
+          for (let i = 0; i < pixels.length && (blueFirst || opaque); i += 4) {
+            if (blueFirst) [pixels[i], pixels[i + 2]] = [pixels[i + 2], pixels[i]];
+            if (opaque) pixels[i + 3] = 255;
+          }
+          return { w: w, h: h, pixels: pixels };
+        } finally {
+          frame.close();
+          decoder.close();
+        }
+      }
+      // Elsewhere a canvas's: its pixels of partial alpha may be a level off.
+      const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }),
+                                             { premultiplyAlpha: "none", colorSpaceConversion: "none" });
+      const scratch = new OffscreenCanvas(bitmap.width, bitmap.height).getContext("2d");
+      scratch.drawImage(bitmap, 0, 0);
+      const data = scratch.getImageData(0, 0, bitmap.width, bitmap.height).data;
+      return { w: bitmap.width, h: bitmap.height, pixels: new Uint8Array(data.buffer) };
+    }
+
+    // The module's answer to a figure read: shown (1), or waiting for its
+    // texture (2), which is decoded and handed over; a PNG the browser
+    // cannot decode leaves the figure without its sprite, as natively.
+    // Resolves to whether the figure was taken.
+    async function finishOpening(taken) {
+      if (taken !== 2) {
+        showProblem();
+        return opening(taken);
+      }
+      const texture = M.UTF8ToString(M._web_opened_texture());
+      let image = null, why = "";
+      try {
+        image = await decodePng(M.FS.readFile(texture));
+      } catch (error) {
+        why = texture + ": cannot read the sprite";
+      }
+      const room = image ? M._web_texture_room(image.w, image.h) : 0;
+      if (room) M.HEAPU8.set(image.pixels, room);
+      taken = M._web_show_opened();
+      showProblem();
+      if (taken && why) figureProblem.textContent = why;
+      return opening(taken);
+    }
+
     function loadFigure(bytes, file) {
       const taken = withName(file, function (nameAt) {
         const room = M._web_figure_room(nameAt, bytes.length);
@@ -147,26 +251,113 @@
         M.HEAPU8.set(bytes, room);
         return M._web_load_figure(nameAt);
       });
-      showProblem(taken);
-      heldByKeyboard.clear();
-      M._web_release_keys();
-      return taken;
+      return finishOpening(taken);
     }
-    function openFile(file) {
+    // The opened figure's entry at the list's end, chosen.
+    function listOpened(file) {
+      openedEntry.textContent = M.UTF8ToString(M._web_figure_name()) + " (" + file + ")";
+      figureList.appendChild(openedEntry);
+      figureList.value = "";
+    }
+    // A figure file, its bytes kept for the list's entry.
+    function openFigure(file, entry) {
       if (!withName(file.name, (nameAt) => M._web_figure_size_taken(nameAt, file.size))) {
-        showProblem(0);
+        showProblem();
         return;
       }
-      file.arrayBuffer().then(function (buffer) {
+      file.arrayBuffer().then(async function (buffer) {
         const bytes = new Uint8Array(buffer);
-        if (!loadFigure(bytes, file.name)) return;
-        opened = { bytes: bytes, file: file.name };
-        openedEntry.textContent = M.UTF8ToString(M._web_figure_name()) + " (" + file.name + ")";
-        figureList.appendChild(openedEntry);
-        figureList.value = "";
+        entry.load = () => loadFigure(bytes, file.name);
+        if (!await entry.load()) return;
+        keepOpening(entry);
+        listOpened(file.name);
       }, function (why) {
         figureProblem.textContent = file.name + ": cannot read: " + why;
       });
+    }
+    // The listed mesh k of the rig the module read, shown.
+    async function loadMesh(file, k, dir) {
+      meshChoice.hidden = true;
+      if (!await finishOpening(M._web_load_rig_mesh(k))) return 0;
+      keepOpening({ dir: dir, load: () => openRig(file, dir, k) });
+      listOpened(file);
+      return 1;
+    }
+    // The rig read from its folder; its one mesh shown, or the user asked
+    // which (mesh, where known already, is shown).
+    function openRig(file, dir, mesh) {
+      const count = withName(file, (nameAt) => M._web_read_rig(nameAt));
+      meshChoice.hidden = true;
+      if (count === 0) {
+        showProblem();
+        return Promise.resolve(0);
+      }
+      if (count === 1 || mesh !== undefined) return loadMesh(file, mesh || 0, dir);
+      meshList.replaceChildren();
+      const prompt = document.createElement("option");
+      prompt.textContent = "which mesh?";
+      prompt.disabled = true;
+      meshList.appendChild(prompt);
+      for (let k = 0; k < count; k++) {
+        const option = document.createElement("option");
+        option.value = String(k);
+        option.textContent = M.UTF8ToString(M._web_rig_mesh_line(k));
+        meshList.appendChild(option);
+      }
+      meshList.selectedIndex = 0;
+      meshList.dataset.rig = file;
+      meshList.dataset.dir = dir;
+      figureProblem.textContent = "";
+      meshChoice.hidden = false;
+      return Promise.resolve(0);
+    }
+    meshList.addEventListener("change", function () {
+      M.FS.chdir(meshList.dataset.dir);
+      loadMesh(meshList.dataset.rig, Number(meshList.value), meshList.dataset.dir);
+      canvas.focus();
+    });
+
+    // Companions of a rig or a figure, which are not opened themselves.
+    const besides = (name) => /\.(png|atlas)$|_tex\.json$|^project\.godot$/i.test(name);
+    // A JSON file the rig readers take rather than the figure loader: one
+    // without the figure's format that names a DragonBones armature or a
+    // Spine skeleton near its start.
+    async function jsonRig(file) {
+      const head = await file.slice(0, 1 << 16).text();
+      return !/"velloran-figure/.test(head) && /"(armature|skeleton)"\s*:/.test(head);
+    }
+    // Files picked or dropped together: laid in a folder of the module's
+    // files (a Godot project file left out, so that the scene's res://
+    // paths are looked up beside it), then the rig or figure among them
+    // opened; without one, they join the last one tried, opened again.
+    async function openFiles(files) {
+      files = Array.from(files);
+      const main = files.find((f) => !besides(f.name));
+      if (!main && !attempt) {
+        figureProblem.textContent = files.map((f) => f.name).join(", ") + ": no figure or rig among them";
+        return;
+      }
+      const entry = main ? { dir: "/opening-" + ++openings, load: null } : attempt;
+      try {
+        if (main) M.FS.mkdir(entry.dir);
+        for (const f of files)
+          if (!/^project\.godot$/i.test(f.name))
+            M.FS.writeFile(entry.dir + "/" + f.name, new Uint8Array(await f.arrayBuffer()));
+      } catch (why) {
+        figureProblem.textContent = files.map((f) => f.name).join(", ") + ": cannot read: " + why;
+        return;
+      }
+      attempt = entry;
+      M.FS.chdir(entry.dir);
+      giveBack();
+      if (!main) {
+        if (entry.load) entry.load();  // not for a figure file refused by its size
+      } else if (/\.tscn$/i.test(main.name) || (/\.json$/i.test(main.name) && await jsonRig(main))) {
+        entry.load = () => openRig(main.name, entry.dir);
+        entry.load();
+      } else {
+        openFigure(main, entry);
+      }
     }
     fetch("figures/index.json").then((r) => r.json()).then(function (names) {
       for (const name of names) {
@@ -179,8 +370,9 @@
       shown.figuresListed = true;
     });
     figureList.addEventListener("change", function () {
+      meshChoice.hidden = true;
       if (figureList.value === "" && opened) {
-        loadFigure(opened.bytes, opened.file);
+        load(opened);
       } else {
         const file = figureList.value + ".json";
         fetch("figures/" + file).then((r) => r.arrayBuffer())
@@ -189,14 +381,14 @@
       canvas.focus();
     });
     figureFile.addEventListener("change", function () {
-      if (figureFile.files.length) openFile(figureFile.files[0]);
+      if (figureFile.files.length) openFiles(figureFile.files);
       figureFile.value = "";
       canvas.focus();
     });
     canvas.addEventListener("dragover", (e) => e.preventDefault());
     canvas.addEventListener("drop", function (e) {
       e.preventDefault();
-      if (e.dataTransfer.files.length) openFile(e.dataTransfer.files[0]);
+      if (e.dataTransfer.files.length) openFiles(e.dataTransfer.files);
     });
 
     // --- Dragging a joint -------------------------------------------------
@@ -341,6 +533,16 @@
       figure: () => M.UTF8ToString(M._web_figure_name()),
       bones: () => M._web_bone_count(),
       problem: () => figureProblem.textContent,
+      meshes: () => meshChoice.hidden ? [] : Array.from(meshList.options).slice(1).map((o) => o.textContent),
+      // The shown sprite: its texture's entries and its colours as shown; null: none.
+      sprite: function () {
+        const count = M._web_sprite_colours(), w = M._web_sprite_w(), h = M._web_sprite_h();
+        if (!count) return null;
+        const at = M._web_sprite_texels(), first = M._web_sprite_first_colour();
+        return { w: w, h: h, pixels: Array.from(M.HEAPU8.subarray(at, at + w * h)),
+                 colours: Array.from({ length: count }, (_, k) => Array.from(palette.subarray(3 * (first + k), 3 * (first + k) + 3))) };
+      },
+      heapPeak: () => M._web_heap_peak(),
       status: () => M.UTF8ToString(M._web_status_text()),
       // Each pane's label lines that hold text: the third only with a fill.
       labels: () => panes.slice(0, methodCount).map((pane, m) =>

@@ -15,6 +15,15 @@
 // that changed go through the palette, and the script hands the canvas only
 // the rectangles around them.
 //
+// A figure file comes as its bytes; a rig from the animators' editors
+// (src/rig) comes with the files beside it (its atlas, its PNG), which the
+// script lays side by side in the module's memory file system, where the
+// rig's readers and the figure loader's texture check find them. A rig's
+// mesh becomes a figure as velloran-import writes it and the native programs
+// read it back; its PNG, and a figure file's, is decoded by the browser and
+// its pixels handed over, cut and quantised by the native programs' own
+// code (cut_sprite), so that the sprite fill draws the same texels.
+//
 //   +--------------------- status line ---------------------------+
 //   | demo                          | lbs                         |
 //   | crossings 0   area 1.000      | crossings 0   area 1.000    |
@@ -27,26 +36,33 @@
 // Includes
 // ---------------------------------------------------------------------------
 
-#include <math.h>    // fabs, fmin, fmax, atan2, hypot, M_PI
-#include <stdio.h>   // snprintf
-#include <stdint.h>  // uint32_t, uint64_t
-#include <stdlib.h>  // malloc, srandom
-#include <string.h>  // memset, strcmp, memcpy
+#include <malloc.h>    // mallinfo
+#include <math.h>      // fabs, fmin, fmax, atan2, hypot, M_PI
+#include <stdio.h>     // snprintf, fopen, fread
+#include <stdint.h>    // uint32_t, uint64_t
+#include <stdlib.h>    // malloc, srandom
+#include <string.h>    // memset, strcmp, memcpy
+#include <sys/stat.h>  // stat, lstat, mkdir
+#include <unistd.h>    // symlink, unlink, getcwd
 
 #include <exception>  // std::exception, for what a library throws
 #include <new>        // std::bad_alloc
 #include <string>     // std::string
 #include <vector>     // std::vector
 
-#include <allegro.h>     // BITMAP, GFX_VTABLE, RGB
-#include <emscripten.h>  // EMSCRIPTEN_KEEPALIVE
+#include <allegro.h>          // BITMAP, GFX_VTABLE, RGB
+#include <emscripten.h>       // EMSCRIPTEN_KEEPALIVE
+#include <nlohmann/json.hpp>  // nlohmann::json, for the texture's name in a figure's text
 
 #include "skinning/placement.h"   // draw_placement_figure, label_placement, mark_position, COLOUR_CROSSING
 #include "control/keyboard.h"     // init_display_flags
 #include "draw/frame_state.h"     // frame_state_changed, start_frame, finish_frame, the drawn rows
 #include "draw/view.h"            // back_buffer, view_*, colours
 #include "figure/figure_file.h"   // parse_figure, figure_size_problem, shown_text, FIGURE_MAX_BYTES
-#include "mesh/mesh_fill.h"       // draw_mesh_fill, the checker's texture
+#include "mesh/mesh_fill.h"       // draw_mesh_fill, the checker's texture, fill_sprite, add_sprite_colours
+#include "mesh/sprite.h"          // cut_sprite, SpriteImage, SpriteTexture
+#include "rig/limb.h"             // find_chain, chain_text, make_limb
+#include "rig/rig.h"              // read_rig, Rig
 #include "weights/weight_fill.h"  // add_weight_colours
 #include "live/live_state.h"      // init_live_state, live_update, live_placements, the layout
 #include "live/options.h"         // LIVE_DEFAULT_W, LIVE_DEFAULT_H
@@ -161,6 +177,18 @@ static char status_text[LIVE_STATUS_SIZE];
 static char label_texts[LIVE_PANES][CELL_LABEL_LINES][CELL_LABEL_SIZE];
 static std::string figure_problem;  // why the last figure text was refused
 static std::string figure_bytes;    // a figure file's bytes, as the script puts them there
+static RGB page_levels[256];        // the palette without a sprite, 6-bit levels
+
+// A figure read and waiting for its sprite's pixels (web_show_opened), and
+// the rig whose meshes the page lists.
+static FigureData opened_figure;
+static std::string opened_file;   // its name, for its messages and its texture's place
+static SpriteImage opened_image;  // the texture's pixels, as the script decoded them
+static Sprite page_sprite;        // the shown figure's sprite; its texture views sprite_texture
+static SpriteTexture sprite_texture;
+static Rig opened_rig;
+static std::vector<int> rig_meshes;         // the listed meshes' places in opened_rig.meshes
+static std::vector<std::string> rig_lines;  // their lines, as velloran-import lists them
 
 // The drag in progress: the joint taken, the joint it turns about, and where
 // the pointer is, in model units.
@@ -388,6 +416,93 @@ static void follow_drag(void)
     }
 }
 
+// The palette, with the sprite's colours where there is one, in the
+// script's and the canvas's forms, and what the canvas is given through it
+// (at first shown_pixels, all entry 0).
+static void set_page_palette(const Sprite *sprite)
+{
+    RGB levels[256];
+    memcpy(levels, page_levels, sizeof levels);
+    if (sprite)
+        add_sprite_colours(levels, *sprite);
+    for (int i = 0; i < 256; i++) {
+        const RGB &c = levels[i];
+        // 6-bit levels to 8 bits as the library's palette conversion does.
+        palette_rgb[3 * i] = (unsigned char)(c.r * 255 / 63);
+        palette_rgb[3 * i + 1] = (unsigned char)(c.g * 255 / 63);
+        palette_rgb[3 * i + 2] = (unsigned char)(c.b * 255 / 63);
+        unsigned char rgba[4] = {palette_rgb[3 * i], palette_rgb[3 * i + 1], palette_rgb[3 * i + 2], 255};
+        memcpy(&palette_rgba[i], rgba, sizeof rgba);
+    }
+    for (int i = 0; i < PAGE_W * PAGE_H; i++)
+        frame_rgba[i] = palette_rgba[shown_pixels[i]];
+}
+
+// Whether the library's PNG addon reads the PNG as 8-bit palette entries,
+// its colours cut to 6-bit levels: a paletted one (colour type 3) with no
+// tRNS chunk, which the addon would widen to alpha.
+static bool png_reads_as_palette(const std::string &file)
+{
+    FILE *f = fopen(file.c_str(), "rb");
+    if (!f)
+        return false;
+    unsigned char head[33];
+    bool paletted = fread(head, 1, sizeof head, f) == sizeof head && head[25] == 3;
+    // The chunks after IHDR, each its length, its type, its data and a CRC,
+    // up to the first IDAT, which a tRNS comes before.
+    unsigned char chunk[8];
+    while (paletted && fread(chunk, 1, sizeof chunk, f) == sizeof chunk) {
+        long length = (long)((unsigned long)chunk[0] << 24 | chunk[1] << 16 | chunk[2] << 8 | chunk[3]);
+        if (memcmp(chunk + 4, "tRNS", 4) == 0)
+            paletted = false;
+        if (memcmp(chunk + 4, "IDAT", 4) == 0 || fseek(f, length + 4, SEEK_CUR) != 0)
+            break;
+    }
+    fclose(f);
+    return paletted;
+}
+
+// A browser hands over the files picked without their folders, so that a
+// figure's texture named in another folder than its own ("../arm.png",
+// what velloran-import writes for a PNG beside the rig) lies beside it in
+// the module's files: a link at the place the name gives, to the file of
+// that name beside the figure, where nothing is there already. The name is
+// the last "texture" key's string in the text, found before the text is
+// read as a whole, which then checks it as natively.
+static void link_texture_beside(const std::string &text, const std::string &file)
+{
+    size_t key = text.rfind("\"texture\"");
+    size_t colon = key == std::string::npos ? key : text.find_first_not_of(" \t\r\n", key + 9);
+    size_t quote = colon == std::string::npos || text[colon] != ':' ? std::string::npos
+                                                                    : text.find_first_not_of(" \t\r\n", colon + 1);
+    if (quote == std::string::npos || text[quote] != '"')
+        return;
+    size_t end = quote + 1;
+    while (end < text.size() && text[end] != '"')
+        end += text[end] == '\\' ? 2 : 1;
+    nlohmann::json name = nlohmann::json::parse(text.substr(quote, end + 1 - quote), nullptr, false);
+    if (!name.is_string() || name.get<std::string>().empty())
+        return;
+    FigureData named;
+    named.texture = name.get<std::string>();
+    std::string path = texture_path(named, file), base = named.texture.substr(named.texture.rfind('/') + 1);
+    std::string beside = file.substr(0, file.rfind('/') + 1) + base;
+    // A link left by an earlier opening is made afresh: it names that
+    // opening's file.
+    struct stat seen;
+    if (lstat(path.c_str(), &seen) == 0 && S_ISLNK(seen.st_mode))
+        unlink(path.c_str());
+    if (path == beside || stat(path.c_str(), &seen) == 0 || stat(beside.c_str(), &seen) != 0)
+        return;
+    // The folders on the way, then the link, which names the file from the
+    // root: the current folder is the figure's.
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        mkdir(path.substr(0, slash).c_str(), 0755);
+    char here[4096];
+    if (getcwd(here, sizeof here))
+        symlink((std::string(here) + "/" + beside).c_str(), path.c_str());
+}
+
 // The line for a figure file that the memory could not hold.
 static std::string out_of_memory(const char *file)
 {
@@ -411,25 +526,13 @@ EMSCRIPTEN_KEEPALIVE void web_init(void)
         pane_rect(m, &x, &y, &w, &h);
         panes[m] = frame_view(frame_pixels, x, y, w, h);
     }
-    RGB levels[256];
     for (int i = 0; i < 256; i++)
-        levels[i] = i == COLOUR_CROSSING ? CROSSING_RGB : desktop_palette_levels[i % 16];
-    add_fill_colours(levels);
-    add_weight_colours(levels);
+        page_levels[i] = i == COLOUR_CROSSING ? CROSSING_RGB : desktop_palette_levels[i % 16];
+    add_fill_colours(page_levels);
+    add_weight_colours(page_levels);
     back_buffer = frame_view(frame_pixels, 0, 0, PAGE_W, PAGE_H);
     shown_view = frame_view(shown_pixels, 0, 0, PAGE_W, PAGE_H);
-    for (int i = 0; i < 256; i++) {
-        const RGB &c = levels[i];
-        // 6-bit levels to 8 bits as the library's palette conversion does.
-        palette_rgb[3 * i] = (unsigned char)(c.r * 255 / 63);
-        palette_rgb[3 * i + 1] = (unsigned char)(c.g * 255 / 63);
-        palette_rgb[3 * i + 2] = (unsigned char)(c.b * 255 / 63);
-        unsigned char rgba[4] = {palette_rgb[3 * i], palette_rgb[3 * i + 1], palette_rgb[3 * i + 2], 255};
-        memcpy(&palette_rgba[i], rgba, sizeof rgba);
-    }
-    // What the canvas is given at first: shown_pixels, all entry 0.
-    for (int i = 0; i < PAGE_W * PAGE_H; i++)
-        frame_rgba[i] = palette_rgba[shown_pixels[i]];
+    set_page_palette(nullptr);
     // The demo's start state, as the viewer's start-up makes it.
     init_bones();
     init_skin();
@@ -468,42 +571,186 @@ EMSCRIPTEN_KEEPALIVE char *web_figure_room(const char *file, double bytes)
     return &figure_bytes[0];
 }
 
+// The opened figure shown from its start pose, with the keys' switches
+// kept, and its sprite where opened_image holds its pixels; else the demo's
+// figure again, as the page starts, when a library throws while the figure
+// is made (memory running out among it), and 0 with the line.
+static int show_opened(void)
+{
+    figure_problem.clear();
+    drag.active = 0;
+    fill_sprite = nullptr;
+    try {
+        if (opened_image.w > 0) {
+            if (png_reads_as_palette(texture_path(opened_figure, opened_file)))
+                for (size_t i = 0; i < opened_image.pixels.size(); i++)
+                    if (i % 4 != 3)
+                        opened_image.pixels[i] = (unsigned char)((opened_image.pixels[i] >> 2) * 255 / 63);
+            cut_sprite(opened_image, opened_figure.uv, &sprite_texture, &page_sprite);
+            SpriteImage().pixels.swap(opened_image.pixels);
+            opened_image.w = opened_image.h = 0;
+            free(page_sprite.texture);
+            page_sprite.texture = pixel_view(sprite_texture.pixels.data(), sprite_texture.w, 0, 0,
+                                             sprite_texture.w, sprite_texture.h);
+            fill_sprite = &page_sprite;
+        }
+        set_page_palette(fill_sprite);
+        init_live_state(opened_figure, PAGE_W, PAGE_H);
+    } catch (const std::bad_alloc &) {
+        figure_problem = out_of_memory(opened_file.c_str());
+    } catch (const std::exception &error) {
+        figure_problem = shown_text(opened_file, std::string::npos) +
+                         ": stopped by a library's error: " + shown_text(error.what(), std::string::npos);
+    }
+    opened_figure = FigureData();
+    SpriteImage().pixels.swap(opened_image.pixels);
+    opened_image.w = opened_image.h = 0;
+    if (!figure_problem.empty()) {
+        fill_sprite = nullptr;
+        set_page_palette(nullptr);
+        init_live_state(demo_figure_data(), PAGE_W, PAGE_H);
+        return 0;
+    }
+    return 1;
+}
+
+// The figure read, shown at once without a texture (1); with one, kept
+// for its pixels (2).
+static int open_figure(void)
+{
+    if (opened_figure.texture.empty())
+        return show_opened();
+    return 2;
+}
+
 // The figure file whose bytes web_figure_room holds, named file for its
-// messages: shown from its start pose, with the keys' switches kept, if it
-// reads; otherwise the figure on screen stays. The room is given back
-// either way. Returns 1 if it was taken; else web_figure_problem says why,
-// in the one line the native programs print. Memory running out while the
-// file is read is such a line too; what a library throws while the figure
-// is made (memory running out among it) as well, and the demo's figure is
-// shown again, as the page starts.
+// messages, read; the room is given back either way. A figure that reads is
+// shown as web_show_opened shows it: at once, returning 1, if it has no
+// texture; else it waits for its texture's pixels, returning 2
+// (web_opened_texture names the file). On a problem returns 0 and the
+// figure on screen stays; web_figure_problem says why, in the one line the
+// native programs print. Memory running out while the file is read is
+// such a line too.
 EMSCRIPTEN_KEEPALIVE int web_load_figure(const char *file)
 {
-    FigureData data;
     std::string text;
     text.swap(figure_bytes);
+    opened_file = file;
     try {
-        if (!parse_figure(text, file, &data, &figure_problem))
+        link_texture_beside(text, file);
+        if (!parse_figure(text, file, &opened_figure, &figure_problem))
             return 0;
     } catch (const std::bad_alloc &) {
         figure_problem = out_of_memory(file);
         return 0;
     }
     std::string().swap(text);
-    figure_problem.clear();
-    drag.active = 0;
+    return open_figure();
+}
+
+// A rig from the animators' editors, by its name in the module's files
+// (the files beside it there too), read as velloran-import reads it; its
+// meshes whose weights lie on a chain listed as velloran-import lists them
+// (web_rig_mesh_line). Returns how many there are; 0 on a problem, the
+// importer's one line in web_figure_problem, the figure on screen kept.
+EMSCRIPTEN_KEEPALIVE int web_read_rig(const char *file)
+{
+    rig_meshes.clear();
+    rig_lines.clear();
     try {
-        init_live_state(data, PAGE_W, PAGE_H);
+        if (!read_rig(file, &opened_rig, &figure_problem))
+            return 0;
+        for (size_t m = 0; m < opened_rig.meshes.size(); m++) {
+            const RigMesh &mesh = opened_rig.meshes[m];
+            std::vector<int> chain;
+            std::string problem;
+            if (!find_chain(opened_rig, mesh, &chain, &problem))
+                continue;
+            rig_meshes.push_back((int)m);
+            rig_lines.push_back(mesh.name + ": " + std::to_string(mesh.vertices.size()) + " vertices, " +
+                                std::to_string(mesh.triangles.size()) + " triangles, chain " +
+                                chain_text(opened_rig, chain));
+        }
     } catch (const std::bad_alloc &) {
         figure_problem = out_of_memory(file);
-    } catch (const std::exception &error) {
-        figure_problem = shown_text(file, std::string::npos) +
-                         ": stopped by a library's error: " + shown_text(error.what(), std::string::npos);
-    }
-    if (!figure_problem.empty()) {
-        init_live_state(demo_figure_data(), PAGE_W, PAGE_H);
         return 0;
     }
-    return 1;
+    if (rig_meshes.empty())
+        figure_problem = opened_rig.file + ": no mesh whose weights lie on a chain of bones";
+    return (int)rig_meshes.size();
+}
+
+// The listed mesh's line: "LeftArm: 20 vertices, 18 triangles, chain ...".
+EMSCRIPTEN_KEEPALIVE const char *web_rig_mesh_line(int i)
+{
+    return i >= 0 && i < (int)rig_lines.size() ? rig_lines[i].c_str() : "";
+}
+
+// The listed mesh i of the rig web_read_rig read, made into its limb's
+// figure as velloran-import writes it and read back as the native programs
+// read that file, then shown as web_load_figure shows a figure, with the
+// same returns. A problem is the importer's line; a mesh without a sprite is
+// shown with the importer's warning ("FILE: MESH: no sprite: WHY") as its
+// line, returning 1.
+EMSCRIPTEN_KEEPALIVE int web_load_rig_mesh(int i)
+{
+    if (i < 0 || i >= (int)rig_meshes.size())
+        return 0;
+    const RigMesh &mesh = opened_rig.meshes[rig_meshes[i]];
+    std::string line = opened_rig.file + ": " + mesh.name + ": ";
+    // The figure file beside the rig, as velloran-import would write it there.
+    opened_file = folder_of(opened_rig.file) + mesh.name + ".json";
+    try {
+        std::vector<int> chain;
+        FigureData limb;
+        if (!find_chain(opened_rig, mesh, &chain, &figure_problem) ||
+            !make_limb(opened_rig, mesh, chain, opened_file, &limb, &figure_problem)) {
+            figure_problem = line + figure_problem;
+            return 0;
+        }
+        if (!parse_figure(figure_text(limb), opened_file, &opened_figure, &figure_problem))
+            return 0;
+    } catch (const std::bad_alloc &) {
+        figure_problem = out_of_memory(opened_rig.file.c_str());
+        return 0;
+    }
+    int shown = open_figure();
+    if (shown == 1 && !mesh.sprite_problem.empty())
+        figure_problem = line + "no sprite: " + mesh.sprite_problem;
+    return shown;
+}
+
+// The texture of the figure waiting for it (web_load_figure or
+// web_load_rig_mesh returned 2), where the module's files have it.
+EMSCRIPTEN_KEEPALIVE const char *web_opened_texture(void)
+{
+    static std::string path;
+    path = texture_path(opened_figure, opened_file);
+    return path.c_str();
+}
+
+// Room for the waiting figure's texture, w by h pixels of 8-bit red, green,
+// blue and alpha, row after row, as the browser decodes it; 0 where the
+// memory cannot hold it (web_figure_problem says so).
+EMSCRIPTEN_KEEPALIVE unsigned char *web_texture_room(int w, int h)
+{
+    try {
+        opened_image.pixels.resize((size_t)4 * w * h);
+    } catch (const std::bad_alloc &) {
+        figure_problem = out_of_memory(web_opened_texture());
+        return nullptr;
+    }
+    opened_image.w = w, opened_image.h = h;
+    return opened_image.pixels.data();
+}
+
+// The waiting figure shown, with its sprite cut from the pixels in
+// web_texture_room, as the native programs cut it from their PNG; without
+// a sprite where the script gave none (the browser could not decode it).
+// Returns 1, or 0 with the line, the demo's figure shown.
+EMSCRIPTEN_KEEPALIVE int web_show_opened(void)
+{
+    return show_opened();
 }
 
 // Why the last figure text was refused; empty after one was taken.
@@ -682,6 +929,38 @@ EMSCRIPTEN_KEEPALIVE int web_draw(void)
     }
     convert_changed();
     return 1;
+}
+
+// How many colours the shown figure's sprite has; 0 without one.
+EMSCRIPTEN_KEEPALIVE int web_sprite_colours(void)
+{
+    return fill_sprite ? (int)fill_sprite->colours.size() : 0;
+}
+
+// The shown sprite's texture: its size and its texels' palette entries,
+// row after row.
+EMSCRIPTEN_KEEPALIVE int web_sprite_w(void)
+{
+    return fill_sprite ? sprite_texture.w : 0;
+}
+EMSCRIPTEN_KEEPALIVE int web_sprite_h(void)
+{
+    return fill_sprite ? sprite_texture.h : 0;
+}
+EMSCRIPTEN_KEEPALIVE const unsigned char *web_sprite_texels(void)
+{
+    return sprite_texture.pixels.data();
+}
+EMSCRIPTEN_KEEPALIVE int web_sprite_first_colour(void)
+{
+    return COLOUR_SPRITE_FIRST;
+}
+
+// The most bytes of the module's fixed memory that its allocator has
+// taken at once so far, for the tests and the bench to measure.
+EMSCRIPTEN_KEEPALIVE double web_heap_peak(void)
+{
+    return (double)mallinfo().usmblks;
 }
 
 // 1 once after a frame whose updates saw P: the script saves that frame.

@@ -27,6 +27,9 @@ def pytest_addoption(parser):
     group.addoption("--page-dir", help="the built page (build/web)")
     group.addoption("--shot", help="where to save a screenshot of the page at the limit pose")
     group.addoption("--compare", help="the built velloran-compare")
+    group.addoption("--import", dest="import_", help="the built velloran-import")
+    group.addoption("--sprite-dump", help="the built sprite_dump (tests/web)")
+    group.addoption("--rigs", help="the rig fixtures (tests/rig)")
 
 
 def unavailable(why):

@@ -3,11 +3,17 @@ demo's keys bending every pane alike, the limit pose marked and measured as
 velloran-compare measures it, every shipped figure from the list with Tab
 walking its bones, a bad file refused in velloran-compare's own line (one
 past the size limit, one with a NUL, one nested too deep among them) while
-one at the limit loads, and no console errors (the page fixture checks that after every test)."""
+one at the limit loads, a rig of each editor opened with its files and its
+sprite cut as the native programs cut it, its meshes listed as
+velloran-import lists them, its problems in the importer's line, and no
+console errors (the page fixture checks that after every test)."""
 
 import functools
+import json
 import math
+import os
 import re
+import shutil
 import subprocess
 
 import pytest
@@ -23,7 +29,7 @@ STATUS_H = 12
 PANE_NAMES = ["demo", "lbs", "dqs", "cor"]
 RED, GREEN, MAGENTA = (255, 0, 0), (0, 255, 0), (255, 0, 255)
 STATUS_RE = re.compile(r"bone (\d+) of (\d+)  turns at (?:joint (\d+)|no joint \(chain end\))  angle (-?\d+\.\d)  bend from start ([-+]\d+\.\d)"
-                       r"  auto (on|off)(  limit off)?(  fill (distortion|checker))?(  heat weights)?(  ddm)?"
+                       r"  auto (on|off)(  limit off)?(  fill (distortion|checker|sprite))?(  heat weights)?(  ddm)?"
                        r"(  weights)?$")
 CHECKER = {(255, 234, 178), (170, 202, 242)}  # the checker's two colours, 6-bit levels scaled to 8
 FILL_RE = re.compile(r"flipped (\d+)   distortion (\d+\.\d\d)(, red 2)?$")
@@ -531,3 +537,198 @@ def test_a_file_at_the_limit_loads(page, pytestconfig, tmp_path):
     wait_until(lambda: page.run("return velloranPage.figure()") == "tail", "the spaced figure")
     assert page.run("return velloranPage.problem()") == ""
     assert selection(page) == (1, SHIPPED["tail"])
+
+
+# --- Rigs --------------------------------------------------------------------
+
+# The rig fixtures of tests/rig opened with the files beside them: (folder,
+# the files picked together, the rig first, its mesh, and how its PNG is
+# stored). A paletted PNG without transparency is read by the native PNG
+# addon in 6-bit levels, which the page must read alike.
+RIGS = [
+    ("godot", ["arm.tscn", "arm.png"], "Arm", "as shipped"),
+    ("godot", ["arm.tscn", "arm.png"], "Arm", "paletted"),
+    ("dragonbones", ["arm_ske.json", "arm_tex.json", "arm_tex.png"], "arm", "as shipped"),
+    ("spine", ["arm.json", "arm.atlas", "arm.png"], "arm", "as shipped"),
+]
+GBOT = "LeftArm"
+
+
+def rig_copy(pytestconfig, tmp_path, folder, files, stored="as shipped"):
+    """The fixture's files copied into tmp_path, its PNG re-stored if asked."""
+    for name in files:
+        shutil.copy(os.path.join(pytestconfig.getoption("rigs"), folder, name), tmp_path / name)
+        if name.endswith(".png") and stored == "paletted":
+            from PIL import Image
+            with Image.open(tmp_path / name) as image:
+                image.convert("RGB").quantize(16).save(tmp_path / name)
+    return [str(tmp_path / name) for name in files]
+
+
+def open_files(page, paths):
+    """Picks the files together in the page's file dialog."""
+    page.driver.find_element("id", "figure-file").send_keys("\n".join(paths))
+
+
+def importer(pytestconfig, *args, cwd):
+    return subprocess.run([pytestconfig.getoption("import_")] + list(args), cwd=str(cwd), capture_output=True,
+                          text=True, timeout=60)
+
+
+def native_sprite(pytestconfig, rig, mesh, tmp_path):
+    """The mesh's sprite as velloran-import writes its figure and the native
+    programs cut its PNG."""
+    out = tmp_path / "native" / (mesh + ".json")
+    out.parent.mkdir(exist_ok=True)
+    made = importer(pytestconfig, rig, "--mesh", mesh, str(out), cwd=tmp_path)
+    assert made.returncode == 0, made.stderr
+    dump = subprocess.run([pytestconfig.getoption("sprite_dump"), str(out)], capture_output=True, text=True,
+                          timeout=60)
+    assert dump.returncode == 0, dump.stderr
+    return json.loads(dump.stdout)
+
+
+def show_sprite(page):
+    """M until the fill is the sprite."""
+    for _ in range(4):
+        if page.status().endswith("fill sprite"):
+            return
+        page.tap("m")
+    pytest.fail("M never gave the sprite fill: %r" % page.status())
+
+
+def sprite_pixels(page, sprite):
+    """How many pixels of each pane show one of the sprite's colours."""
+    colours = {tuple(c) for c in sprite["colours"]}
+    return [sum(rgb in colours for rgb in page.pixels(pane_box(i)).values()) for i in range(len(PANE_NAMES))]
+
+
+@pytest.mark.parametrize("folder,files,mesh,stored", RIGS, ids=["-".join((r[0], r[3])) for r in RIGS])
+def test_a_rig_opened_with_its_files_shows_its_sprite(page, pytestconfig, tmp_path, folder, files, mesh, stored):
+    """The rig and the files beside it picked together: its one mesh is
+    shown, listed by the figure's name and the rig's, its sprite's texels
+    and colours those the native programs make of the same PNG, drawn in
+    every pane by the fill's step after the checker."""
+    paths = rig_copy(pytestconfig, tmp_path, folder, files, stored)
+    native = native_sprite(pytestconfig, paths[0], mesh, tmp_path)
+    open_files(page, paths)
+    wait_until(lambda: page.run("return velloranPage.figure()") == mesh, "the rig's mesh")
+    assert page.run("return velloranPage.problem()") == ""
+    assert listed(page) == "%s (%s)" % (mesh, files[0])
+    assert page.run("return velloranPage.sprite()") == native
+    show_sprite(page)
+    counts = sprite_pixels(page, native)
+    assert min(counts) > 100, "sprite pixels in the panes: %r" % counts
+
+
+def test_a_format_2_figure_with_its_png_shows_its_sprite(page, pytestconfig, tmp_path):
+    """The figure velloran-import wrote for a rig's mesh, in a folder of its
+    own, and the rig's PNG, picked together: the figure is taken as the
+    viewer takes it, its sprite the native one."""
+    paths = rig_copy(pytestconfig, tmp_path, "spine", ["arm.json", "arm.atlas", "arm.png"])
+    native = native_sprite(pytestconfig, paths[0], "arm", tmp_path)
+    figure = str(tmp_path / "native" / "arm.json")
+    assert json.load(open(figure))["texture"] == "../arm.png"
+    open_files(page, [figure, paths[2]])
+    wait_until(lambda: page.run("return velloranPage.sprite()"), "the figure's sprite")
+    assert page.run("return velloranPage.problem()") == ""
+    assert listed(page) == "arm (arm.json)"
+    assert page.run("return velloranPage.sprite()") == native
+
+
+def two_mesh_scene(pytestconfig, tmp_path):
+    """The Godot fixture with its mesh twice, the second named Arm2."""
+    paths = rig_copy(pytestconfig, tmp_path, "godot", ["arm.tscn", "arm.png"])
+    text = open(paths[0]).read()
+    node = text[text.index('[node name="Arm" type="Polygon2D"'):]
+    node = node[:node.index("\n\n") + 2] if "\n\n" in node else node + "\n"
+    with open(paths[0], "w") as f:
+        f.write(text + "\n" + node.replace('name="Arm"', 'name="Arm2"', 1))
+    return paths
+
+
+def test_a_rig_with_two_meshes_asks_which(page, pytestconfig, tmp_path):
+    """Both meshes listed in velloran-import's lines, and nothing opened
+    until one is chosen; the second chosen is shown, with its sprite."""
+    from selenium.webdriver.support.ui import Select
+    paths = two_mesh_scene(pytestconfig, tmp_path)
+    listing = importer(pytestconfig, paths[0], cwd=tmp_path)
+    assert listing.returncode == 0 and listing.stdout.count("\n") == 2, listing
+    choose_figure(page, "arm")
+    open_files(page, paths)
+    wait_until(lambda: page.run("return velloranPage.meshes()"), "the list of meshes")
+    assert page.run("return velloranPage.meshes()") == listing.stdout.splitlines()
+    assert page.run("return velloranPage.figure()") == "arm"
+    Select(page.driver.find_element("id", "mesh-list")).select_by_index(2)
+    wait_until(lambda: page.run("return velloranPage.figure()") == "Arm2", "the chosen mesh")
+    assert page.run("return velloranPage.meshes()") == []
+    assert page.run("return velloranPage.sprite()") == native_sprite(pytestconfig, paths[0], "Arm2", tmp_path)
+
+
+# Rigs the importer refuses: (the file's name, its text).
+BAD_RIGS = [
+    ("bad.tscn", '[gd_scene format=3]\n[node name="Root" type="Node2D"\n'),
+    ("bad_ske.json", '{"armature": [ {"name": 3}'),
+]
+
+
+@pytest.mark.parametrize("name,text", BAD_RIGS, ids=[row[0] for row in BAD_RIGS])
+def test_a_bad_rig_shows_the_importers_line(page, pytestconfig, tmp_path, name, text):
+    """velloran-import's own line, and the figure on screen stays."""
+    (tmp_path / name).write_text(text)
+    native = importer(pytestconfig, name, cwd=tmp_path)
+    assert native.returncode == 2 and native.stderr.count("\n") == 1, native.stderr
+    choose_figure(page, "arm")
+    open_files(page, [str(tmp_path / name)])
+    wait_until(lambda: page.run("return velloranPage.problem()"), "the rig's problem")
+    assert page.run("return velloranPage.problem()") == native.stderr.strip().replace("velloran-import: ", "", 1)
+    assert page.run("return velloranPage.figure()") == "arm"
+
+
+def test_a_missing_png_is_named_and_joins_when_opened(page, pytestconfig, tmp_path):
+    """The scene alone: its mesh shown without a sprite, the line the
+    importer warns with naming the PNG; the PNG opened alone then joins the
+    scene, and the sprite is there."""
+    paths = rig_copy(pytestconfig, tmp_path, "godot", ["arm.tscn", "arm.png"])
+    alone = tmp_path / "alone"
+    alone.mkdir()
+    shutil.copy(paths[0], alone / "arm.tscn")
+    warned = importer(pytestconfig, "arm.tscn", "--mesh", "Arm", "out.json", cwd=alone)
+    assert warned.returncode == 0 and warned.stderr.count("\n") == 1, warned.stderr
+    open_files(page, [str(alone / "arm.tscn")])
+    wait_until(lambda: page.run("return velloranPage.figure()") == "Arm", "the scene's mesh")
+    assert page.run("return velloranPage.problem()") == warned.stderr.strip().replace("velloran-import: ", "", 1)
+    assert page.run("return velloranPage.sprite()") is None
+    open_files(page, [paths[1]])
+    wait_until(lambda: page.run("return velloranPage.sprite()"), "the sprite")
+    assert page.run("return velloranPage.problem()") == ""
+    assert page.run("return velloranPage.sprite()") == native_sprite(pytestconfig, paths[0], "Arm", tmp_path)
+
+
+def test_gbot_left_arm_with_its_sprite(page, pytestconfig, tmp_path):
+    """GBot's scene and sprite sheet (shared/rigs/gbot beside the repository,
+    where it is): its meshes listed as the importer lists them, the left arm
+    chosen, its sprite the native one; a screenshot beside the limit pose's."""
+    from selenium.webdriver.support.ui import Select
+    gbot = os.path.abspath(os.path.join(pytestconfig.getoption("rigs"), "..", "..", "..", "shared", "rigs", "gbot"))
+    scene, sheet = os.path.join(gbot, "player.tscn"), os.path.join(gbot, "gBot.png")
+    if not (os.path.exists(scene) and os.path.exists(sheet)):
+        pytest.skip("no GBot at %s" % gbot)
+    listing = importer(pytestconfig, scene, cwd=tmp_path)
+    assert listing.returncode == 0, listing.stderr
+    open_files(page, [scene, sheet])
+    wait_until(lambda: page.run("return velloranPage.meshes()"), "the list of meshes")
+    lines = listing.stdout.splitlines()
+    assert page.run("return velloranPage.meshes()") == lines
+    Select(page.driver.find_element("id", "mesh-list")).select_by_index(
+        1 + [line.split(":")[0] for line in lines].index(GBOT))
+    wait_until(lambda: page.run("return velloranPage.figure()") == GBOT, "the left arm")
+    native = native_sprite(pytestconfig, scene, GBOT, tmp_path)
+    assert page.run("return velloranPage.sprite()") == native
+    show_sprite(page)
+    assert min(sprite_pixels(page, native)) > 1000
+    shot = pytestconfig.getoption("shot")
+    if shot:
+        page.tap("2")  # the elbow bent for the picture, the sprite carried
+        page.hold([page.keys.PAGE_DOWN], until=lambda: abs(status(page)[3]) >= 45, what="the elbow bent")
+        page.screenshot(os.path.join(os.path.dirname(shot), "web-page-gbot.png"))
