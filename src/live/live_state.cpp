@@ -39,7 +39,7 @@ static const Method kind_panes[WEIGHT_KIND_COUNT][LIVE_PANES] = {
     {METHOD_DEMO, METHOD_LBS_FILE, METHOD_DQS_FILE, METHOD_COR_FILE},
 };
 static const Method kind_ddm[WEIGHT_KIND_COUNT] = {METHOD_DDM, METHOD_DDM_HEAT, METHOD_DDM_BBW, METHOD_DDM_DIST,
-                                                    METHOD_DDM_FILE};
+                                                   METHOD_DDM_FILE};
 
 // ---------------------------------------------------------------------------
 // Records
@@ -394,8 +394,8 @@ void live_status_text(char line[LIVE_STATUS_SIZE])
     snprintf(line, LIVE_STATUS_SIZE, "bone %d of %d  %s  angle %.1f  bend from start %+.1f  auto %s%s%s%s%s%s%s%s",
              selected_index + 1, bones, turns, angle, turned, auto_control ? "on" : "off",
              joint_limit_on ? "" : "  limit off", mesh_fill == FILL_NONE || weights_shown ? "" : "  fill ",
-             mesh_fill == FILL_NONE || weights_shown ? "" : fill_names[mesh_fill], kind, live_ddm_pane ? "  ddm" : "",
-             weights_shown ? "  weights" : "", ideal);
+             mesh_fill == FILL_NONE || weights_shown ? "" : fill_names[mesh_fill], kind,
+             live_ddm_pane ? "  ddm" : "", weights_shown ? "  weights" : "", ideal);
 }
 
 // The demo's state and the status line, each compared with what the last

@@ -81,7 +81,8 @@ void draw_live_frame(void);
 // Into back_buffer, which the caller has cleared: places the figure once per
 // method into live_placements (place_live_frame), then draws the status
 // line and every pane (draw_placement through the shared view, over the
-// ideal's outline while live_ideal_shown), each pane framed in grey; notes where it draws in drawn_rows, the frames apart.
+// ideal's outline while live_ideal_shown), each pane framed in grey; notes
+// where it draws in drawn_rows, the frames apart.
 
 int run_live_pass(void);
 // One pass of the viewer's loop, as run_pass is the demo's: selects the

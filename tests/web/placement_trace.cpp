@@ -43,8 +43,8 @@
 
 enum {
     DEFAULT_STEPS = 10000,
-    TRACE_SEED = 1,   // the automatic control's seed
-    RUN_LIMIT = 200,  // updates a turn key is held for, at most
+    TRACE_SEED = 1,    // the automatic control's seed
+    RUN_LIMIT = 200,   // updates a turn key is held for, at most
     IDEAL_EVERY = 50,  // steps from one placement of the ideal to the next
 };
 
