@@ -55,7 +55,7 @@
 #include "draw/skin_draw.h"       // draw_skin, timed alone
 #include "draw/status.h"          // draw_status, timed alone
 #include "draw/view.h"            // back_buffer, draw_bones, the view
-#include "live/live_state.h"      // live_heat_weights, live_ddm_pane
+#include "live/live_state.h"      // live_weight_kind, live_ddm_pane
 #include "live/options.h"         // LIVE_MIN_W
 #include "figure/figure_file.h"   // load_figure, of the eel and the shipped figures' meshes
 #include "live/viewer.h"          // init_viewer, draw_live_frame, live_pane_bitmap
@@ -178,13 +178,15 @@ bool run_live_pass_distortion(long i, BITMAP *target)
 // and with the selected bone's weights shown too (H) when `weights`.
 bool run_live_pass_heat_ddm_with(long i, BITMAP *target, bool weights)
 {
-    int saved[3] = {live_heat_weights, live_ddm_pane, weights_shown};
-    live_heat_weights = live_ddm_pane = 1;
+    WeightKind saved_kind = live_weight_kind;
+    int saved[2] = {live_ddm_pane, weights_shown};
+    live_weight_kind = WEIGHTS_HEAT;
+    live_ddm_pane = 1;
     weights_shown = weights;
     bool done = run_live_pass(i, target);
-    live_heat_weights = saved[0];
-    live_ddm_pane = saved[1];
-    weights_shown = saved[2];
+    live_weight_kind = saved_kind;
+    live_ddm_pane = saved[0];
+    weights_shown = saved[1];
     return done;
 }
 
@@ -208,10 +210,10 @@ bool run_fills_only(long i, bool weights)
     mesh_fill = weights ? FILL_NONE : FILL_CHECKER;
     weights_shown = weights;
     if (i == 0) {
-        int saved_heat = live_heat_weights;
-        live_heat_weights = weights;
+        WeightKind saved_kind = live_weight_kind;
+        live_weight_kind = weights ? WEIGHTS_HEAT : WEIGHTS_ZONES;
         place_live_frame();
-        live_heat_weights = saved_heat;
+        live_weight_kind = saved_kind;
     }
     FigureView view = {view_scale, view_x, view_y};
     for (int p = 0; p < LIVE_PANES; p++) {
@@ -246,13 +248,15 @@ bool run_triangles(long i, bool weights, bool library)
     if (i == 0) {
         // Placed as with the fill on, which gives the mesh's points.
         MeshFill saved_fill = mesh_fill;
-        int saved_weights = weights_shown, saved_heat = live_heat_weights;
+        int saved_weights = weights_shown;
+        WeightKind saved_kind = live_weight_kind;
         mesh_fill = weights ? FILL_NONE : FILL_CHECKER;
-        weights_shown = live_heat_weights = weights;
+        weights_shown = weights;
+        live_weight_kind = weights ? WEIGHTS_HEAT : WEIGHTS_ZONES;
         place_live_frame();
         mesh_fill = saved_fill;
         weights_shown = saved_weights;
-        live_heat_weights = saved_heat;
+        live_weight_kind = saved_kind;
     }
     FigureView view = {view_scale, view_x, view_y};
     BITMAP *texture = weights ? nullptr : get_checker_texture();

@@ -10,7 +10,7 @@
 #include <stdio.h>    // snprintf
 #include <algorithm>  // std::min, std::max, std::copy, std::sort
 
-#include "skinning/placement.h"  // place_and_measure, fit_view, draw_placement
+#include "skinning/placement.h"  // place_and_measure, fit_view, draw_placement, draw_ideal_outline
 #include "compare/poses.h"       // pose_angle, pose_past_limit, inner_joints, STRESS_END_ANGLE
 #include "draw/skin_draw.h"      // show_ribs
 #include "draw/view.h"           // show_bones, colours
@@ -105,17 +105,6 @@ void sheet_label(const Pose &pose, int joint, char *text, size_t size)
 {
     snprintf(text, size, "%s %.1f deg%s", joint == CURL_JOINT ? "curl" : "bend", pose_bend(pose, joint),
              pose_past_limit(pose) ? ", past limit" : "");
-}
-
-// The outline's edges through the view, in the grid's grey, its pixels as
-// mark_position maps a point.
-static void draw_ideal_outline(BITMAP *cell, const Outline &outline, const FigureView &view)
-{
-    for (size_t i = 0; i < outline.size(); i++) {
-        const PlanePoint &a = outline[i], &b = outline[(i + 1) % outline.size()];
-        line(cell, (int)(view.x + view.scale * a.x()), (int)(view.y + view.scale * a.y()),
-             (int)(view.x + view.scale * b.x()), (int)(view.y + view.scale * b.y()), COLOUR_GRID);
-    }
 }
 
 // One cell per method, side by side.

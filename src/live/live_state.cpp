@@ -26,6 +26,22 @@
 #include "skinning/skinning.h"    // place_pose
 
 // ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+// The panes' methods with each kind of weights, in WeightKind's order, and
+// ddm's with it in the cor pane (D).
+static const Method kind_panes[WEIGHT_KIND_COUNT][LIVE_PANES] = {
+    {METHOD_DEMO, METHOD_LBS, METHOD_DQS, METHOD_COR},
+    {METHOD_DEMO, METHOD_LBS_HEAT, METHOD_DQS_HEAT, METHOD_COR_HEAT},
+    {METHOD_DEMO, METHOD_LBS_BBW, METHOD_DQS_BBW, METHOD_COR_BBW},
+    {METHOD_DEMO, METHOD_LBS_DIST, METHOD_DQS_DIST, METHOD_COR_DIST},
+    {METHOD_DEMO, METHOD_LBS_FILE, METHOD_DQS_FILE, METHOD_COR_FILE},
+};
+static const Method kind_ddm[WEIGHT_KIND_COUNT] = {METHOD_DDM, METHOD_DDM_HEAT, METHOD_DDM_BBW, METHOD_DDM_DIST,
+                                                   METHOD_DDM_FILE};
+
+// ---------------------------------------------------------------------------
 // Records
 // ---------------------------------------------------------------------------
 
@@ -35,8 +51,8 @@ struct LiveStart {
     int selected_index, joint_side;
     int show_bones, show_ribs, auto_control;
     MeshFill fill;
-    int heat_weights, ddm_pane, weights_shown;
-    int file_weights;
+    WeightKind weight_kind;
+    int ddm_pane, weights_shown, ideal_shown;
     FigureView view;
 };
 
@@ -46,14 +62,16 @@ struct LiveStart {
 
 Placement live_placements[LIVE_PANES];
 Figure live_figure;
-int live_heat_weights = 0;
-int live_file_weights = 0;
+WeightKind live_weight_kind = WEIGHTS_ZONES;
 int live_ddm_pane = 0;
+int live_ideal_shown = 0;
+Outline live_ideal;
 
 static LiveStart start;
 static BindPose bind;
 static std::vector<float> auto_speeds;  // each bone's, as auto_speed is the demo's
 static int snapshot_due = 0;
+static std::vector<float> ideal_bones;  // each bone's x, y, dx and dy where live_ideal was solved; empty: not yet
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -68,18 +86,35 @@ void live_pane_rect(int pane, int width, int height, int *x, int *y, int *w, int
     *y = LIVE_STATUS_H + (pane / LIVE_COLUMNS) * *h;
 }
 
-// The zone-weight methods, or the heat-weight ones in their places, and ddm
-// for cor on D.
+// The kind's methods, and ddm for cor on D.
 Method live_pane_method(int pane)
 {
-    static const Method zone[LIVE_PANES] = {METHOD_DEMO, METHOD_LBS, METHOD_DQS, METHOD_COR};
-    static const Method heat[LIVE_PANES] = {METHOD_DEMO, METHOD_LBS_HEAT, METHOD_DQS_HEAT, METHOD_COR_HEAT};
-    static const Method file[LIVE_PANES] = {METHOD_DEMO, METHOD_LBS_FILE, METHOD_DQS_FILE, METHOD_COR_FILE};
-    if (live_file_weights)
-        return pane == LIVE_PANES - 1 && live_ddm_pane ? METHOD_DDM_FILE : file[pane];
     if (pane == LIVE_PANES - 1 && live_ddm_pane)
-        return live_heat_weights ? METHOD_DDM_HEAT : METHOD_DDM;
-    return live_heat_weights ? heat[pane] : zone[pane];
+        return kind_ddm[live_weight_kind];
+    return kind_panes[live_weight_kind][pane];
+}
+
+// The binding's own errors.
+const char *live_kind_error(WeightKind kind)
+{
+    switch (kind) {
+    case WEIGHTS_HEAT:
+        return bind.heat_error.c_str();
+    case WEIGHTS_BBW:
+        return bind.bbw_error.c_str();
+    default:
+        return "";
+    }
+}
+
+const BindPose &live_bind(void)
+{
+    return bind;
+}
+
+const char *live_ideal_error(void)
+{
+    return bind.arap_error.c_str();
 }
 
 // The start pose with the start selection.
@@ -131,21 +166,22 @@ void init_live_state(const FigureData &data, int width, int height)
     live_figure = build_figure(data);
     select_figure(&live_figure);
     start.pose = capture_pose(live_figure, "start", 0, -1, 0);
-    bind = bind_skin(&live_figure, start.pose, false);  // no pane shows the bbw weights or the ideal
+    bind = bind_skin(&live_figure, start.pose);
+    ideal_bones.clear();
     start.selected_index = selected_index;
     start.joint_side = joint_side;
     start.show_bones = show_bones;
     start.show_ribs = show_ribs;
     start.auto_control = auto_control;
     start.fill = mesh_fill;
-    start.heat_weights = live_heat_weights;
-    start.file_weights = live_file_weights;
+    start.weight_kind = live_weight_kind;
     start.ddm_pane = live_ddm_pane;
     start.weights_shown = weights_shown;
+    start.ideal_shown = live_ideal_shown;
 
     // One pose at a time, as the sweeps make them: a long chain's poses are
     // never all kept at once. The panes' methods as the viewer starts (demo,
-    // lbs, dqs and cor): the heat weights and ddm (W, D) are left to the
+    // lbs, dqs and cor): the other kinds of weights, ddm and the ideal (W, D, I) are left to the
     // same view. The box takes in the bones and the skin points alone, so
     // nothing is measured.
     ViewBox box = EMPTY_VIEW_BOX;
@@ -171,10 +207,10 @@ void reset_viewer(void)
     show_ribs = start.show_ribs;
     auto_control = start.auto_control;
     mesh_fill = start.fill;
-    live_heat_weights = start.heat_weights;
-    live_file_weights = start.file_weights;
+    live_weight_kind = start.weight_kind;
     live_ddm_pane = start.ddm_pane;
     weights_shown = start.weights_shown;
+    live_ideal_shown = start.ideal_shown;
     auto_speeds.assign(live_figure.bones.size(), 0.0f);
     joint_limit_on = 1;
     view_scale = start.view.scale;
@@ -232,20 +268,17 @@ int live_update(void)
             mesh_fill = FILL_NONE;  // the sprite's step only where the figure has one
     }
     if (key_pressed_once(SCAN_W)) {
-        // Zones, heat, and the figure's own weights where it has them.
-        if (live_file_weights) {
-            live_file_weights = 0;
-        } else if (live_heat_weights && bind.has_file_weights) {
-            live_heat_weights = 0;
-            live_file_weights = 1;
-        } else {
-            live_heat_weights = !live_heat_weights;
-        }
+        // The next kind the figure has; the zones always.
+        do
+            live_weight_kind = (WeightKind)((live_weight_kind + 1) % WEIGHT_KIND_COUNT);
+        while (!weight_kind_available(live_weight_kind, bind));
     }
     if (key_pressed_once(SCAN_D))
         live_ddm_pane = !live_ddm_pane;
     if (key_pressed_once(SCAN_H))
         weights_shown = !weights_shown;
+    if (key_pressed_once(SCAN_I))
+        live_ideal_shown = !live_ideal_shown;
     if (auto_control)
         auto_step_chain(auto_speeds.data(), (int)auto_speeds.size());
     return !i_key_down(SCAN_ESC);
@@ -259,6 +292,27 @@ int take_snapshot_request(void)
     return due;
 }
 
+// The ideal's outline of the pose, solved again only when a bone has moved:
+// its iterations cost far more than the panes' placements.
+static void place_live_ideal(const Pose &pose)
+{
+    if (!bind.arap_error.empty()) {
+        live_ideal.clear();
+        return;
+    }
+    std::vector<float> bones;
+    bones.reserve(4 * pose.bones.size());
+    for (const Bone &b : pose.bones)
+        bones.insert(bones.end(), {b.x, b.y, b.dx, b.dy});
+    if (bones == ideal_bones)
+        return;
+    std::vector<PlacedPoint> placed;
+    std::vector<PlanePoint> vertices;
+    place_ideal(pose, bind, &placed, &vertices);
+    live_ideal = outline_of(placed);
+    ideal_bones.swap(bones);
+}
+
 // One placement per method of the pose as it stands.
 // The mesh is placed only while a fill shows it, and measured only while
 // the label shows its measures: the weight fill takes the place of both.
@@ -268,6 +322,8 @@ void place_live_frame(void)
     MeshWork work = weights_shown ? MESH_PLACED : mesh_fill != FILL_NONE ? MESH_MEASURED : MESH_SKIPPED;
     for (int p = 0; p < LIVE_PANES; p++)
         place_and_measure(live_pane_method(p), pose, bind, &live_placements[p], work);
+    if (live_ideal_shown)
+        place_live_ideal(pose);
 }
 
 // Pixel distance from (px, py) to the segment a..b.
@@ -330,14 +386,16 @@ void live_status_text(char line[LIVE_STATUS_SIZE])
         snprintf(turns, sizeof turns, "turns at joint %d", joint);
     else
         snprintf(turns, sizeof turns, "turns at no joint (chain end)");
-    snprintf(line, LIVE_STATUS_SIZE, "bone %d of %d  %s  angle %.1f  bend from start %+.1f  auto %s%s%s%s%s%s%s",
+    char kind[40] = "";
+    if (live_weight_kind != WEIGHTS_ZONES)
+        snprintf(kind, sizeof kind, "  %s weights%s", weight_kind_names[live_weight_kind],
+                 *live_kind_error(live_weight_kind) ? " not solved" : "");
+    const char *ideal = !live_ideal_shown ? "" : *live_ideal_error() ? "  ideal not solved" : "  ideal";
+    snprintf(line, LIVE_STATUS_SIZE, "bone %d of %d  %s  angle %.1f  bend from start %+.1f  auto %s%s%s%s%s%s%s%s",
              selected_index + 1, bones, turns, angle, turned, auto_control ? "on" : "off",
              joint_limit_on ? "" : "  limit off", mesh_fill == FILL_NONE || weights_shown ? "" : "  fill ",
-             mesh_fill == FILL_NONE || weights_shown ? "" : fill_names[mesh_fill],
-             live_heat_weights   ? "  heat weights"
-             : live_file_weights ? "  file weights"
-                                 : "",
-             live_ddm_pane ? "  ddm" : "", weights_shown ? "  weights" : "");
+             mesh_fill == FILL_NONE || weights_shown ? "" : fill_names[mesh_fill], kind,
+             live_ddm_pane ? "  ddm" : "", weights_shown ? "  weights" : "", ideal);
 }
 
 // The demo's state and the status line, each compared with what the last

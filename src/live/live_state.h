@@ -14,7 +14,8 @@
 
 #include "skinning/placement.h"  // Placement
 #include "figure/pose.h"         // Pose
-#include "skinning/skinning.h"   // METHOD_COUNT
+#include "geometry/measures.h"   // Outline
+#include "skinning/skinning.h"   // METHOD_COUNT, WeightKind
 #include "figure/figure.h"       // Figure, FigureData
 
 // ---------------------------------------------------------------------------
@@ -40,10 +41,11 @@ enum {
 
 extern Placement live_placements[LIVE_PANES];  // this frame's, pane by pane (live_pane_method)
 extern Figure live_figure;                     // the figure shown, made by init_live_state
-extern int live_heat_weights;  // W: the lbs, dqs and cor panes (and ddm's) with the heat weights; 0 at start
-extern int live_file_weights;  // W after the heat weights, where the figure has weights of its own: with those; 0
-                               // at start
-extern int live_ddm_pane;      // D: ddm in the cor pane; 0 at start
+extern WeightKind live_weight_kind;  // W: the kind of weights of the lbs, dqs and cor panes (and ddm's); zones at
+                                     // start
+extern int live_ddm_pane;            // D: ddm in the cor pane; 0 at start
+extern int live_ideal_shown;         // I: the ideal's outline under every pane; 0 at start
+extern Outline live_ideal;           // this frame's ideal outline while live_ideal_shown, and it could be placed
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -54,17 +56,30 @@ void live_pane_rect(int pane, int width, int height, int *x, int *y, int *w, int
 // height, below the status line.
 
 Method live_pane_method(int pane);
-// The method a pane shows: demo, lbs, dqs and cor; with live_heat_weights
-// lbs-heat, dqs-heat and cor-heat in their places, with live_file_weights
-// lbs-file, dqs-file and cor-file; with live_ddm_pane ddm
-// (or ddm-heat) in cor's.
+// The method a pane shows: demo, then lbs, dqs and cor with the weights of
+// live_weight_kind (lbs-heat, dqs-heat and cor-heat for heat, and so on);
+// with live_ddm_pane ddm with those (ddm, ddm-heat, ...) in cor's. The
+// demo's pane keeps the demo's own placement, which takes the zones.
+
+const char *live_kind_error(WeightKind kind);
+// Why the bound figure's weights of that kind could not be solved (its
+// panes take the zone weights then). Empty when they were, and for the
+// kinds that are always made (zones, dist, file).
+
+const BindPose &live_bind(void);
+// live_figure's binding, made by init_live_state.
+
+const char *live_ideal_error(void);
+// Why the bound figure's ideal could not be placed (arap_error); empty when
+// it can.
 
 void init_live_state(const FigureData &data, int width, int height);
 // Makes live_figure from the data and the model's figure (select_figure:
 // bone 1 selected at its end joint, the demo's start selection); remembers
 // the figure, the selection, the display flags and automatic control as
 // they stand, with every bone's automatic speed 0, as the start for
-// reset_viewer, binds the other methods to that pose, and fits the one view
+// reset_viewer, binds the other methods to that pose (every kind of weights
+// and the ideal, bind_skin), and fits the one view
 // to a pane of a width x height frame so that every pose the keys reach
 // from the start within the joint limit (visit_reachable_poses) lies in the
 // pane's room, below its label, in the panes' starting methods (demo, lbs,
@@ -82,7 +97,7 @@ void visit_reachable_poses(const std::function<void(const Pose &)> &visit);
 
 void reset_viewer(void);
 // The R key: the figure, the selection, the view, the display flags, the
-// fill, the panes' methods and the weights shown, automatic control and its
+// fill, the panes' methods, the weights and the ideal shown, automatic control and its
 // speeds, and the joint limit as init_live_state left them.
 
 int live_update(void);
@@ -93,10 +108,10 @@ int live_update(void);
 // one, wrapping, L (joint_limit_on flips), R (reset_viewer), P (a snapshot
 // is due after this pass's frame), M (mesh_fill goes on to the next fill,
 // after checker the sprite where fill_sprite is set, then back to none), W
-// (live_heat_weights flips; where the figure has weights of its own, the
-// heat weights go on to those, live_file_weights, and those back to the
-// zones), D
-// (live_ddm_pane flips) and H (weights_shown flips), each of Tab and the
+// (live_weight_kind goes on to the next kind, zones, heat, bbw, dist, then
+// file where the figure has weights of its own, weight_kind_available, and
+// back to the zones), D (live_ddm_pane flips), H (weights_shown flips) and
+// I (live_ideal_shown flips), each of Tab and the
 // letters once per press, then the automatic step over the whole chain
 // while auto_control is set. Returns 0 when ESC is held after it, 1
 // otherwise.
@@ -117,7 +132,10 @@ void place_live_frame(void);
 // Places the figure as it stands once per pane, by live_pane_method, into
 // live_placements, with as much of the mesh as the frame shows: none
 // without a fill, its vertices alone under the weight fill (weights_shown),
-// and its strains and measures too under a mesh fill (mesh_fill).
+// and its strains and measures too under a mesh fill (mesh_fill). While
+// live_ideal_shown, live_ideal is the ideal's outline of the pose (arap's,
+// place_ideal), solved again only when a bone has moved since it was last
+// solved; empty where the ideal cannot be placed (live_kind_error).
 
 void live_status_text(char line[LIVE_STATUS_SIZE]);
 // The status line: the selection ("bone N of M"), the joint that the keys
@@ -126,8 +144,11 @@ void live_status_text(char line[LIVE_STATUS_SIZE]);
 // put the pivot at an end of the chain), the angle there, how far that
 // joint has turned since the start, automatic control,
 // "limit off" while the joint limit is off, "fill distortion" or "fill
-// checker" while one is shown, "heat weights" (W) and "ddm" (D) while the
-// panes show them, and "weights" while the weights are (H).
+// checker" while one is shown, the kind of weights but the zones ("heat
+// weights", "bbw weights", "dist weights" or "file weights", W; followed by
+// "not solved" where live_kind_error says why) and "ddm" (D) while the
+// panes show them, "weights" while the weights are (H), and "ideal" while
+// its outline is (I; "ideal not solved" where it cannot be placed).
 
 int live_frame_changed(char shown[LIVE_STATUS_SIZE]);
 // Whether a frame drawn now would show anything new: the demo's own state

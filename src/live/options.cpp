@@ -23,18 +23,10 @@ static const int MAX_SIZE_DIGITS = 6;  // past LIVE_MAX_SIDE, short of int's ran
 static const char HELP_PANES[] =
     "One figure, skinned four ways side by side and measured as it moves: each\n"
     "pane counts the crossings of its outline and gives its area over the start\n"
-    "pose's. The panes, left to right, then top to bottom:\n";
+    "pose's. The panes, left to right, then top to bottom, with each kind of\n"
+    "weights W steps through (file only where the figure has weights of its own):\n";
 
-// The switches of W and D, as the panes' list names them.
-static const struct {
-    const char *label;
-    int heat_weights, ddm_pane;
-} HELP_PANE_SWITCHES[] = {
-    {"at start", 0, 0},
-    {"after W", 1, 0},
-    {"after D", 0, 1},
-    {"after W and D", 1, 1},
-};
+static const char HELP_DDM[] = "D puts Direct Delta Mush in the last pane:";
 
 // The options, the size's line filled in from the limits above.
 static const char HELP_SIZE[] =
@@ -67,12 +59,14 @@ static const char HELP_BODY[] =
     "  M                     the figures' fill: none, distortion (white rigid to\n"
     "                        red, black turned over), checker (carried inside),\n"
     "                        and the figure's sprite where it has one\n"
-    "  W                     lbs, dqs and cor (and ddm) with the zone weights,\n"
-    "                        the bone-heat weights, or the figure's own where it\n"
-    "                        has them\n"
+    "  W                     lbs, dqs and cor (and ddm) with the next kind of\n"
+    "                        weights: zones, bone heat, bounded biharmonic,\n"
+    "                        inverse distance, the figure's own where it has them\n"
     "  D                     Direct Delta Mush (ddm) in cor's pane, and back\n"
     "  H                     the selected bone's weights in every pane, as the\n"
     "                        pane's method weights it: deep blue 0 to yellow 1\n"
+    "  I                     the ideal's outline (as rigid as possible) in grey\n"
+    "                        under every pane, and off\n"
     "  ESC                   quit\n";
 
 // ---------------------------------------------------------------------------
@@ -169,23 +163,29 @@ OptionsResult parse_live_options(int argc, const char *const *argv, LiveOptions 
     return OPTIONS_RUN;
 }
 
-// Usage, the panes under each setting of W and D as live_pane_method gives
-// them (its switches put back after), then the rest of the help.
+// Usage, the panes with each kind of weights and ddm's with each, as
+// live_pane_method gives them (its switches put back after), then the rest
+// of the help.
 std::string live_help_text(void)
 {
     std::string text = std::string(LIVE_USAGE) + "\n\n" + HELP_PANES;
-    int heat_was = live_heat_weights, ddm_was = live_ddm_pane;
-    for (const auto &row : HELP_PANE_SWITCHES) {
-        live_heat_weights = row.heat_weights;
-        live_ddm_pane = row.ddm_pane;
+    WeightKind kind_was = live_weight_kind;
+    int ddm_was = live_ddm_pane;
+    std::string ddm = HELP_DDM;
+    for (int kind = 0; kind < WEIGHT_KIND_COUNT; kind++) {
+        live_weight_kind = (WeightKind)kind;
+        live_ddm_pane = 0;
         char label[24];
-        snprintf(label, sizeof label, "  %-15s", row.label);
+        snprintf(label, sizeof label, "  %-8s", weight_kind_names[kind]);
         text += label;
         for (int p = 0; p < LIVE_PANES; p++)
             text += std::string(p ? ", " : "") + method_names[live_pane_method(p)];
         text += "\n";
+        live_ddm_pane = 1;
+        ddm += std::string(kind ? ", " : " ") + method_names[live_pane_method(LIVE_PANES - 1)];
     }
-    live_heat_weights = heat_was;
+    text += ddm + "\n";
+    live_weight_kind = kind_was;
     live_ddm_pane = ddm_was;
     char size[sizeof HELP_SIZE + 32];
     snprintf(size, sizeof size, HELP_SIZE, (int)LIVE_MIN_W, (int)LIVE_MIN_H, (int)LIVE_DEFAULT_W,

@@ -18,7 +18,7 @@
 #include <thread>     // the binding's own thread
 
 #include "app/demo.h"            // start_platform, init_start_state, last_tick
-#include "skinning/placement.h"  // get_placement_palette
+#include "skinning/placement.h"  // get_placement_palette, draw_ideal_outline
 #include "draw/frame_state.h"    // frame_state_changed, start_frame, finish_frame, the drawn rows
 #include "draw/view.h"           // back_buffer, view_*, colours, note_drawn_box
 #include "live/options.h"        // LIVE_PROGRAM
@@ -140,6 +140,19 @@ static void bind_live_state(const FigureData &figure)
     i_drop_key_presses();  // the keys pressed while the window showed no figure
 }
 
+// The kinds of weights and the ideal that the binding could not solve, a
+// line each on stderr with the reason: the status line only says "not
+// solved".
+static void report_unsolved(void)
+{
+    for (WeightKind kind : {WEIGHTS_HEAT, WEIGHTS_BBW})
+        if (*live_kind_error(kind))
+            fprintf(stderr, "%s: %s weights not solved, their panes take the zones': %s\n", LIVE_PROGRAM,
+                    weight_kind_names[kind], live_kind_error(kind));
+    if (*live_ideal_error())
+        fprintf(stderr, "%s: the ideal cannot be placed: %s\n", LIVE_PROGRAM, live_ideal_error());
+}
+
 // The demo's start state and the viewer's on the figure, and the panes' bitmaps.
 void init_viewer(const FigureData &figure, const std::string &sprite_png)
 {
@@ -157,6 +170,7 @@ void init_viewer(const FigureData &figure, const std::string &sprite_png)
         }
     }
     bind_live_state(figure);
+    report_unsolved();
     for (int p = 0; p < LIVE_PANES; p++) {
         int x, y, w, h;
         live_pane_rect(p, back_buffer->w, back_buffer->h, &x, &y, &w, &h);
@@ -204,6 +218,8 @@ void draw_live_frame(void)
     note_drawn_box(back_buffer, LIVE_STATUS_X, LIVE_STATUS_Y, text_length(font, line), text_height(font));
     for (int p = 0; p < LIVE_PANES; p++) {
         BITMAP *pane = panes[p];
+        if (live_ideal_shown)
+            draw_ideal_outline(pane, live_ideal, view);
         draw_placement(pane, live_placements[p], view, nullptr);
         note_placement_texts(pane, live_placements[p], view);
         rect(pane, 0, 0, pane->w - 1, pane->h - 1, COLOUR_PANE_FRAME);

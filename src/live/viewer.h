@@ -62,7 +62,9 @@ void init_viewer(const FigureData &figure, const std::string &sprite_png = "");
 // the panes' areas. Needs back_buffer. With sprite_png, the figure's sprite
 // (texture_path) is read for the sprite fill (fill_sprite), its colours put
 // into live_palette and the screen's; one that cannot be read is said in one
-// line on stderr, and the figure is shown without it.
+// line on stderr, and the figure is shown without it. A kind of weights or
+// the ideal that the binding could not solve (live_kind_error,
+// live_ideal_error) is said in one line on stderr each, with the reason.
 // With a window up (a graphics mode
 // set), the binding runs on a thread of its own while the window shows
 // LIVE_BINDING_TEXT and its seconds at the status line's place and keeps
@@ -78,8 +80,9 @@ BITMAP *live_pane_bitmap(int pane);
 void draw_live_frame(void);
 // Into back_buffer, which the caller has cleared: places the figure once per
 // method into live_placements (place_live_frame), then draws the status
-// line and every pane (draw_placement through the shared view), each pane
-// framed in grey; notes where it draws in drawn_rows, the frames apart.
+// line and every pane (draw_placement through the shared view, over the
+// ideal's outline while live_ideal_shown), each pane framed in grey; notes
+// where it draws in drawn_rows, the frames apart.
 
 int run_live_pass(void);
 // One pass of the viewer's loop, as run_pass is the demo's: selects the

@@ -47,6 +47,7 @@ static const KeyAlias scancode_keys[] = {
     {SCAN_TAB, {KEY_TAB, 0}},
     {SCAN_W, {KEY_W, 0}},
     {SCAN_R, {KEY_R, 0}},
+    {SCAN_I, {KEY_I, 0}},
     {SCAN_P, {KEY_P, 0}},
     {SCAN_CTRL, {KEY_LCONTROL, KEY_RCONTROL}},
     {SCAN_D, {KEY_D, 0}},

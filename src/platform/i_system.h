@@ -29,8 +29,9 @@ enum {
     SCAN_8 = 0x09,
     SCAN_9 = 0x0A,
     SCAN_TAB = 0x0F,
-    SCAN_W = 0x11,  // W, R, P, D, H, L and M: the live viewer's own keys; the demo reads none of them
+    SCAN_W = 0x11,  // W, R, I, P, D, H, L and M: the live viewer's own keys; the demo reads none of them
     SCAN_R = 0x13,
+    SCAN_I = 0x17,
     SCAN_P = 0x19,
     SCAN_CTRL = 0x1D,
     SCAN_D = 0x20,

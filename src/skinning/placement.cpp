@@ -14,7 +14,7 @@
 
 #include "figure/pose.h"          // capture_pose, restore_pose
 #include "draw/skin_draw.h"       // draw_skin, show_ribs
-#include "draw/view.h"            // draw_bones, draw_model_line, back_buffer, view_*, show_bones, colours
+#include "draw/view.h"            // draw_bones, draw_model_line, draw_pixel_line, back_buffer, view_*, colours
 #include "mesh/mesh_fill.h"       // mesh_fill, draw_mesh_fill, draw_flipped_fill, DISTORTION_SCALE
 #include "platform/i_system.h"    // i_set_desktop_palette
 #include "weights/weight_fill.h"  // weights_shown, draw_weight_fill, weight_scale_text, add_weight_colours
@@ -154,6 +154,30 @@ void mark_position(const Crossing &crossing, const FigureView &view, int *x, int
 {
     *x = (int)(view.x + view.scale * crossing.at.x());
     *y = (int)(view.y + view.scale * crossing.at.y());
+}
+
+// A point's pixel through the view, as mark_position's; false where it is
+// past the int range or not a number.
+static bool ideal_pixel(const PlanePoint &p, const FigureView &view, int *x, int *y)
+{
+    double px = view.x + view.scale * p.x(), py = view.y + view.scale * p.y();
+    const double bound = 1073741824.0;  // 2^30: an edge's extent stays within int too
+    if (!(fabs(px) < bound && fabs(py) < bound))
+        return false;
+    *x = (int)px;
+    *y = (int)py;
+    return true;
+}
+
+// Edge by edge round the ring, the ends as mark_position maps them.
+void draw_ideal_outline(BITMAP *area, const Outline &outline, const FigureView &view)
+{
+    for (size_t i = 0; i < outline.size(); i++) {
+        int x1, y1, x2, y2;
+        if (ideal_pixel(outline[i], view, &x1, &y1) &&
+            ideal_pixel(outline[(i + 1) % outline.size()], view, &x2, &y2))
+            draw_pixel_line(area, x1, y1, x2, y2, COLOUR_IDEAL);
+    }
 }
 
 // The median outline edge against the gap the ribs need.

@@ -38,6 +38,7 @@ enum {
     CELL_LABEL_SIZE = 96,  // room for one label line and its terminator
     CELL_MARK_RADIUS = 5,  // drawn twice, 5 and 6 pixels, to stand out from the ribs
     COLOUR_CROSSING = 16,  // a palette entry the demo never draws with; orange in the comparison's palette
+    COLOUR_IDEAL = 8,      // the ideal's outline under a figure: the desktop palette's grey
     RIB_GAP = 3,           // pixels of outline from one rib to the next at the least, once ribs would touch
 };
 
@@ -128,6 +129,13 @@ void draw_placement(BITMAP *area, const Placement &placement, const FigureView &
 // area ratio. back_buffer, the view, the figure's records and the model's
 // first_bone and outline_head are put back as they were; nothing is cleared
 // first.
+
+void draw_ideal_outline(BITMAP *area, const Outline &outline, const FigureView &view);
+// The ideal's outline (arap's, place_ideal), to be drawn under a placement:
+// its edges, closing the ring, in COLOUR_IDEAL through the view, each end
+// at the pixel mark_position gives a point, as the library's line() draws
+// them (draw_pixel_line, which notes them in drawn_rows). An edge with an
+// end past the int range, or not a finite number, is left out.
 
 int rib_stride(const Placement &placement, const FigureView &view);
 // Every how many skin points draw_placement_figure draws a rib: 1 (every

@@ -35,10 +35,6 @@ const char *const weight_kind_names[WEIGHT_KIND_COUNT] = {"zones", "heat", "bbw"
 
 static const double NEIGHBOUR_SHARE_AT_JOINT = 0.5;  // the neighbour's weight at r = 0
 
-// bbw_error and arap_error where bind_skin was asked not to solve the
-// comparison's kinds.
-static const char NOT_SOLVED[] = "not solved for this binding";
-
 // Binding a point inside the figure (bind_inside): how near the demo's rule
 // must put it back, in model units.
 static const double BIND_INSIDE_TOLERANCE = 1e-6;
@@ -567,9 +563,9 @@ static void bind_weight_kind(const BindPose &pose, const WeightTable &weights, s
 }
 
 // Every kind of weights as tables over the mesh's vertices, the kinds but
-// the zones as bindings too, and Direct Delta Mush's Omegas with each; the
-// bbw and dist weights and the ideal only when asked for.
-static void bind_weight_sets(const Pose &bind, bool solve_comparison_kinds, BindPose *pose)
+// the zones as bindings too, Direct Delta Mush's Omegas with each, and the
+// ideal's system.
+static void bind_weight_sets(const Pose &bind, BindPose *pose)
 {
     const Mesh &mesh = pose->mesh;
     int bones = (int)pose->frames.size();
@@ -583,13 +579,13 @@ static void bind_weight_sets(const Pose &bind, bool solve_comparison_kinds, Bind
     pose->heat_error.clear();
     if (!bone_heat_weights(mesh, bone_segments_of(bind), &pose->heat_weights, &pose->heat_error))
         pose->heat_weights = pose->zone_weights;
-    pose->bbw_error = solve_comparison_kinds ? "" : NOT_SOLVED;
+    pose->bbw_error.clear();
     std::vector<BoneSegment> segments = bone_segments_of(bind);
-    if (solve_comparison_kinds && bbw_weights(mesh, segments, &pose->bbw, &pose->bbw_error))
+    if (bbw_weights(mesh, segments, &pose->bbw, &pose->bbw_error))
         pose->bbw_weights = pose->bbw.weights;
     else
         pose->bbw_weights = pose->zone_weights;
-    pose->dist_weights = solve_comparison_kinds ? distance_weights(mesh, segments) : pose->zone_weights;
+    pose->dist_weights = distance_weights(mesh, segments);
     const Figure &figure = *pose->figure;
     pose->has_file_weights = !figure.weights.empty() && figure.weights.size() == mesh.vertices.size();
     pose->file_weights = pose->zone_weights;
@@ -612,13 +608,12 @@ static void bind_weight_sets(const Pose &bind, bool solve_comparison_kinds, Bind
         bind_ddm(mesh, pose->file_weights, DDM_DEFAULTS, &pose->ddm_file, &error);
     else
         pose->ddm_file = pose->ddm_zone;
-    pose->arap_error = solve_comparison_kinds ? "" : NOT_SOLVED;
-    if (solve_comparison_kinds)
-        bind_arap(mesh, pose->zone_weights, &pose->arap, &pose->arap_error);
+    pose->arap_error.clear();
+    bind_arap(mesh, pose->zone_weights, &pose->arap, &pose->arap_error);
 }
 
 // Bindings from the bind pose, with the demo's own zone test.
-BindPose bind_skin(Figure *figure, const Pose &bind, bool solve_comparison_kinds)
+BindPose bind_skin(Figure *figure, const Pose &bind)
 {
     BindPose pose;
     pose.figure = figure;
@@ -629,7 +624,7 @@ BindPose bind_skin(Figure *figure, const Pose &bind, bool solve_comparison_kinds
         pose.points.push_back(bind_point(bind.bones, bone_index(*figure, point.bone), point.t, bind.skin[i]));
     }
     bind_mesh(bind, &pose);
-    bind_weight_sets(bind, solve_comparison_kinds, &pose);
+    bind_weight_sets(bind, &pose);
     find_centres(&pose.points, &pose.interior_points, (int)pose.frames.size());
     find_centres(&pose.heat_points, &pose.heat_interior_points, (int)pose.frames.size());
     find_centres(&pose.bbw_points, &pose.bbw_interior_points, (int)pose.frames.size());

@@ -259,16 +259,12 @@ double weight_similarity(const double *a, const double *b, int count);
 // Only bones with weight in both count, so a long chain costs no more than a
 // short one.
 
-BindPose bind_skin(Figure *figure, const Pose &bind, bool solve_comparison_kinds = true);
+BindPose bind_skin(Figure *figure, const Pose &bind);
 // Frames and bindings of the figure from the bind pose, one of its poses,
 // with the demo's zones and r, every point's centre of rotation from the bind
 // outline, then each method's outline area in that pose; and the mesh of the
 // bind outline with its interior vertices bound and placed as the header
-// describes. With solve_comparison_kinds false (the viewer, which shows
-// none of them) the bbw and dist weights and the ideal are not solved, the
-// costliest part of a binding in time and memory: bbw_error and arap_error
-// say so, the bbw and dist methods take the zone weights, and arap is lbs's
-// placement, as where those cannot be solved.
+// describes, every kind of weights and the ideal's system.
 
 void place_pose(Method method, const Pose &pose, const BindPose &bind, std::vector<PlacedPoint> *placed);
 // Every skin point of the pose as the method places it, in the figure's

@@ -96,7 +96,7 @@
       ["PgUp", "PageUp"], ["PgDn", "PageDown"], ["Shift", "ShiftLeft"], ["Ctrl", "ControlLeft"],
       ["F1 joint", "F1"], ["F2 bones", "F2"], ["F3 ribs", "F3"], ["F4 auto", "F4"],
       ["L limit", "KeyL"], ["R restart", "KeyR"], ["P picture", "KeyP"], ["M fill", "KeyM"],
-      ["W weights", "KeyW"], ["D ddm", "KeyD"], ["H show weights", "KeyH"]];
+      ["W weights", "KeyW"], ["D ddm", "KeyD"], ["H show weights", "KeyH"], ["I ideal", "KeyI"]];
     for (const [label, code] of buttonKeys) {
       const button = document.createElement("button");
       button.textContent = label;

@@ -6,7 +6,8 @@
 // programs' own loader) with the demo's own keyboard handling and automatic
 // control, place the figure once per method, and draw each method's pane by
 // the comparison's own drawing of a placement (draw_placement_figure, the
-// demo's draw_bones and draw_skin) into one 8-bit frame. The script shows it
+// demo's draw_bones and draw_skin, over the ideal's outline while I shows
+// it) into one 8-bit frame. The script shows it
 // through the comparison's palette, with the crossing marks, the texts and
 // the pane frames over it, all at the places the viewer draws them. As
 // natively, a frame with nothing new is not drawn (draw/frame_state), and a
@@ -54,7 +55,8 @@
 #include <emscripten.h>       // EMSCRIPTEN_KEEPALIVE
 #include <nlohmann/json.hpp>  // nlohmann::json, for the texture's name in a figure's text
 
-#include "skinning/placement.h"   // draw_placement_figure, label_placement, mark_position, COLOUR_CROSSING
+#include "skinning/placement.h"   // draw_placement_figure, draw_ideal_outline, label_placement, mark_position,
+                                  // COLOUR_CROSSING
 #include "control/keyboard.h"     // init_display_flags
 #include "draw/frame_state.h"     // frame_state_changed, start_frame, finish_frame, the drawn rows
 #include "draw/view.h"            // back_buffer, view_*, colours
@@ -119,7 +121,7 @@ static const BrowserKey browser_keys[] = {
     {"PageDown", SCAN_PGDN}, {"Numpad3", SCAN_PGDN},
     {"NumpadAdd", SCAN_PLUS_PAD}, {"NumpadSubtract", SCAN_MINUS_PAD},
     {"KeyL", SCAN_L}, {"KeyR", SCAN_R}, {"KeyP", SCAN_P}, {"KeyM", SCAN_M},
-    {"KeyW", SCAN_W}, {"KeyD", SCAN_D}, {"KeyH", SCAN_H},
+    {"KeyW", SCAN_W}, {"KeyD", SCAN_D}, {"KeyH", SCAN_H}, {"KeyI", SCAN_I},
 };
 // clang-format on
 enum { BROWSER_KEY_COUNT = sizeof browser_keys / sizeof browser_keys[0] };
@@ -908,6 +910,8 @@ EMSCRIPTEN_KEEPALIVE int web_draw(void)
     marks.clear();
     for (int m = 0; m < LIVE_PANES; m++) {
         const Placement &placement = live_placements[m];
+        if (live_ideal_shown)
+            draw_ideal_outline(panes[m], live_ideal, view);
         draw_placement_figure(panes[m], placement, view);
         int x, y, w, h;
         pane_rect(m, &x, &y, &w, &h);

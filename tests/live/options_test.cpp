@@ -77,19 +77,21 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsRow{"argument", {"800x600"}, OPTIONS_BAD, 0, 0, "unexpected argument '800x600'"}),
     [](const testing::TestParamInfo<OptionsRow> &info) { return std::string(info.param.name); });
 
-// The help names every key the viewer adds to the demo's, and the four
-// panes under each setting of W and D, this test's own copy as the check.
+// The help names every key the viewer adds to the demo's, the four panes
+// with each kind of weights W gives and ddm's with each, this test's own
+// copy as the check.
 TEST(LiveHelp, StartsWithTheUsageAndNamesTheExtraKeysAndThePanes)
 {
     std::string help = live_help_text();
     EXPECT_EQ(help.rfind(LIVE_USAGE "\n", 0), 0u) << help;
     for (const char *part :
          {"--size WxH", "--figure FILE", "5 to 9", "Tab", "  L ", "  R ", "  P ", "  M ", "  W ", "  D ", "  H ",
-          "velloran-live-NNN.png", "  at start       demo, lbs, dqs, cor\n",
-          "  after W        demo, lbs-heat, dqs-heat, cor-heat\n", "  after D        demo, lbs, dqs, ddm\n",
-          "  after W and D  demo, lbs-heat, dqs-heat, ddm-heat\n"})
+          "  I ", "velloran-live-NNN.png", "  zones   demo, lbs, dqs, cor\n",
+          "  heat    demo, lbs-heat, dqs-heat, cor-heat\n", "  bbw     demo, lbs-bbw, dqs-bbw, cor-bbw\n",
+          "  dist    demo, lbs-dist, dqs-dist, cor-dist\n", "  file    demo, lbs-file, dqs-file, cor-file\n",
+          "last pane: ddm, ddm-heat, ddm-bbw, ddm-dist, ddm-file\n"})
         EXPECT_NE(help.find(part), std::string::npos) << part << "\n" << help;
-    EXPECT_EQ(live_heat_weights, 0);  // the switches as they were
+    EXPECT_EQ(live_weight_kind, WEIGHTS_ZONES);  // the switches as they were
     EXPECT_EQ(live_ddm_pane, 0);
 }
 

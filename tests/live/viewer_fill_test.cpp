@@ -1,6 +1,6 @@
 // The viewer's fills: M goes through none, distortion and checker (and the
-// sprite, for a figure with one) and R puts none back; W goes on to a
-// figure's own weights where it has them; and with the checker on, a turn at a joint changes the
+// sprite, for a figure with one) and R puts none back; W goes on past the
+// dist weights to a figure's own where it has them; and with the checker on, a turn at a joint changes the
 // frame where the skin moved, and nowhere else.
 
 #include <gtest/gtest.h>
@@ -88,7 +88,7 @@ TEST(ViewerFill, MCyclesTheFillsAndRPutsNoneBack)
 
 // A figure with a sprite and weights of its own: M goes on from the
 // checker to the sprite, drawn in the sprite's entries, then back to none;
-// W from the heat weights to the file's, then back to the zones. The
+// W from the heat, bbw and dist weights to the file's, then back to the zones. The
 // demo's figure after it has no sprite again.
 TEST(ViewerFill, AFigureWithASpriteAndWeightsHasTheirSteps)
 {
@@ -109,7 +109,7 @@ TEST(ViewerFill, AFigureWithASpriteAndWeightsHasTheirSteps)
                       1000);
         }
     }
-    const Method expected_lbs[] = {METHOD_LBS_HEAT, METHOD_LBS_FILE, METHOD_LBS};
+    const Method expected_lbs[] = {METHOD_LBS_HEAT, METHOD_LBS_BBW, METHOD_LBS_DIST, METHOD_LBS_FILE, METHOD_LBS};
     for (Method method : expected_lbs) {
         key[KEY_W] = 1;
         live_update();

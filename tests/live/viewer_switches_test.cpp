@@ -1,9 +1,11 @@
-// The viewer's switches on a memory screen: each of M, W, D, H and L shows,
-// and R then gives the start frame again; W and D choose the panes'
-// methods, D putting ddm in cor's pane; H fills each pane with the selected
-// bone's weights, of the kind the pane's method uses, and labels them with
-// the bone counted from 1; and another outline on the same chain is drawn
-// anew, though no bone moved.
+// The viewer's switches on a memory screen: each of M, W, D, H, I and L
+// shows, and R then gives the start frame again; W steps the panes through
+// the kinds of weights and D puts ddm in cor's pane, the status line naming
+// them; H fills each pane with the selected bone's weights, of the kind the
+// pane's method uses, and labels them with the bone counted from 1; I draws
+// the ideal's outline in grey under every pane, solved afresh once a bone
+// moves; and another outline on the same chain is drawn anew, though no
+// bone moved.
 
 #include <gtest/gtest.h>
 
@@ -70,7 +72,7 @@ TEST_F(ViewerSwitches, EachSwitchThenRGivesTheStartFrameAgain)
         int key;
         const char *name;
     };
-    const Case cases[] = {{KEY_M, "M"}, {KEY_W, "W"}, {KEY_D, "D"}, {KEY_H, "H"}, {KEY_L, "L"}};
+    const Case cases[] = {{KEY_M, "M"}, {KEY_W, "W"}, {KEY_D, "D"}, {KEY_H, "H"}, {KEY_I, "I"}, {KEY_L, "L"}};
     pass_with({});
     BITMAP *start = copy_of_screen();
     for (const Case &c : cases) {
@@ -86,20 +88,31 @@ TEST_F(ViewerSwitches, EachSwitchThenRGivesTheStartFrameAgain)
     destroy_bitmap(start);
 }
 
-TEST_F(ViewerSwitches, WAndDChooseThePanesMethods)
+// The demo's figure has no weights of its own: W goes from the dist
+// weights back to the zones. (A figure with them: viewer_fill_test.)
+TEST_F(ViewerSwitches, WAndDChooseThePanesMethodsAndTheStatusLineNamesThem)
 {
     struct Case {
         std::vector<int> keys;
         std::vector<std::string> panes;
+        const char *status_end;
     };
+    const int W_ = KEY_W;
     const Case cases[] = {
-        {{}, {"demo", "lbs", "dqs", "cor"}},
-        {{KEY_W}, {"demo", "lbs-heat", "dqs-heat", "cor-heat"}},
-        {{KEY_D}, {"demo", "lbs", "dqs", "ddm"}},
-        {{KEY_W, KEY_D}, {"demo", "lbs-heat", "dqs-heat", "ddm-heat"}},
-        {{KEY_D, KEY_D}, {"demo", "lbs", "dqs", "cor"}},
+        {{}, {"demo", "lbs", "dqs", "cor"}, "auto off"},
+        {{W_}, {"demo", "lbs-heat", "dqs-heat", "cor-heat"}, "auto off  heat weights"},
+        {{W_, W_}, {"demo", "lbs-bbw", "dqs-bbw", "cor-bbw"}, "auto off  bbw weights"},
+        {{W_, W_, W_}, {"demo", "lbs-dist", "dqs-dist", "cor-dist"}, "auto off  dist weights"},
+        {{W_, W_, W_, W_}, {"demo", "lbs", "dqs", "cor"}, "auto off"},
+        {{KEY_D}, {"demo", "lbs", "dqs", "ddm"}, "auto off  ddm"},
+        {{W_, KEY_D}, {"demo", "lbs-heat", "dqs-heat", "ddm-heat"}, "auto off  heat weights  ddm"},
+        {{W_, W_, KEY_D}, {"demo", "lbs-bbw", "dqs-bbw", "ddm-bbw"}, "auto off  bbw weights  ddm"},
+        {{KEY_D, W_, W_, W_}, {"demo", "lbs-dist", "dqs-dist", "ddm-dist"}, "auto off  dist weights  ddm"},
+        {{KEY_D, KEY_D}, {"demo", "lbs", "dqs", "cor"}, "auto off"},
+        {{W_, W_, KEY_I}, {"demo", "lbs-bbw", "dqs-bbw", "cor-bbw"}, "auto off  bbw weights  ideal"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.status_end);
         tap({KEY_R});
         for (int key : c.keys)
             tap({key});
@@ -110,6 +123,11 @@ TEST_F(ViewerSwitches, WAndDChooseThePanesMethods)
             shown.push_back(lines[0]);
         }
         EXPECT_EQ(shown, c.panes) << c.keys.size() << " keys";
+        char line[LIVE_STATUS_SIZE];
+        live_status_text(line);
+        std::string status = line, end = c.status_end;
+        ASSERT_GE(status.size(), end.size());
+        EXPECT_EQ(status.substr(status.size() - end.size()), end) << status;
     }
 }
 
@@ -128,19 +146,22 @@ int weight_pixels(int pane)
 
 TEST_F(ViewerSwitches, HShowsTheSelectedBonesWeightsOfThePanesKind)
 {
-    // The tables each kind of method takes, bound here afresh in the start pose.
-    BindPose bind = bind_skin(&live_figure, capture_pose(live_figure, "start", 0, -1, 0));
+    // Every kind unlike the zones, so that the wrong table shows.
+    const BindPose &bind = live_bind();
     ASSERT_TRUE(bind.heat_error.empty()) << bind.heat_error;
-    ASSERT_GT((bind.heat_weights - bind.zone_weights).cwiseAbs().maxCoeff(), 0.1);
+    ASSERT_TRUE(bind.bbw_error.empty()) << bind.bbw_error;
+    for (WeightKind kind : {WEIGHTS_HEAT, WEIGHTS_BBW, WEIGHTS_DIST})
+        ASSERT_GT((weight_table(bind, kind) - bind.zone_weights).cwiseAbs().maxCoeff(), 0.1) << kind;
     struct Case {
-        bool heat;
+        WeightKind kind;     // W pressed this many times
         int bone_key, bone;  // the key that selects it; counted from 1
     };
-    const Case cases[] = {{false, KEY_1, 1}, {false, KEY_3, 3}, {true, KEY_1, 1}, {true, KEY_3, 3}};
+    const Case cases[] = {{WEIGHTS_ZONES, KEY_1, 1}, {WEIGHTS_ZONES, KEY_3, 3}, {WEIGHTS_HEAT, KEY_1, 1},
+                          {WEIGHTS_HEAT, KEY_3, 3},  {WEIGHTS_BBW, KEY_3, 3},   {WEIGHTS_DIST, KEY_1, 1}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.heat ? "heat" : "zone") + " bone " + std::to_string(c.bone));
+        SCOPED_TRACE(std::string(weight_kind_names[c.kind]) + " bone " + std::to_string(c.bone));
         tap({KEY_R});
-        if (c.heat)
+        for (int press = 0; press < c.kind; press++)
             tap({KEY_W});
         tap({c.bone_key});
         tap({KEY_H});
@@ -153,9 +174,9 @@ TEST_F(ViewerSwitches, HShowsTheSelectedBonesWeightsOfThePanesKind)
             label_placement(placement, nullptr, lines);
             EXPECT_EQ(std::string(lines[2]), scale);
             ASSERT_NE(placement.weights, nullptr);
-            const WeightTable &want = heat_weighted(placement.method) ? bind.heat_weights : bind.zone_weights;
-            EXPECT_EQ(heat_weighted(placement.method), c.heat && p > 0);
-            EXPECT_EQ((*placement.weights - want).cwiseAbs().maxCoeff(), 0.0);
+            WeightKind kind = p > 0 ? c.kind : WEIGHTS_ZONES;  // the demo's own placement keeps its zones
+            EXPECT_EQ(weights_of(placement.method), kind);
+            EXPECT_EQ((*placement.weights - weight_table(bind, kind)).cwiseAbs().maxCoeff(), 0.0);
             EXPECT_GT(weight_pixels(p), 500);
         }
         // Another bone's weights fill the panes otherwise.
@@ -172,6 +193,69 @@ TEST_F(ViewerSwitches, HShowsTheSelectedBonesWeightsOfThePanesKind)
         }
         destroy_bitmap(shown);
     }
+}
+
+// Pixels of the pane, its frame left out, in the ideal's grey.
+int ideal_pixels(int pane)
+{
+    int x, y, w, h, count = 0;
+    live_pane_rect(pane, W, H, &x, &y, &w, &h);
+    for (int j = y + 1; j < y + h - 1; j++)
+        for (int i = x + 1; i < x + w - 1; i++)
+            count += getpixel(screen, i, j) == COLOUR_IDEAL;
+    return count;
+}
+
+// An outline's coordinates, x and y point by point, to compare.
+std::vector<double> coordinates(const Outline &outline)
+{
+    std::vector<double> xy;
+    for (const PlanePoint &p : outline)
+        xy.insert(xy.end(), {p.x(), p.y()});
+    return xy;
+}
+
+// The ideal's outline of the pose as it stands, solved here afresh.
+std::vector<double> ideal_now(void)
+{
+    std::vector<PlacedPoint> placed;
+    std::vector<PlanePoint> vertices;
+    place_ideal(capture_pose(live_figure, "now", 0, -1, 0), live_bind(), &placed, &vertices);
+    return coordinates(outline_of(placed));
+}
+
+// At the limit, where the ideal and the methods part: I draws the ideal's
+// outline in grey under every pane's figure, every point of it drawn on; a
+// turn solves it again; I again takes it away.
+TEST_F(ViewerSwitches, IDrawsTheIdealsOutlineUnderEveryPane)
+{
+    ASSERT_TRUE(live_bind().arap_error.empty()) << live_bind().arap_error;
+    for (int i = 0; i < 40; i++)
+        pass_with({KEY_LCONTROL, KEY_PGDN});
+    for (int p = 0; p < LIVE_PANES; p++)
+        EXPECT_EQ(ideal_pixels(p), 0) << "pane " << p;
+    tap({KEY_I});
+    for (int turn = 0; turn < 2; turn++) {
+        SCOPED_TRACE(turn ? "after a turn" : "at the limit");
+        ASSERT_EQ(coordinates(live_ideal), ideal_now());
+        for (int p = 0; p < LIVE_PANES; p++) {
+            SCOPED_TRACE("pane " + std::to_string(p));
+            EXPECT_GT(ideal_pixels(p), 20);  // most of it lies under the figure's own outline
+            int x, y, w, h, bare = 0;
+            live_pane_rect(p, W, H, &x, &y, &w, &h);
+            for (const PlanePoint &point : live_ideal)
+                bare += getpixel(screen, x + (int)(view_x + view_scale * point.x()),
+                                 y + (int)(view_y + view_scale * point.y())) == COLOUR_WHITE;
+            EXPECT_EQ(bare, 0);
+        }
+        std::vector<double> before = coordinates(live_ideal);
+        for (int i = 0; i < 5; i++)
+            pass_with({KEY_LCONTROL, KEY_PGUP});
+        ASSERT_NE(coordinates(live_ideal), before);
+    }
+    tap({KEY_I});
+    for (int p = 0; p < LIVE_PANES; p++)
+        EXPECT_EQ(ideal_pixels(p), 0) << "pane " << p;
 }
 
 // The same chain with another outline, every skin point half as far again

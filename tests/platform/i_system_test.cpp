@@ -31,6 +31,7 @@ const Binding BINDINGS[] = {
     {0x0F, {KEY_TAB}},
     {0x11, {KEY_W}},
     {0x13, {KEY_R}},
+    {0x17, {KEY_I}},
     {0x19, {KEY_P}},
     {0x1D, {KEY_LCONTROL, KEY_RCONTROL}},
     {0x20, {KEY_D}},

@@ -29,8 +29,8 @@ STATUS_H = 12
 PANE_NAMES = ["demo", "lbs", "dqs", "cor"]
 RED, GREEN, MAGENTA = (255, 0, 0), (0, 255, 0), (255, 0, 255)
 STATUS_RE = re.compile(r"bone (\d+) of (\d+)  turns at (?:joint (\d+)|no joint \(chain end\))  angle (-?\d+\.\d)  bend from start ([-+]\d+\.\d)"
-                       r"  auto (on|off)(  limit off)?(  fill (distortion|checker|sprite))?(  heat weights)?(  ddm)?"
-                       r"(  weights)?$")
+                       r"  auto (on|off)(  limit off)?(  fill (distortion|checker|sprite))?"
+                       r"(  (heat|bbw|dist|file) weights( not solved)?)?(  ddm)?(  weights)?(  ideal( not solved)?)?$")
 CHECKER = {(255, 234, 178), (170, 202, 242)}  # the checker's two colours, 6-bit levels scaled to 8
 FILL_RE = re.compile(r"flipped (\d+)   distortion (\d+\.\d\d)(, red 2)?$")
 MEASURES_RE = re.compile(r"crossings (\d+)   area (\d+\.\d{3})$")
@@ -158,11 +158,11 @@ def test_keys_sent_at_once_are_taken_in_order(page, name, events, ending, bone):
 
 
 def test_help_names_every_letter_key(page):
-    """The help line names each letter the buttons give, W, D and H among them."""
+    """The help line names each letter the buttons give, W, D, H and I among them."""
     help_text = page.run("return document.getElementById('help').textContent")
     letters = page.run("return Array.from(document.querySelectorAll('#buttons button'))"
                        ".map((b) => b.dataset.code).filter((c) => c.startsWith('Key')).map((c) => c.slice(3))")
-    assert {"W", "D", "H"} <= set(letters)
+    assert {"W", "D", "H", "I"} <= set(letters)
     missing = [letter for letter in letters if not re.search(r"\b%s\b" % letter, help_text)]
     assert not missing, "the help line omits %r: %r" % (missing, help_text)
 
@@ -403,6 +403,32 @@ def test_l_r_p_and_the_buttons(page, tmp_path):
     blue = (0, 0, 255)
     assert all(blue not in page.pixels(pane_box(i)).values() for i in range(len(PANE_NAMES))), \
         "the F3 button left the ribs on"
+
+
+def test_the_ideal_and_the_eels_kinds_of_weights(page):
+    """I, at a bend of 50 degrees, draws the ideal's outline in the pane
+    frames' grey inside every pane; then the eel, the largest shipped figure,
+    bound with every kind of weights and the ideal in the page's memory,
+    keeps I, and W twice gives its panes the bbw weights, named on the
+    status line."""
+    page.tap(page.keys.F3)  # ribs off: the outline shows between the figure's lines
+    page.hold([page.keys.CONTROL, page.keys.PAGE_DOWN], lambda: status(page)[3] >= 50,
+              "a bend of 50 degrees from the start")
+    page.tap("i")
+    wait_until(lambda: page.status().endswith("  ideal"), "the ideal")
+    page.next_frame()
+    x0, y0, _, _ = pane_box(1)
+    grey = page.pixels((x0, y0 + 20, x0 + 1, y0 + 21))[(x0, y0 + 20)]  # the pane's frame
+    for index in range(len(PANE_NAMES)):
+        x0, y0, x1, y1 = pane_box(index)
+        inside = page.pixels((x0 + 1, y0 + 1, x1 - 1, y1 - 1)).values()
+        assert sum(1 for rgb in inside if rgb == grey) > 20, "pane %d shows no ideal in %r" % (index, grey)
+    choose_figure(page, "eel")
+    assert page.status().endswith("  ideal"), page.status()
+    page.tap("w", "w")
+    wait_until(lambda: page.status().endswith("  bbw weights  ideal"), "the bbw weights")
+    page.next_frame()
+    assert [label[0] for label in page.labels()] == ["demo", "lbs-bbw", "dqs-bbw", "cor-bbw"]
 
 
 @pytest.mark.parametrize("name", sorted(SHIPPED))

@@ -5,6 +5,7 @@
 // switched by turns so that every method and every way of placing the mesh
 // takes its share; prints one line per step and
 // pane with a hash of every bit of the placed points and the measures,
+// and every IDEAL_EVERY steps one of the ideal's outline (I),
 // after a first line with a hash of the start figure's mesh.
 // Built natively (tests/web/CMakeLists.txt, against the
 // library Debian ships) and as WebAssembly (src/web/CMakeLists.txt, against
@@ -42,8 +43,9 @@
 
 enum {
     DEFAULT_STEPS = 10000,
-    TRACE_SEED = 1,   // the automatic control's seed
-    RUN_LIMIT = 200,  // updates a turn key is held for, at most
+    TRACE_SEED = 1,    // the automatic control's seed
+    RUN_LIMIT = 200,   // updates a turn key is held for, at most
+    IDEAL_EVERY = 50,  // steps from one placement of the ideal to the next
 };
 
 // The keyboard's four step sizes (library units), both ways.
@@ -104,6 +106,17 @@ static void print_frames(int step)
     }
 }
 
+// The ideal's outline: the step, "ideal" and a hash of its points' bits.
+static void print_ideal(int step)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (const PlanePoint &p : live_ideal) {
+        double v[2] = {p.x(), p.y()};
+        hash_bytes(&h, v, sizeof v);
+    }
+    printf("%d ideal %016llx %d\n", step, (unsigned long long)h, (int)live_ideal.size());
+}
+
 // The mesh of an outline: its vertex and triangle counts and a hash of
 // every vertex's bits and every triangle's indices.
 static void print_mesh(const Outline &outline)
@@ -135,6 +148,7 @@ int main(int argc, char **argv)
     }
     init_live_state(data, LIVE_DEFAULT_W, LIVE_DEFAULT_H);
     int bones = (int)live_figure.bones.size();
+    int kinds = weight_kind_available(WEIGHTS_FILE, live_bind()) ? WEIGHT_KIND_COUNT : WEIGHTS_FILE;
     std::vector<float> speeds(bones, 0.0f);
     srandom(TRACE_SEED);
     mesh_fill = FILL_DISTORTION;
@@ -165,16 +179,20 @@ int main(int argc, char **argv)
         } else {
             reset_viewer();
         }
-        // The panes' weight set and ddm by turns (W and D), so that every
-        // method is placed every few steps.
-        live_heat_weights = step & 1;
-        live_ddm_pane = (step >> 1) & 1;
+        // The panes' kinds of weights and ddm by turns (W and D), so that
+        // every method is placed every few steps.
+        live_weight_kind = (WeightKind)(step % kinds);
+        live_ddm_pane = (step / kinds) & 1;
         // The mesh measured under a fill, placed alone under the weight
         // fill and left out without one, by turns: each way of placing it.
         mesh_fill = (step >> 2) & 1 ? FILL_NONE : FILL_DISTORTION;
         weights_shown = ((step >> 3) & 3) == 3;
+        // The ideal now and then: its iterations cost a hundred placements.
+        live_ideal_shown = step % IDEAL_EVERY == 0;
         place_live_frame();
         print_frames(step);
+        if (live_ideal_shown)
+            print_ideal(step);
     }
     return 0;
 }

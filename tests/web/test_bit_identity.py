@@ -20,8 +20,11 @@ import sys
 SKIP = 77
 STEPS = "10000"
 FIGURE_STEPS = "3000"  # each shipped figure's: the eel's 16 bones take long
-# Every method of the comparison, which the trace's panes take by turns.
-METHODS = {"demo", "lbs", "dqs", "cor", "lbs-heat", "dqs-heat", "cor-heat", "ddm-heat", "ddm"}
+# Every method of the viewer's panes with every kind of weights a figure
+# without weights of its own has, which the trace's panes take by turns, and
+# the ideal's outline.
+METHODS = {"demo"} | {"%s%s" % (blend, kind) for blend in ("lbs", "dqs", "cor", "ddm")
+                      for kind in ("", "-heat", "-bbw", "-dist")} | {"ideal"}
 
 
 def unavailable(why):
