@@ -11,6 +11,19 @@ from live_harness import FAST, start_live as launch
 HOLDS_MS = [0, 1, 2, 3, 4, 5]
 SEEN = 10.0                  # seconds a tap may take to show, on a loaded machine
 STEP_DEGREES = 0.05 * 1.40625   # the plain step of a turn: 0.05 of a library unit
+TICK_MS = 1000.0 / 70
+# A tap the server held down for less than this is seen down by at most one
+# update, and must act exactly once. One it held longer, because the machine
+# was too loaded to take the release in time, is a held key: it must act
+# once for each update it can have been seen down by, at least once.
+SHORT_MS = 12
+
+
+def steps_allowed(held_ms):
+    """The whole steps a tap the server held down for held_ms may make."""
+    if held_ms < SHORT_MS:
+        return {1}
+    return set(range(1, int(held_ms / TICK_MS) + 3))
 
 
 @pytest.fixture
@@ -52,11 +65,12 @@ def test_a_turning_tap_is_one_step(demo, tap_tool):
     image = demo.start()
     for hold in HOLDS_MS:
         before = demo.angle(image)
-        demo.quick_tap(tap_tool, hold, "Next")
-        what = "a tap of PageDown held %d ms to turn the joint" % hold
+        held = demo.quick_tap(tap_tool, hold, "Next")
+        what = "a tap of PageDown held %d ms (%d ms by the server) to turn the joint" % (hold, held)
         image = after_tap(demo, lambda im, before=before: demo.angle(im) != before, what)
         turned = abs(demo.angle(image) - before)
-        if abs(turned - STEP_DEGREES) > 5e-4:
+        steps = round(turned / STEP_DEGREES)
+        if abs(turned - steps * STEP_DEGREES) > 5e-4 or steps not in steps_allowed(held):
             fail("%s: it turned %.6f degrees, one step is %.6f" % (what, turned, STEP_DEGREES),
                  ("after", image))
 
@@ -69,12 +83,12 @@ def test_a_moving_tap_is_one_step(demo, tap_tool):
     try:
         for hold in HOLDS_MS:
             before = min(x for x, _ in image.where(GREEN))
-            demo.quick_tap(tap_tool, hold, "Right")
-            what = "a tap of Right held %d ms to move the figure" % hold
+            held = demo.quick_tap(tap_tool, hold, "Right")
+            what = "a tap of Right held %d ms (%d ms by the server) to move the figure" % (hold, held)
             image = after_tap(demo, lambda im, before=before: min(x for x, _ in im.where(GREEN)) != before,
                               what)
             moved = min(x for x, _ in image.where(GREEN)) - before
-            if moved != 2:
+            if moved % 2 or moved // 2 not in steps_allowed(held):
                 fail("%s: it moved %d px, one step is 2" % (what, moved), ("after", image))
     finally:
         demo.key_up(*FAST)

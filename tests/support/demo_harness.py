@@ -446,9 +446,16 @@ class Demo:
     def quick_tap(self, tap_tool, hold_ms, *names):
         """Taps each key in turn with XTest through tap_tool (the built x_tap),
         each down for hold_ms milliseconds (0 or more) and the next one hold_ms
-        later; returns once the X server has taken them all."""
+        later; returns once the X server has taken them all, with how long
+        the server held the longest of them down, in milliseconds by its
+        event times (-1 if unknown): on a loaded machine it may take a press
+        and its release much further apart than hold_ms."""
         self.focus()
-        self.xdisplay.x([tap_tool, "%g" % hold_ms, *names])
+        r = self.xdisplay.x([tap_tool, "%g" % hold_ms, *names])
+        try:
+            return int(r.stdout.split()[-1])
+        except (IndexError, ValueError):
+            return -1
 
     # -- the demo's screens ------------------------------------------------
 

@@ -6,8 +6,12 @@
  * the keys, named as XStringToKeysym knows them (F2, Next, 3, Escape), are
  * tapped one after another, HOLD_MS apart, into the window with the input
  * focus. Both events of a tap of 0 ms reach the server in one flush. Ends
- * once the server has taken every event. */
-#include <stdio.h>                /* fprintf */
+ * once the server has taken every event, and prints how long the server
+ * held the longest tap down, in its own milliseconds, as the focus window's
+ * key events are stamped (-1 if none reached this client): on a loaded
+ * machine the server may take a press and its release far more than
+ * HOLD_MS apart, and a test of what one short tap does must know it. */
+#include <stdio.h>                /* fprintf, printf */
 #include <stdlib.h>               /* strtod */
 #include <time.h>                 /* nanosleep */
 #include <X11/Xlib.h>             /* the client calls */
@@ -22,6 +26,31 @@ static void pause_ms(double ms)
     t.tv_sec = (time_t)(ms / 1000);
     t.tv_nsec = (long)((ms - 1000.0 * (double)t.tv_sec) * 1e6);
     nanosleep(&t, NULL);
+}
+
+/* A window gone between the query and the selection is no fault of the
+ * taps: Xlib's default handler would end the program on it. */
+static int ignore_error(Display *display, XErrorEvent *error)
+{
+    (void)display;
+    (void)error;
+    return 0;
+}
+
+/* Asks for the key events of window and of every window under it: the
+ * event goes to the deepest one under the pointer, and goes no further up
+ * once its own client takes it there. */
+static void watch_keys(Display *display, Window window)
+{
+    XSelectInput(display, window, KeyPressMask | KeyReleaseMask);
+    Window root, parent, *children;
+    unsigned int count;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count))
+        return;
+    for (unsigned int c = 0; c < count; c++)
+        watch_keys(display, children[c]);
+    if (children)
+        XFree(children);
 }
 
 /* The taps, then a sync. */
@@ -43,6 +72,15 @@ int main(int argc, char **argv)
         fprintf(stderr, "x_tap: the X server has no XTest\n");
         return 1;
     }
+    /* The focus window's key events, delivered to this client too: their
+     * server times are when the server took each press and release. */
+    Window focus;
+    int revert;
+    XSetErrorHandler(ignore_error);
+    XGetInputFocus(display, &focus, &revert);
+    if (focus != None && focus != PointerRoot)
+        watch_keys(display, focus);
+    XSync(display, False);
     for (int k = 2; k < argc; k++) {
         KeySym keysym = XStringToKeysym(argv[k]);
         KeyCode code = keysym == NoSymbol ? 0 : XKeysymToKeycode(display, keysym);
@@ -60,6 +98,20 @@ int main(int argc, char **argv)
         XFlush(display);
     }
     XSync(display, False);
+    long longest = -1;
+    Time pressed[256] = {0};
+    while (XPending(display)) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == KeyPress)
+            pressed[event.xkey.keycode & 255] = event.xkey.time;
+        else if (event.type == KeyRelease && pressed[event.xkey.keycode & 255]) {
+            long held = (long)(event.xkey.time - pressed[event.xkey.keycode & 255]);
+            if (held > longest)
+                longest = held;
+        }
+    }
+    printf("%ld\n", longest);
     XCloseDisplay(display);
     return 0;
 }
