@@ -352,7 +352,8 @@ unsigned png_width(const std::string &png)
 // byte, on the strip and on the demo's own figure.
 TEST(Program, WritesTheSameBytesOnAnyNumberOfThreads)
 {
-    for (const std::string &figure : {std::string("--figure '" STRIP_FIGURE "'"), std::string(SAME_BYTES_METHODS)}) {
+    for (const std::string &figure :
+         {std::string("--figure '" STRIP_FIGURE "'"), std::string(SAME_BYTES_METHODS)}) {
         SCOPED_TRACE(figure);
         std::map<std::string, std::string> first;
         for (int jobs : {1, 2, 7}) {
@@ -516,7 +517,8 @@ TEST(Program, DemoFigureFileIsCurrentAndGivesTheSameTable)
         << "figures/demo.json is not current: velloran-compare --write-figure figures/demo.json";
 
     ASSERT_EQ(run_program(SAME_BYTES_METHODS + ("'" + built_in + "'")).status, 0);
-    ProgramRun run = run_program(SAME_BYTES_METHODS + ("--figure '" FIGURES_DIR "/demo.json' '" + from_file + "'"));
+    ProgramRun run = run_program(SAME_BYTES_METHODS +
+                                 ("--figure '" FIGURES_DIR "/demo.json' '" + from_file + "'"));
     ASSERT_EQ(run.status, 0) << run.errors;
     std::string table = contents(built_in + "/poses.csv");
     EXPECT_FALSE(table.empty());
@@ -573,7 +575,8 @@ TEST(Program, EndsWithOneLineWhenMemoryRunsOut)
         std::string folder = make_folder();
         // Quiet: on a loaded machine a run takes over the status line's 10 s,
         // and its line would come before the one the test reads.
-        ProgramRun run = run_program("--quiet '" + folder + "'", "ulimit -v " + std::to_string(megabytes << 10) + "; ");
+        ProgramRun run = run_program("--quiet '" + folder + "'",
+                                     "ulimit -v " + std::to_string(megabytes << 10) + "; ");
         if (run.status == 0) {
             EXPECT_EQ(files_in(folder), OUTPUTS);
         } else {
