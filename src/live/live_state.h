@@ -26,7 +26,7 @@ enum {
     LIVE_STATUS_H = 12,  // the status line: one line of the 8x8 font and some room
     LIVE_STATUS_X = 4,   // where its text starts
     LIVE_STATUS_Y = 2,
-    LIVE_STATUS_SIZE = 160,
+    LIVE_STATUS_SIZE = 256,  // the longest line with every switch on, and room: it is clipped at the frame's edge
     LIVE_COLUMNS = 2,  // panes side by side
     LIVE_ROWS = 2,
     LIVE_PANES = LIVE_COLUMNS * LIVE_ROWS,
