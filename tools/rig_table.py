@@ -205,7 +205,9 @@ def measure(build, rig, names, folder):
             return "rig_table.py: %s: no limb mesh %s (it has %s)" % (rig, name, ", ".join(meshes))
     limbs = []
     for name in names or list(meshes):
-        figure, out = os.path.join(folder, "limb.json"), os.path.join(folder, "limb")
+        # Named after the mesh, for the lines velloran-compare may say about it.
+        figure = os.path.join(folder, re.sub(r"[^\w.-]", "_", name) + ".json")
+        out = os.path.join(folder, "out")
         if subprocess.run([importer, rig, "--mesh", name, figure]).returncode != 0:
             return ""
         if subprocess.run([compare, "--quiet", "--figure", figure, "--joint", "1", "--methods", ",".join(METHODS),
