@@ -110,7 +110,7 @@ def span(low, high, digits="%d"):
 
 def shown(bend):
     """A bend as the tables give it."""
-    return "none" if bend is None else ("%.0f" % bend).replace("-0", "0")
+    return "none" if bend is None else "%.0f" % bend if "%.0f" % bend != "-0" else "0"
 
 
 def crossings(cells, method):
@@ -162,10 +162,10 @@ def prose_counts(limbs):
                 other.append("%s %s: %s against %s" % (name, way, shown(joint["cells"][file_, way][0]),
                                                          shown(joint["cells"][heat, way][0])))
         finite = [b for b in sooner if b != float("inf")]
-        lines.append("- %s: the file's weights cross at a smaller bend than heat in %d of the %d directions%s, "
-                     "%s%s" % (method, len(sooner), len(directions),
-                                    ", by %s degrees" % span(min(finite), max(finite), "%.0f") if finite else "",
-                                    ties_shown(ties), "; not in " + ", ".join(other) if other else ""))
+        lines.append("- %s: the file's weights cross at a smaller bend than heat in %d of the %d directions%s, %s%s"
+                     % (method, len(sooner), len(directions),
+                        ", by %s degrees" % span(min(finite), max(finite), "%.0f") if finite else "",
+                        ties_shown(ties), "; not in " + ", ".join(other) if other else ""))
     flipped = {"heat": [], "file": []}
     fewer = more = same = 0
     for _, way, joint in directions:
