@@ -14,10 +14,12 @@
 
 #include "mesh/triangle_fill.h"
 
+#include <limits.h>                    // INT_MAX, INT_MIN: a box that has taken in nothing
 #include <stdint.h>                    // int32_t, int64_t, uint32_t
 #include <math.h>                      // copysign
 #include <string.h>                    // memset
 #include <algorithm>                   // std::min, std::max
+#include <utility>                     // std::swap
 #include <allegro/internal/aintern.h>  // _drawing_mode, which the library's flat rows follow
 
 // ---------------------------------------------------------------------------
@@ -27,16 +29,12 @@
 namespace {
 
 typedef int32_t Fixed;  // 16.16, as the library's fixed
+static_assert(sizeof(Fixed) == sizeof(FillEdge::x), "an edge keeps its values in the library's fixed point");
 
-// One edge as the library keeps it: its rows, its x on the current row and
-// the step per row, and the value carried along it (the Gouraud index c, or
-// the texture's u and v).
-struct Edge {
-    int top, bottom;  // rows top..bottom
-    Fixed x, dx;
-    Fixed c, dc;
-    Fixed u, du, v, dv;
-    Edge *prev, *next;  // the ring of edges, in the corners' order
+// An edge as a triangle's rows walk it: its set-up, stepped row by row, in
+// the ring of the triangle's edges, in its corners' order.
+struct Edge : FillEdge {
+    Edge *prev, *next;
 };
 
 // What a row is drawn with: the value at its first pixel and the step per
@@ -129,28 +127,29 @@ static inline Fixed fixed_div(Fixed x, Fixed y)
 {
     if (y == 0)
         return x < 0 ? -0x7FFFFFFF : 0x7FFFFFFF;
-    return to_fixed(((double)x / 65536.0) / ((double)y / 65536.0));
+    // (x / 2^16) / (y / 2^16), the library's, is x / y: the scaling is exact.
+    return to_fixed((double)x / (double)y);
 }
 
-// Sets up the edge from corner i to corner j (of three, with their y in
-// fixed point and their first rows at or below) and cuts it to the
-// clipping rectangle's rows; false when it covers no row there.
-static bool set_edge(Edge *edge, const V3D_f *const corners[3], const Fixed fixed_y[3], const int rows[3], int i,
-                     int j, int type, const BITMAP *bitmap)
+// Sets up the edge between corners p and q (with their y in fixed point
+// and their first rows at or below) and cuts it to the clipping rectangle's
+// rows; false when it covers no row there.
+static bool set_edge(FillEdge *edge, const V3D_f *p, const V3D_f *q, Fixed p_y, Fixed q_y, int p_row, int q_row,
+                     int type, const BITMAP *bitmap)
 {
-    if (corners[j]->y < corners[i]->y) {  // top first
-        int t = i;
-        i = j;
-        j = t;
+    if (q->y < p->y) {  // top first
+        std::swap(p, q);
+        std::swap(p_y, q_y);
+        std::swap(p_row, q_row);
     }
-    edge->top = rows[i];
-    edge->bottom = rows[j] - 1;
+    edge->top = p_row;
+    edge->bottom = q_row - 1;
     if (edge->bottom < edge->top)
         return false;
 
-    const V3D_f *v1 = corners[i], *v2 = corners[j];
+    const V3D_f *v1 = p, *v2 = q;
     float h1 = (float)(1.0 / (v2->y - v1->y));  // float, as the library keeps it
-    Fixed step = wrap_sub(int_fixed(edge->top), fixed_y[i]);
+    Fixed step = wrap_sub(int_fixed(edge->top), p_y);
     edge->dx = to_fixed((v2->x - v1->x) * h1);
     edge->x = wrap_add(to_fixed(v1->x), fixed_mul(step, edge->dx));
     if (type == POLYTYPE_GCOL) {
@@ -210,11 +209,21 @@ static inline void fill_texture_row(unsigned char *pixel, int w, Fixed u, Fixed 
     }
 }
 
+// Grows the box (from x0 and y0 at INT_MAX, x1 and y1 at INT_MIN) to take
+// in pixels x0..x1 - 1 of row y.
+static inline void take_in_row(FillBox *box, int y, int x0, int x1)
+{
+    box->x0 = std::min(box->x0, x0);
+    box->x1 = std::max(box->x1, x1);
+    box->y0 = std::min(box->y0, y);
+    box->y1 = y + 1;  // the rows come from the top
+}
+
 // Rows top..bottom between two edges, stepping both (the library's
 // draw_polygon_segment): the left one is the one further left at the first
 // row, or, level there, the one heading left faster.
 static void fill_rows(BITMAP *bitmap, int type, const Texels &texels, int colour, int top, int bottom, Edge *e1,
-                      Edge *e2)
+                      Edge *e2, FillBox *drawn)
 {
     bool turned = e2->x < e1->x || (e1->x == e2->x && e2->dx < e1->dx);
     Edge *left = turned ? e2 : e1, *right = turned ? e1 : e2;
@@ -231,8 +240,10 @@ static void fill_rows(BITMAP *bitmap, int type, const Texels &texels, int colour
                     x1 = bitmap->cl;
                 if (x2 >= bitmap->cr)
                     x2 = bitmap->cr - 1;
-                if (x1 <= x2)
+                if (x1 <= x2) {
                     memset(bitmap->line[y] + x1, colour, (size_t)(x2 - x1) + 1);
+                    take_in_row(drawn, y, x1, x2 + 1);
+                }
             }
         } else {
             Fixed step = wrap_sub(int_fixed(x), e1->x);
@@ -269,6 +280,7 @@ static void fill_rows(BITMAP *bitmap, int type, const Texels &texels, int colour
             if (x + w > bitmap->cr)
                 w = bitmap->cr - x;
             if (w > 0) {
+                take_in_row(drawn, y, x, x + w);
                 if (type == POLYTYPE_GCOL)
                     fill_gouraud_row(bitmap->line[y] + x, w, span.c, span.dc);
                 else
@@ -298,30 +310,17 @@ bool triangle_fill_takes(const BITMAP *bitmap, int type, const BITMAP *texture)
            texture->line[h - 1] - texture->line[0] == (ptrdiff_t)(h - 1) * w;
 }
 
-// The edges in the library's order (the closing one first), ringed; then
-// the rows from the top, each between the ring's two edges that hold it
-// (the library's do_polygon3d).
-void fill_triangle(BITMAP *bitmap, int type, const BITMAP *texture, const V3D_f &a, const V3D_f &b, const V3D_f &c)
+// The edges that hold rows (of the three in the library's order, the
+// closing one first), edges[0 .. count - 1], ringed; then the rows from the
+// top, each between the ring's two edges that hold it (the library's
+// do_polygon3d).
+static FillBox fill_edges(BITMAP *bitmap, int type, const BITMAP *texture, int colour, Edge edges[3], int count)
 {
-    const V3D_f *corners[3] = {&a, &b, &c};
-    Fixed fixed_y[3];
-    int rows[3];
-    for (int k = 0; k < 3; k++) {
-        fixed_y[k] = to_fixed(corners[k]->y);
-        rows[k] = fixed_ceil(fixed_y[k]);
-    }
-    // No row between the corners' first rows, or none in the clipping
-    // rectangle: every edge would be left out.
-    int first = std::min({rows[0], rows[1], rows[2]}), end = std::max({rows[0], rows[1], rows[2]});
-    if (first == end || end <= bitmap->ct || first >= bitmap->cb)
-        return;
-    Edge edges[3];
+    FillBox drawn = {INT_MAX, INT_MAX, INT_MIN, INT_MIN};
     Edge *start = nullptr, *last = nullptr;
-    int count = 0, top = 0, bottom = 0;
-    for (int k = 0; k < 3; k++) {
-        Edge *edge = &edges[count];
-        if (!set_edge(edge, corners, fixed_y, rows, (k + 2) % 3, k, type, bitmap))
-            continue;
+    int top = 0, bottom = 0;
+    for (int k = 0; k < count; k++) {
+        Edge *edge = &edges[k];
         if (!start || edge->top < top) {
             top = edge->top;
             start = edge;
@@ -332,10 +331,9 @@ void fill_triangle(BITMAP *bitmap, int type, const BITMAP *texture, const V3D_f 
         if (last)
             last->next = edge;
         last = edge;
-        count++;
     }
     if (!count)
-        return;
+        return FillBox{0, 0, 0, 0};
     edges[0].prev = last;
     last->next = &edges[0];
 
@@ -354,7 +352,7 @@ void fill_triangle(BITMAP *bitmap, int type, const BITMAP *texture, const V3D_f 
     Edge *right = left->next;
     for (int row = top;;) {
         int last_row = right->bottom <= left->bottom ? right->bottom : left->bottom;
-        fill_rows(bitmap, type, texels, a.c, row, last_row, left, right);
+        fill_rows(bitmap, type, texels, colour, row, last_row, left, right, &drawn);
         if (last_row >= bottom)
             break;
         if (last_row >= left->bottom)
@@ -363,4 +361,62 @@ void fill_triangle(BITMAP *bitmap, int type, const BITMAP *texture, const V3D_f 
             right = right->next;
         row = last_row + 1;
     }
+    return drawn.x0 < drawn.x1 ? drawn : FillBox{0, 0, 0, 0};
+}
+
+// Each corner's first row, then the three edges, each from the corner
+// before.
+FillBox fill_triangle(BITMAP *bitmap, int type, const BITMAP *texture, const V3D_f &a, const V3D_f &b,
+                      const V3D_f &c)
+{
+    const V3D_f *corners[3] = {&a, &b, &c};
+    Fixed fixed_y[3];
+    int rows[3];
+    for (int k = 0; k < 3; k++) {
+        fixed_y[k] = to_fixed(corners[k]->y);
+        rows[k] = fixed_ceil(fixed_y[k]);
+    }
+    // No row between the corners' first rows, or none in the clipping
+    // rectangle: every edge would be left out.
+    int first = std::min({rows[0], rows[1], rows[2]}), end = std::max({rows[0], rows[1], rows[2]});
+    if (first == end || end <= bitmap->ct || first >= bitmap->cb)
+        return FillBox{0, 0, 0, 0};
+    Edge edges[3];
+    int count = 0;
+    for (int k = 0; k < 3; k++) {
+        int i = (k + 2) % 3;
+        count += set_edge(&edges[count], corners[i], corners[k], fixed_y[i], fixed_y[k], rows[i], rows[k], type,
+                          bitmap);
+    }
+    return fill_edges(bitmap, type, texture, a.c, edges, count);
+}
+
+// The mesh's edges set up as the triangles first need them.
+void start_mesh_fill(MeshFillEdges *scratch, const Mesh &mesh)
+{
+    scratch->state.assign(mesh.edges.size(), 0);
+    if (scratch->edges.size() < mesh.edges.size())
+        scratch->edges.resize(mesh.edges.size());
+}
+
+// Each of the triangle's edges as set up before, or now; then its rows.
+FillBox fill_mesh_triangle(BITMAP *bitmap, int type, const BITMAP *texture, const Mesh &mesh,
+                           const std::vector<V3D_f> &corners, size_t triangle, int colour, MeshFillEdges *scratch)
+{
+    Edge edges[3];
+    int count = 0;
+    for (int k = 0; k < 3; k++) {
+        int e = mesh.triangle_edges[triangle][k];
+        unsigned char &state = scratch->state[e];
+        if (state == 0) {
+            const V3D_f &p = corners[mesh.edges[e][0]], &q = corners[mesh.edges[e][1]];
+            Fixed p_y = to_fixed(p.y), q_y = to_fixed(q.y);
+            bool holds_rows = set_edge(&scratch->edges[e], &p, &q, p_y, q_y, fixed_ceil(p_y), fixed_ceil(q_y), type,
+                                       bitmap);
+            state = holds_rows ? 1 : 2;
+        }
+        if (state == 1)
+            static_cast<FillEdge &>(edges[count++]) = scratch->edges[e];
+    }
+    return fill_edges(bitmap, type, texture, colour, edges, count);
 }

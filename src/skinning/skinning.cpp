@@ -537,6 +537,7 @@ static void bind_mesh(const Pose &bind, BindPose *pose)
         pose->mesh.vertices[v] = pose->interior_points.back().skin;
     }
     pose->mesh_bind = bind_triangles(pose->mesh);
+    index_mesh_edges(&pose->mesh);
 }
 
 // One mesh vertex's row of a weight table, as a binding's influences: every
