@@ -27,8 +27,8 @@
 // eel's 3,900 triangles a pane, the floor under any pass with that fill.
 // "triangles_eel_checker" and "triangles_eel_weights" are the triangles of
 // those fills alone, the same corners given to our filler as the fills give
-// them (fill_mesh_triangle, each edge set up once for the two triangles
-// beside it) and, in the "_library" cases, to the library's polygon3d_f; the lines
+// them (set_up_mesh_edges, each edge set up once for the two triangles
+// beside it, then fill_mesh_triangle) and, in the "_library" cases, to the library's polygon3d_f; the lines
 // below the table give each pair's ratio, measured in this one run.
 // "mesh_build/NAME" is the building of a
 // shipped figure's triangle mesh from its bind outline (CGAL's constrained
@@ -274,7 +274,8 @@ bool run_triangles(long i, bool weights, bool library)
             c.v = (float)(mesh.vertices[v].y() * (CHECKER_TEXELS / CHECKER_SQUARE));
             c.c = weights ? weight_colour((*placement.weights)((Eigen::Index)v, selected_index)) : 0;
         }
-        start_mesh_fill(&scratch, mesh);
+        if (!library)
+            set_up_mesh_edges(&scratch, pane, type, mesh, corners, drawable);
         for (size_t k = 0; k < mesh.triangles.size(); k++) {
             const std::array<int, 3> &t = mesh.triangles[k];
             if (!(drawable[t[0]] && drawable[t[1]] && drawable[t[2]]))
@@ -284,7 +285,7 @@ bool run_triangles(long i, bool weights, bool library)
                 V3D_f *ring[3] = {&a, &b, &c};
                 polygon3d_f(pane, type, texture, 3, ring);
             } else {
-                fill_mesh_triangle(pane, type, texture, mesh, corners, k, corners[t[0]].c, &scratch);
+                fill_mesh_triangle(pane, type, texture, mesh, k, corners[t[0]].c, scratch);
             }
         }
     }

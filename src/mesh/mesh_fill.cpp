@@ -142,12 +142,13 @@ void draw_fill_triangles(BITMAP *area, const Mesh &mesh, const std::vector<V3D_f
 {
     bool own_filler = triangle_fill_takes(area, type, texture);
     // Each edge set up once for the two triangles beside it, where the mesh
-    // names its edges; kept from call to call, as it only grows.
+    // names its edges, for all of them (the few flipped ones alone are
+    // drawn each on its own); kept from call to call, as it only grows.
     static thread_local MeshFillEdges scratch;
-    bool shared_edges = own_filler && mesh.triangle_edges.size() == mesh.triangles.size() &&
+    bool shared_edges = own_filler && !flipped && mesh.triangle_edges.size() == mesh.triangles.size() &&
                         (type == POLYTYPE_FLAT || !distortion_colours);
     if (shared_edges)
-        start_mesh_fill(&scratch, mesh);
+        set_up_mesh_edges(&scratch, area, type, mesh, corners, drawable);
     for (size_t k = 0; k < mesh.triangles.size(); k++) {
         const std::array<int, 3> &t = mesh.triangles[k];
         if (!(drawable[t[0]] && drawable[t[1]] && drawable[t[2]]))
@@ -163,7 +164,7 @@ void draw_fill_triangles(BITMAP *area, const Mesh &mesh, const std::vector<V3D_f
         }
         FillBox box;
         if (shared_edges) {
-            box = fill_mesh_triangle(area, type, texture, mesh, corners, k, colour, &scratch);
+            box = fill_mesh_triangle(area, type, texture, mesh, k, colour, scratch);
         } else {
             V3D_f first = corners[t[0]];
             first.c = colour;

@@ -31,9 +31,12 @@ namespace {
 typedef int32_t Fixed;  // 16.16, as the library's fixed
 static_assert(sizeof(Fixed) == sizeof(FillEdge::x), "an edge keeps its values in the library's fixed point");
 
-// An edge as a triangle's rows walk it: its set-up, stepped row by row, in
-// the ring of the triangle's edges, in its corners' order.
-struct Edge : FillEdge {
+// An edge as a triangle's rows walk it: its set-up, read where it lies (a
+// mesh's edges are set up for two triangles), the values it steps row by
+// row, and the ring of the triangle's edges, in its corners' order.
+struct Edge {
+    const FillEdge *set;
+    Fixed x, c, u, v;
     Edge *prev, *next;
 };
 
@@ -142,6 +145,7 @@ static bool set_edge(FillEdge *edge, const V3D_f *p, const V3D_f *q, Fixed p_y, 
         std::swap(p_y, q_y);
         std::swap(p_row, q_row);
     }
+    *edge = FillEdge{};  // the values the type does not carry stay 0
     edge->top = p_row;
     edge->bottom = q_row - 1;
     if (edge->bottom < edge->top)
@@ -225,7 +229,7 @@ static inline void take_in_row(FillBox *box, int y, int x0, int x1)
 static void fill_rows(BITMAP *bitmap, int type, const Texels &texels, int colour, int top, int bottom, Edge *e1,
                       Edge *e2, FillBox *drawn)
 {
-    bool turned = e2->x < e1->x || (e1->x == e2->x && e2->dx < e1->dx);
+    bool turned = e2->x < e1->x || (e1->x == e2->x && e2->set->dx < e1->set->dx);
     Edge *left = turned ? e2 : e1, *right = turned ? e1 : e2;
     e1 = left;
     e2 = right;
@@ -254,17 +258,17 @@ static void fill_rows(BITMAP *bitmap, int type, const Texels &texels, int colour
             if (type == POLYTYPE_GCOL) {
                 span.dc = fixed_div(wrap_sub(e2->c, e1->c), width);
                 span.c = wrap_add(e1->c, fixed_mul(step, span.dc));
-                e1->c = wrap_add(e1->c, e1->dc);
-                e2->c = wrap_add(e2->c, e2->dc);
+                e1->c = wrap_add(e1->c, e1->set->dc);
+                e2->c = wrap_add(e2->c, e2->set->dc);
             } else {
                 span.du = fixed_div(wrap_sub(e2->u, e1->u), width);
                 span.dv = fixed_div(wrap_sub(e2->v, e1->v), width);
                 span.u = wrap_add(e1->u, fixed_mul(step, span.du));
                 span.v = wrap_add(e1->v, fixed_mul(step, span.dv));
-                e1->u = wrap_add(e1->u, e1->du);
-                e2->u = wrap_add(e2->u, e2->du);
-                e1->v = wrap_add(e1->v, e1->dv);
-                e2->v = wrap_add(e2->v, e2->dv);
+                e1->u = wrap_add(e1->u, e1->set->du);
+                e2->u = wrap_add(e2->u, e2->set->du);
+                e1->v = wrap_add(e1->v, e1->set->dv);
+                e2->v = wrap_add(e2->v, e2->set->dv);
             }
             if (x < bitmap->cl) {
                 int gap = bitmap->cl - x;
@@ -287,8 +291,8 @@ static void fill_rows(BITMAP *bitmap, int type, const Texels &texels, int colour
                     fill_texture_row(bitmap->line[y] + x, w, span.u, span.du, span.v, span.dv, texels);
             }
         }
-        e1->x = wrap_add(e1->x, e1->dx);
-        e2->x = wrap_add(e2->x, e2->dx);
+        e1->x = wrap_add(e1->x, e1->set->dx);
+        e2->x = wrap_add(e2->x, e2->set->dx);
     }
 }
 
@@ -310,6 +314,16 @@ bool triangle_fill_takes(const BITMAP *bitmap, int type, const BITMAP *texture)
            texture->line[h - 1] - texture->line[0] == (ptrdiff_t)(h - 1) * w;
 }
 
+// An edge's walk from its first row.
+static inline void start_walk(Edge *walk, const FillEdge *set)
+{
+    walk->set = set;
+    walk->x = set->x;
+    walk->c = set->c;
+    walk->u = set->u;
+    walk->v = set->v;
+}
+
 // The edges that hold rows (of the three in the library's order, the
 // closing one first), edges[0 .. count - 1], ringed; then the rows from the
 // top, each between the ring's two edges that hold it (the library's
@@ -321,12 +335,12 @@ static FillBox fill_edges(BITMAP *bitmap, int type, const BITMAP *texture, int c
     int top = 0, bottom = 0;
     for (int k = 0; k < count; k++) {
         Edge *edge = &edges[k];
-        if (!start || edge->top < top) {
-            top = edge->top;
+        if (!start || edge->set->top < top) {
+            top = edge->set->top;
             start = edge;
         }
-        if (!last || edge->bottom > bottom)
-            bottom = edge->bottom;
+        if (!last || edge->set->bottom > bottom)
+            bottom = edge->set->bottom;
         edge->prev = last;
         if (last)
             last->next = edge;
@@ -339,25 +353,23 @@ static FillBox fill_edges(BITMAP *bitmap, int type, const BITMAP *texture, int c
 
     Texels texels = {nullptr, 0, 0, 0, false};
     if (is_textured(type)) {
-        int shift = 0;
-        while ((1 << shift) < texture->w)
-            shift++;
+        int shift = __builtin_ctz((unsigned)texture->w);  // w is a power of two
         texels = {texture->line[0], (uint32_t)(texture->w - 1), (uint32_t)(texture->h - 1) << shift, 16 - shift,
                   type == POLYTYPE_ATEX_MASK};
     }
 
     Edge *left = start;
-    if (left->prev != left->next && left->prev->top == top)
+    if (left->prev != left->next && left->prev->set->top == top)
         left = left->prev;
     Edge *right = left->next;
     for (int row = top;;) {
-        int last_row = right->bottom <= left->bottom ? right->bottom : left->bottom;
+        int last_row = right->set->bottom <= left->set->bottom ? right->set->bottom : left->set->bottom;
         fill_rows(bitmap, type, texels, colour, row, last_row, left, right, &drawn);
         if (last_row >= bottom)
             break;
-        if (last_row >= left->bottom)
+        if (last_row >= left->set->bottom)
             left = left->prev;
-        if (last_row >= right->bottom)
+        if (last_row >= right->set->bottom)
             right = right->next;
         row = last_row + 1;
     }
@@ -381,42 +393,53 @@ FillBox fill_triangle(BITMAP *bitmap, int type, const BITMAP *texture, const V3D
     int first = std::min({rows[0], rows[1], rows[2]}), end = std::max({rows[0], rows[1], rows[2]});
     if (first == end || end <= bitmap->ct || first >= bitmap->cb)
         return FillBox{0, 0, 0, 0};
+    FillEdge set[3];
     Edge edges[3];
     int count = 0;
     for (int k = 0; k < 3; k++) {
         int i = (k + 2) % 3;
-        count += set_edge(&edges[count], corners[i], corners[k], fixed_y[i], fixed_y[k], rows[i], rows[k], type,
-                          bitmap);
+        bool holds_rows =
+            set_edge(&set[count], corners[i], corners[k], fixed_y[i], fixed_y[k], rows[i], rows[k], type, bitmap);
+        start_walk(&edges[count], &set[count]);
+        count += holds_rows;
     }
     return fill_edges(bitmap, type, texture, a.c, edges, count);
 }
 
-// The mesh's edges set up as the triangles first need them.
-void start_mesh_fill(MeshFillEdges *scratch, const Mesh &mesh)
+// Each drawable corner's y in fixed point and first row, then each edge
+// between two of them.
+void set_up_mesh_edges(MeshFillEdges *scratch, const BITMAP *bitmap, int type, const Mesh &mesh,
+                       const std::vector<V3D_f> &corners, const std::vector<char> &drawable)
 {
-    scratch->state.assign(mesh.edges.size(), 0);
-    if (scratch->edges.size() < mesh.edges.size())
-        scratch->edges.resize(mesh.edges.size());
+    size_t vertices = corners.size(), edges = mesh.edges.size();
+    scratch->fixed_y.resize(vertices);
+    scratch->rows.resize(vertices);
+    for (size_t v = 0; v < vertices; v++)
+        if (drawable[v]) {
+            scratch->fixed_y[v] = to_fixed(corners[v].y);
+            scratch->rows[v] = fixed_ceil(scratch->fixed_y[v]);
+        }
+    scratch->edges.resize(edges);
+    scratch->holds_rows.resize(edges);
+    for (size_t e = 0; e < edges; e++) {
+        int p = mesh.edges[e][0], q = mesh.edges[e][1];
+        scratch->holds_rows[e] = drawable[p] && drawable[q] &&
+                                 set_edge(&scratch->edges[e], &corners[p], &corners[q], scratch->fixed_y[p],
+                                          scratch->fixed_y[q], scratch->rows[p], scratch->rows[q], type, bitmap);
+    }
 }
 
-// Each of the triangle's edges as set up before, or now; then its rows.
-FillBox fill_mesh_triangle(BITMAP *bitmap, int type, const BITMAP *texture, const Mesh &mesh,
-                           const std::vector<V3D_f> &corners, size_t triangle, int colour, MeshFillEdges *scratch)
+// The triangle's edges as set up, those that hold rows kept without a
+// branch on which; then its rows.
+FillBox fill_mesh_triangle(BITMAP *bitmap, int type, const BITMAP *texture, const Mesh &mesh, size_t triangle,
+                           int colour, const MeshFillEdges &scratch)
 {
     Edge edges[3];
     int count = 0;
     for (int k = 0; k < 3; k++) {
         int e = mesh.triangle_edges[triangle][k];
-        unsigned char &state = scratch->state[e];
-        if (state == 0) {
-            const V3D_f &p = corners[mesh.edges[e][0]], &q = corners[mesh.edges[e][1]];
-            Fixed p_y = to_fixed(p.y), q_y = to_fixed(q.y);
-            bool holds_rows = set_edge(&scratch->edges[e], &p, &q, p_y, q_y, fixed_ceil(p_y), fixed_ceil(q_y), type,
-                                       bitmap);
-            state = holds_rows ? 1 : 2;
-        }
-        if (state == 1)
-            static_cast<FillEdge &>(edges[count++]) = scratch->edges[e];
+        start_walk(&edges[count], &scratch.edges[e]);
+        count += scratch.holds_rows[e];
     }
     return fill_edges(bitmap, type, texture, colour, edges, count);
 }

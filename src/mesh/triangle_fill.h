@@ -42,12 +42,13 @@ struct FillEdge {
     int32_t u, du, v, dv;
 };
 
-// What fill_mesh_triangle keeps between the triangles of one mesh drawn
-// into one bitmap from one set of corners: each edge of the mesh set up
-// once, for the two triangles on either side of it.
+// A mesh's edges set up for fill_mesh_triangle (set_up_mesh_edges), each
+// once for the two triangles on either side of it.
 struct MeshFillEdges {
-    std::vector<FillEdge> edges;       // by the mesh's edge index
-    std::vector<unsigned char> state;  // 0: not set up yet, 1: set up, 2: holds no row of the clipping rectangle
+    std::vector<FillEdge> edges;            // by the mesh's edge index
+    std::vector<unsigned char> holds_rows;  // whether each holds a row of the clipping rectangle
+    std::vector<int32_t> fixed_y;           // each corner's y in fixed point
+    std::vector<int> rows;                  // and its first row
 };
 
 // ---------------------------------------------------------------------------
@@ -74,17 +75,19 @@ FillBox fill_triangle(BITMAP *bitmap, int type, const BITMAP *texture, const V3D
 // it wrote (every pixel written lies in it; a masked run's transparent
 // texels too), empty when it wrote none.
 
-void start_mesh_fill(MeshFillEdges *scratch, const Mesh &mesh);
-// Readies scratch for the triangles of mesh (indexed: index_mesh_edges)
-// drawn by fill_mesh_triangle into one bitmap, with one type and one set of
-// corners: no edge set up yet.
+void set_up_mesh_edges(MeshFillEdges *scratch, const BITMAP *bitmap, int type, const Mesh &mesh,
+                       const std::vector<V3D_f> &corners, const std::vector<char> &drawable);
+// Sets up into scratch each edge of the mesh (indexed: index_mesh_edges)
+// whose two corners (corners, one per vertex) are drawable, as the filler
+// sets up its edges into bitmap with type; an edge with a corner that is
+// not holds no row. Corners that are drawable must be finite.
 
-FillBox fill_mesh_triangle(BITMAP *bitmap, int type, const BITMAP *texture, const Mesh &mesh,
-                           const std::vector<V3D_f> &corners, size_t triangle, int colour, MeshFillEdges *scratch);
+FillBox fill_mesh_triangle(BITMAP *bitmap, int type, const BITMAP *texture, const Mesh &mesh, size_t triangle,
+                           int colour, const MeshFillEdges &scratch);
 // fill_triangle of the mesh's triangle (an index into mesh.triangles), its
 // corners corners[t[0]], corners[t[1]], corners[t[2]], the flat type in
-// colour (fill_triangle's a.c): the same pixels and colours, each edge set up once for the
-// two triangles beside it. Every call since start_mesh_fill must give the
-// same bitmap, type and corners (all three finite for every triangle drawn).
+// colour (fill_triangle's a.c), from its edges as set_up_mesh_edges has set
+// them up from those corners into this bitmap with this type: the same
+// pixels and colours. For a triangle whose three corners are drawable.
 
 #endif

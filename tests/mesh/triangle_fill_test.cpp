@@ -247,6 +247,7 @@ TEST(TriangleFill, TheEelsTrianglesAreTheLibrarys)
     index_mesh_edges(&mesh);
     ASSERT_GT(mesh.triangles.size(), 3000u);
     MeshFillEdges scratch;
+    const std::vector<char> all_drawable(mesh.vertices.size(), 1);
     Pair pair(320, 200);
     BITMAP *checker = create_bitmap_ex(8, 16, 16);
     for (int y = 0; y < 16; y++)
@@ -265,13 +266,13 @@ TEST(TriangleFill, TheEelsTrianglesAreTheLibrarys)
         }
         for (int t = 0; t < 3; t++)
             for (bool shared : {false, true}) {
-                start_mesh_fill(&scratch, mesh);
+                set_up_mesh_edges(&scratch, pair.ours, TYPES[t], mesh, corners, all_drawable);
                 for (size_t k = 0; k < mesh.triangles.size(); k++) {
                     const std::array<int, 3> &tri = mesh.triangles[k];
                     const V3D_f &a = corners[tri[0]], &b = corners[tri[1]], &c = corners[tri[2]];
                     ASSERT_TRUE(triangle_fill_takes(pair.ours, TYPES[t], checker));
                     FillBox box = shared
-                                      ? fill_mesh_triangle(pair.ours, TYPES[t], checker, mesh, corners, k, a.c, &scratch)
+                                      ? fill_mesh_triangle(pair.ours, TYPES[t], checker, mesh, k, a.c, scratch)
                                       : fill_triangle(pair.ours, TYPES[t], checker, a, b, c);
                     V3D_f pa = a, pb = b, pc = c;
                     V3D_f *ring[3] = {&pa, &pb, &pc};
