@@ -19,7 +19,6 @@
 #include <math.h>                      // copysign
 #include <string.h>                    // memset
 #include <algorithm>                   // std::min, std::max
-#include <utility>                     // std::swap
 #include <allegro/internal/aintern.h>  // _drawing_mode, which the library's flat rows follow
 
 // ---------------------------------------------------------------------------
@@ -140,20 +139,18 @@ static inline Fixed fixed_div(Fixed x, Fixed y)
 static bool set_edge(FillEdge *edge, const V3D_f *p, const V3D_f *q, Fixed p_y, Fixed q_y, int p_row, int q_row,
                      int type, const BITMAP *bitmap)
 {
-    if (q->y < p->y) {  // top first
-        std::swap(p, q);
-        std::swap(p_y, q_y);
-        std::swap(p_row, q_row);
-    }
+    // Top first, picked rather than branched on: either way is as likely.
+    bool turned = q->y < p->y;
+    const V3D_f *v1 = turned ? q : p, *v2 = turned ? p : q;
+    Fixed y1 = turned ? q_y : p_y;
     *edge = FillEdge{};  // the values the type does not carry stay 0
-    edge->top = p_row;
-    edge->bottom = q_row - 1;
+    edge->top = turned ? q_row : p_row;
+    edge->bottom = (turned ? p_row : q_row) - 1;
     if (edge->bottom < edge->top)
         return false;
 
-    const V3D_f *v1 = p, *v2 = q;
     float h1 = (float)(1.0 / (v2->y - v1->y));  // float, as the library keeps it
-    Fixed step = wrap_sub(int_fixed(edge->top), p_y);
+    Fixed step = wrap_sub(int_fixed(edge->top), y1);
     edge->dx = to_fixed((v2->x - v1->x) * h1);
     edge->x = wrap_add(to_fixed(v1->x), fixed_mul(step, edge->dx));
     if (type == POLYTYPE_GCOL) {
