@@ -39,13 +39,6 @@ struct Edge {
     Edge *prev, *next;
 };
 
-// What a row is drawn with: the value at its first pixel and the step per
-// pixel.
-struct Span {
-    Fixed c, dc;
-    Fixed u, du, v, dv;
-};
-
 // The texture as the library's affine filler reads it.
 struct Texels {
     const unsigned char *first;  // row 0; row k lies k << shift further
@@ -247,45 +240,37 @@ static void fill_rows(BITMAP *bitmap, int type, const Texels &texels, int colour
                 }
             }
         } else {
-            Fixed step = wrap_sub(int_fixed(x), e1->x);
-            Fixed width = wrap_sub(e2->x, e1->x);
-            if (width == 0)
-                width = -65536;  // as the library does: no division by 0, and w is 0 there
-            Span span = {0, 0, 0, 0, 0, 0};
+            // The run cut to the clipping rectangle; its first value and step
+            // worked out only where it has a pixel (about half the rows of a
+            // fine mesh's triangles have none).
+            int x0 = std::max(x, bitmap->cl), x1 = std::min(x + w, bitmap->cr);
+            if (x0 < x1) {
+                Fixed step = wrap_sub(int_fixed(x), e1->x);
+                Fixed width = wrap_sub(e2->x, e1->x);
+                if (width == 0)
+                    width = -65536;  // as the library does: no division by 0, and w is 0 there
+                int gap = x0 - x;    // columns left of the clipping rectangle
+                take_in_row(drawn, y, x0, x1);
+                if (type == POLYTYPE_GCOL) {
+                    Fixed dc = fixed_div(wrap_sub(e2->c, e1->c), width);
+                    Fixed c = wrap_add(wrap_add(e1->c, fixed_mul(step, dc)), wrap_mul(gap, dc));
+                    fill_gouraud_row(bitmap->line[y] + x0, x1 - x0, c, dc);
+                } else {
+                    Fixed du = fixed_div(wrap_sub(e2->u, e1->u), width);
+                    Fixed dv = fixed_div(wrap_sub(e2->v, e1->v), width);
+                    Fixed u = wrap_add(wrap_add(e1->u, fixed_mul(step, du)), wrap_mul(gap, du));
+                    Fixed v = wrap_add(wrap_add(e1->v, fixed_mul(step, dv)), wrap_mul(gap, dv));
+                    fill_texture_row(bitmap->line[y] + x0, x1 - x0, u, du, v, dv, texels);
+                }
+            }
             if (type == POLYTYPE_GCOL) {
-                span.dc = fixed_div(wrap_sub(e2->c, e1->c), width);
-                span.c = wrap_add(e1->c, fixed_mul(step, span.dc));
                 e1->c = wrap_add(e1->c, e1->set->dc);
                 e2->c = wrap_add(e2->c, e2->set->dc);
             } else {
-                span.du = fixed_div(wrap_sub(e2->u, e1->u), width);
-                span.dv = fixed_div(wrap_sub(e2->v, e1->v), width);
-                span.u = wrap_add(e1->u, fixed_mul(step, span.du));
-                span.v = wrap_add(e1->v, fixed_mul(step, span.dv));
                 e1->u = wrap_add(e1->u, e1->set->du);
                 e2->u = wrap_add(e2->u, e2->set->du);
                 e1->v = wrap_add(e1->v, e1->set->dv);
                 e2->v = wrap_add(e2->v, e2->set->dv);
-            }
-            if (x < bitmap->cl) {
-                int gap = bitmap->cl - x;
-                x = bitmap->cl;
-                w -= gap;
-                if (type == POLYTYPE_GCOL) {
-                    span.c = wrap_add(span.c, wrap_mul(gap, span.dc));
-                } else {
-                    span.u = wrap_add(span.u, wrap_mul(gap, span.du));
-                    span.v = wrap_add(span.v, wrap_mul(gap, span.dv));
-                }
-            }
-            if (x + w > bitmap->cr)
-                w = bitmap->cr - x;
-            if (w > 0) {
-                take_in_row(drawn, y, x, x + w);
-                if (type == POLYTYPE_GCOL)
-                    fill_gouraud_row(bitmap->line[y] + x, w, span.c, span.dc);
-                else
-                    fill_texture_row(bitmap->line[y] + x, w, span.u, span.du, span.v, span.dv, texels);
             }
         }
         e1->x = wrap_add(e1->x, e1->set->dx);
