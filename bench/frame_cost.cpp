@@ -26,8 +26,9 @@
 // panes from placements made once: the library's polygon filler on the
 // eel's 3,900 triangles a pane, the floor under any pass with that fill.
 // "triangles_eel_checker" and "triangles_eel_weights" are the triangles of
-// those fills alone, the same corners given to our filler (fill_triangle)
-// and, in the "_library" cases, to the library's polygon3d_f; the lines
+// those fills alone, the same corners given to our filler as the fills give
+// them (set_up_mesh_edges, each edge set up once for the two triangles
+// beside it, then fill_mesh_triangle) and, in the "_library" cases, to the library's polygon3d_f; the lines
 // below the table give each pair's ratio, measured in this one run.
 // "mesh_build/NAME" is the building of a
 // shipped figure's triangle mesh from its bind outline (CGAL's constrained
@@ -62,7 +63,7 @@
 #include "figure/pose.h"          // current_outline
 #include "mesh/mesh.h"            // build_mesh
 #include "mesh/mesh_fill.h"       // mesh_fill, draw_mesh_fill, fill_pixel, the checker's texture
-#include "mesh/triangle_fill.h"   // fill_triangle, against the library's polygon3d_f
+#include "mesh/triangle_fill.h"   // fill_mesh_triangle, against the library's polygon3d_f
 #include "weights/weight_fill.h"  // weights_shown, draw_weight_fill
 #include "model/bones.h"          // selected_bone, joint_side
 #include "model/rotate.h"         // rotate_bone
@@ -263,6 +264,7 @@ bool run_triangles(long i, bool weights, bool library)
     int type = weights ? POLYTYPE_GCOL : POLYTYPE_ATEX;
     static std::vector<V3D_f> corners;
     static std::vector<char> drawable;
+    static MeshFillEdges scratch;
     for (int p = 0; p < LIVE_PANES; p++) {
         const Placement &placement = live_placements[p];
         const Mesh &mesh = *placement.mesh;
@@ -276,7 +278,10 @@ bool run_triangles(long i, bool weights, bool library)
             c.v = (float)(mesh.vertices[v].y() * (CHECKER_TEXELS / CHECKER_SQUARE));
             c.c = weights ? weight_colour((*placement.weights)((Eigen::Index)v, selected_index)) : 0;
         }
-        for (const std::array<int, 3> &t : mesh.triangles) {
+        if (!library)
+            set_up_mesh_edges(&scratch, pane, type, mesh, corners, drawable);
+        for (size_t k = 0; k < mesh.triangles.size(); k++) {
+            const std::array<int, 3> &t = mesh.triangles[k];
             if (!(drawable[t[0]] && drawable[t[1]] && drawable[t[2]]))
                 continue;
             if (library) {
@@ -284,7 +289,7 @@ bool run_triangles(long i, bool weights, bool library)
                 V3D_f *ring[3] = {&a, &b, &c};
                 polygon3d_f(pane, type, texture, 3, ring);
             } else {
-                fill_triangle(pane, type, texture, corners[t[0]], corners[t[1]], corners[t[2]]);
+                fill_mesh_triangle(pane, type, texture, mesh, k, corners[t[0]].c, scratch);
             }
         }
     }

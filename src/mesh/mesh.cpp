@@ -10,6 +10,8 @@
 #include <math.h>     // sqrt, fabs, hypot, ceil
 #include <algorithm>  // std::sort, std::nth_element, std::max, std::rotate, std::reverse
 #include <exception>  // std::exception
+#include <stdint.h>   // int64_t, an edge's key
+#include <unordered_map>  // each edge's index by its two vertices
 #include <utility>    // std::pair
 
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>           // the outline's triangulation
@@ -141,6 +143,29 @@ static std::vector<std::pair<size_t, size_t>> insertion_order(const Outline &out
         order[k] = {i, forward ? i : (i + n - 1) % n};
     }
     return order;
+}
+
+// Each triangle's edges in turn, a new index for each pair of vertices not
+// met before.
+void index_mesh_edges(Mesh *mesh)
+{
+    mesh->edges.clear();
+    mesh->triangle_edges.clear();
+    std::unordered_map<int64_t, int> index;
+    index.reserve(mesh->triangles.size() * 2);
+    int64_t count = (int64_t)mesh->vertices.size();
+    for (const std::array<int, 3> &t : mesh->triangles) {
+        std::array<int, 3> edges;
+        for (int k = 0; k < 3; k++) {
+            int a = t[(k + 2) % 3], b = t[k];
+            int64_t key = (int64_t)std::min(a, b) * count + std::max(a, b);
+            auto found = index.emplace(key, (int)mesh->edges.size());
+            if (found.second)
+                mesh->edges.push_back({a, b});
+            edges[k] = found.first->second;
+        }
+        mesh->triangle_edges.push_back(edges);
+    }
 }
 
 // The outline's points, each followed by the points added on its edge.

@@ -98,6 +98,9 @@ struct Mesh {
     size_t outline_count;       // vertices[0 .. outline_count - 1] are the outline
     std::vector<int> boundary;  // the mesh's edge as a ring: each outline point, then the points
                                 // added on its edge to the next; empty for the outline alone
+    // Filled by index_mesh_edges, for drawing; empty until then.
+    std::vector<std::array<int, 2>> edges;           // each edge of the triangles once: its two vertices
+    std::vector<std::array<int, 3>> triangle_edges;  // triangle (a, b, c)'s edges c-a, a-b, b-c, into edges
 };
 
 // A segment the mesh must have among its edges (build_mesh_with_segments).
@@ -148,6 +151,10 @@ Mesh build_mesh(const Outline &outline);
 // every edge (or its pieces) an edge of the mesh (fewer than three corners,
 // two corners in one place, edges that cross or touch) gives its corners and
 // no triangles.
+
+void index_mesh_edges(Mesh *mesh);
+// Fills the mesh's edges and triangle_edges from its triangles, the edges
+// in the order the triangles first name them.
 
 std::vector<int> mesh_boundary(const Mesh &mesh);
 // The mesh's boundary ring, as vertex indices in the outline's order: its

@@ -105,23 +105,26 @@ static bool fill_corner(const PlanePoint &bind, const PlanePoint &placed, const 
     return true;
 }
 
-// One triangle by our filler or the library's, and its box noted: the
-// filler's pixels lie in the box around its corners, which the next frame
-// clears and the copy to the screen compares.
-static void draw_fill_triangle(BITMAP *area, bool own_filler, int type, BITMAP *texture, V3D_f triangle[3])
+// Notes the box around a triangle's corners, which holds every pixel a
+// filler draws for it and the edges drawn over a flipped one.
+static void note_corner_box(BITMAP *area, const V3D_f triangle[3])
 {
-    if (own_filler) {
-        fill_triangle(area, type, texture, triangle[0], triangle[1], triangle[2]);
-    } else {
-        V3D_f *ring[3] = {&triangle[0], &triangle[1], &triangle[2]};
-        polygon3d_f(area, type, texture, 3, ring);
-    }
     float x0 = std::min({triangle[0].x, triangle[1].x, triangle[2].x});
     float x1 = std::max({triangle[0].x, triangle[1].x, triangle[2].x});
     float y0 = std::min({triangle[0].y, triangle[1].y, triangle[2].y});
     float y1 = std::max({triangle[0].y, triangle[1].y, triangle[2].y});
     int left = (int)floor(x0), top = (int)floor(y0);
     note_drawn_box(area, left, top, (int)ceil(x1) - left + 1, (int)ceil(y1) - top + 1);
+}
+
+// One triangle by the library's filler, and its box noted: the filler's
+// pixels lie in the box around its corners, which the next frame clears and
+// the copy to the screen compares.
+static void draw_library_triangle(BITMAP *area, int type, BITMAP *texture, V3D_f triangle[3])
+{
+    V3D_f *ring[3] = {&triangle[0], &triangle[1], &triangle[2]};
+    polygon3d_f(area, type, texture, 3, ring);
+    note_corner_box(area, triangle);
 }
 
 // A corner's nearest pixel: the filler covers the pixels whose centres
@@ -138,16 +141,42 @@ void draw_fill_triangles(BITMAP *area, const Mesh &mesh, const std::vector<V3D_f
                          const std::vector<TriangleStrain> *strains, bool distortion_colours, bool flipped)
 {
     bool own_filler = triangle_fill_takes(area, type, texture);
+    // Each edge set up once for the two triangles beside it, where the mesh
+    // names its edges, for all of them (the few flipped ones alone are
+    // drawn each on its own); kept from call to call, as it only grows.
+    static thread_local MeshFillEdges scratch;
+    bool shared_edges = own_filler && !flipped && mesh.triangle_edges.size() == mesh.triangles.size() &&
+                        (type == POLYTYPE_FLAT || !distortion_colours);
+    if (shared_edges)
+        set_up_mesh_edges(&scratch, area, type, mesh, corners, drawable);
     for (size_t k = 0; k < mesh.triangles.size(); k++) {
         const std::array<int, 3> &t = mesh.triangles[k];
         if (!(drawable[t[0]] && drawable[t[1]] && drawable[t[2]]))
             continue;
         if (strains && !((*strains)[k].det > 0) != flipped)
             continue;
-        V3D_f triangle[3] = {corners[t[0]], corners[t[1]], corners[t[2]]};
-        if (distortion_colours)
-            triangle[0].c = distortion_colour((*strains)[k]);
-        draw_fill_triangle(area, own_filler, type, texture, triangle);
+        int colour = distortion_colours ? distortion_colour((*strains)[k]) : corners[t[0]].c;
+        if (!own_filler) {
+            V3D_f triangle[3] = {corners[t[0]], corners[t[1]], corners[t[2]]};
+            triangle[0].c = colour;
+            draw_library_triangle(area, type, texture, triangle);
+            continue;
+        }
+        FillBox box;
+        if (shared_edges) {
+            box = fill_mesh_triangle(area, type, texture, mesh, k, colour, scratch);
+        } else {
+            V3D_f first = corners[t[0]];
+            first.c = colour;
+            box = fill_triangle(area, type, texture, first, corners[t[1]], corners[t[2]]);
+        }
+        // Its own pixels; a flipped one's edges, drawn below, reach its corners.
+        if (flipped) {
+            const V3D_f triangle[3] = {corners[t[0]], corners[t[1]], corners[t[2]]};
+            note_corner_box(area, triangle);
+        } else if (box.x0 < box.x1) {
+            note_drawn_box(area, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+        }
     }
     if (!(strains && flipped))
         return;

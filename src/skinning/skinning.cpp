@@ -533,6 +533,7 @@ static void bind_mesh(const Pose &bind, BindPose *pose)
         pose->mesh.vertices[v] = pose->interior_points.back().skin;
     }
     pose->mesh_bind = bind_triangles(pose->mesh);
+    index_mesh_edges(&pose->mesh);
 }
 
 // One mesh vertex's row of a weight table, as a binding's influences: every
@@ -684,43 +685,54 @@ static BoneMoves bone_moves(Method method, const std::vector<RigidMove> &moves)
 }
 
 // One bound point by lbs, dqs or cor: the blend made once for its axis and
-// skin points both.
-static PlacedPoint place_binding(Method blend, const Binding &b, const BoneMoves &bones)
+// skin points both; the skin point alone, the axis point left at (0, 0),
+// without `with_base`.
+static PlacedPoint place_binding(Method blend, const Binding &b, const BoneMoves &bones, bool with_base = true)
 {
     PlacedPoint p;
+    if (!with_base)
+        p.base = PlanePoint(0, 0);
     const Influence *influences = b.influences.data();
     int count = (int)b.influences.size();
     const RigidMove *moves = bones.moves;
     if (blend == METHOD_LBS) {
-        p.base = blend_linear(b.base, influences, count, moves);
+        if (with_base)
+            p.base = blend_linear(b.base, influences, count, moves);
         p.skin = blend_linear(b.skin, influences, count, moves);
     } else if (blend == METHOD_DQS) {
         const glm::ddualquat *duals = bones.duals.data();
         glm::ddualquat move = blend_duals(influences, count, [duals](int bone) { return duals[bone]; });
-        p.base = apply_dual_quaternion(move, b.base);
+        if (with_base)
+            p.base = apply_dual_quaternion(move, b.base);
         p.skin = apply_dual_quaternion(move, b.skin);
     } else if (b.has_centre) {
         const glm::dquat *turns = bones.turns.data();
         glm::dquat turn = blend_turns(influences, count, [turns](int bone) { return turns[bone]; });
         PlanePoint moved_centre = blend_linear(b.centre, influences, count, moves);
-        p.base = turn_about(turn, b.base, b.centre, moved_centre);
+        if (with_base)
+            p.base = turn_about(turn, b.base, b.centre, moved_centre);
         p.skin = turn_about(turn, b.skin, b.centre, moved_centre);
     } else {
-        p.base = apply_move(moves[influences[0].bone], b.base);
+        if (with_base)
+            p.base = apply_move(moves[influences[0].bone], b.base);
         p.skin = apply_move(moves[influences[0].bone], b.skin);
     }
     return p;
 }
 
 // Mesh vertex v, bound as b, by the method: its axis and skin point both
-// by Direct Delta Mush's move for the vertex, or by the blend.
+// (the skin point alone without `with_base`) by Direct Delta Mush's move
+// for the vertex, or by the blend.
 static PlacedPoint place_vertex(Method method, const BindPose &bind, size_t v, const Binding &b,
-                                const BoneMoves &bones)
+                                const BoneMoves &bones, bool with_base = true)
 {
     if (blend_of(method) != METHOD_DDM)
-        return place_binding(blend_of(method), b, bones);
+        return place_binding(blend_of(method), b, bones, with_base);
     RigidMove move = ddm_move(ddm_bind_of(bind, weights_of(method)), v, bones.matrices.data());
-    return {apply_move(move, b.base), apply_move(move, b.skin)};
+    PlacedPoint p;
+    p.base = with_base ? apply_move(move, b.base) : PlanePoint(0, 0);
+    p.skin = apply_move(move, b.skin);
+    return p;
 }
 
 // Each bound point by the method, with its weight set.
@@ -758,7 +770,7 @@ void place_mesh(Method method, const Pose &pose, const BindPose &bind, const std
         if (method == METHOD_DEMO)
             v = posed_skin_point(place_binding(bind.interior[k], pose.bones));
         else
-            v = place_vertex(method, bind, mesh.outline_count + k, points[k], bones).skin;
+            v = place_vertex(method, bind, mesh.outline_count + k, points[k], bones, false).skin;  // no axis point
     }
 }
 

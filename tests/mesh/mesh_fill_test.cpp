@@ -1,6 +1,7 @@
 // The fills drawn by the library's polygons: each triangle in its
 // distortion's colour or black, the checker's squares carried with the
-// triangles, and nothing outside them.
+// triangles, and nothing outside them; the same with the mesh's edges
+// shared, and every pixel drawn noted.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,9 @@
 #include <random>
 #include <set>
 
+#include "draw/view.h"  // drawn_rows
 #include "mesh/mesh_fill.h"
+#include "platform/i_frame.h"  // DrawnRows, i_drawn_at
 #include "support/demo_state.h"
 
 namespace {
@@ -211,9 +214,9 @@ TEST(MeshFill, FlippedTrianglesShowOverTheirNeighbours)
     }
 }
 
-// On a grid of small triangles shaken until many turn over, every one that
-// the measures count flipped shows black at each of its corners.
-TEST(MeshFill, EveryFlippedTriangleShows)
+// A grid of small triangles, a tenth of a unit apart, and its vertices
+// shaken until many turn over.
+Mesh shaken_grid(std::vector<PlanePoint> *placed)
 {
     const int N = 12;
     Mesh grid;
@@ -228,9 +231,17 @@ TEST(MeshFill, EveryFlippedTriangleShows)
         }
     std::mt19937 random(20270103);
     std::uniform_real_distribution<double> shake(-0.07, 0.07);
-    std::vector<PlanePoint> placed;
     for (const PlanePoint &p : grid.vertices)
-        placed.push_back(PlanePoint(p.x() + shake(random), p.y() + shake(random)));
+        placed->push_back(PlanePoint(p.x() + shake(random), p.y() + shake(random)));
+    return grid;
+}
+
+// On the shaken grid, every triangle that the measures count flipped shows
+// black at each of its corners.
+TEST(MeshFill, EveryFlippedTriangleShows)
+{
+    std::vector<PlanePoint> placed;
+    Mesh grid = shaken_grid(&placed);
     std::vector<TriangleStrain> strains = mesh_strains(grid, placed);
     int flipped = measure_strains(strains).flipped;
     ASSERT_GT(flipped, 20);
@@ -253,6 +264,46 @@ TEST(MeshFill, EveryFlippedTriangleShows)
         EXPECT_EQ(shown, flipped) << fill_names[fill];
         destroy_bitmap(b);
     }
+}
+
+// The shaken grid's fills, at a few pixels a triangle and at many, with
+// the mesh's edges indexed (each set up once for the two triangles beside
+// it) and without: the same bytes; and every pixel drawn lies where the
+// fill noted that it drew, both ways.
+TEST(MeshFill, SharedEdgesDrawTheSameAndNoteWhatTheyDraw)
+{
+    std::vector<PlanePoint> placed;
+    Mesh grid = shaken_grid(&placed);
+    Mesh indexed = grid;
+    index_mesh_edges(&indexed);
+    std::vector<TriangleStrain> strains = mesh_strains(grid, placed);
+    static DrawnRows noted;
+    for (const FigureView &v : {FigureView{30, 20, 20}, FigureView{240, -40, -30}})
+        for (MeshFill fill : {FILL_DISTORTION, FILL_CHECKER}) {
+            BITMAP *drawn[2];
+            for (int shared = 0; shared < 2; shared++) {
+                BITMAP *b = drawn[shared] = blank();
+                i_forget_drawn(&noted);
+                drawn_rows = &noted;
+                draw_whole_fill(b, fill, shared ? indexed : grid, placed, strains, v);
+                drawn_rows = nullptr;
+                int unnoted = 0;
+                for (int y = 0; y < b->h; y++)
+                    for (int x = 0; x < b->w; x++)
+                        unnoted += getpixel(b, x, y) != 0 && !i_drawn_at(&noted, x, y);
+                EXPECT_EQ(unnoted, 0) << fill_names[fill] << " at scale " << v.scale << (shared ? ", shared" : "");
+            }
+            int differing = 0, painted = 0;
+            for (int y = 0; y < drawn[0]->h; y++)
+                for (int x = 0; x < drawn[0]->w; x++) {
+                    differing += getpixel(drawn[0], x, y) != getpixel(drawn[1], x, y);
+                    painted += getpixel(drawn[0], x, y) != 0;
+                }
+            EXPECT_EQ(differing, 0) << fill_names[fill] << " at scale " << v.scale;
+            EXPECT_GT(painted, 1000);
+            destroy_bitmap(drawn[0]);
+            destroy_bitmap(drawn[1]);
+        }
 }
 
 // Whether pixel (x, y)'s centre lies in the triangle a, b, c (either

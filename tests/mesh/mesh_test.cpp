@@ -230,6 +230,32 @@ TEST(Mesh, CanonicalOrderOfVerticesAndTriangles)
     }
 }
 
+// Each edge once: a triangle's three name its own corners' pairs, each
+// inner edge lies between two triangles and each edge of the boundary
+// ring under one, as many as the ring has, and a disc has V + T - 1.
+TEST(Mesh, IndexedEdgesAreEachEdgeOnce)
+{
+    for (const Outline &outline : {demo_outline(), sparse_strip()}) {
+        Mesh mesh = build_mesh(outline);
+        index_mesh_edges(&mesh);
+        ASSERT_EQ(mesh.triangle_edges.size(), mesh.triangles.size());
+        std::vector<int> uses(mesh.edges.size(), 0);
+        for (size_t k = 0; k < mesh.triangles.size(); k++)
+            for (int e = 0; e < 3; e++) {
+                int a = mesh.triangles[k][(e + 2) % 3], b = mesh.triangles[k][e];
+                const std::array<int, 2> &edge = mesh.edges.at(mesh.triangle_edges[k][e]);
+                EXPECT_EQ(std::minmax(edge[0], edge[1]), std::minmax(a, b)) << k << " " << e;
+                uses[mesh.triangle_edges[k][e]]++;
+            }
+        std::map<int, int> by_uses;
+        for (int u : uses)
+            by_uses[u]++;
+        EXPECT_EQ(by_uses.size(), 2u);
+        EXPECT_EQ(by_uses[1], (int)mesh_boundary(mesh).size());
+        EXPECT_EQ(mesh.edges.size(), mesh.vertices.size() + mesh.triangles.size() - 1);
+    }
+}
+
 // A square meshed with its corners and edges, and outlines that cannot be:
 // those keep their corners and get no triangles.
 TEST(Mesh, OutlinesThatCannotBeMeshedWholeGetNoTriangles)

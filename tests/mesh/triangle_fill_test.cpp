@@ -233,8 +233,10 @@ TEST(TriangleFill, RandomTrianglesAreTheLibrarys)
 
 // The eel's mesh bent into an arc, some triangles turned over by a fold,
 // at scales from a pixel and a half a triangle to several hundred pixels,
-// partly off the bitmap; each triangle compared alone within its box, and
-// the bitmaps whole at the end.
+// partly off the bitmap, by fill_triangle and by fill_mesh_triangle (its
+// edges shared); each triangle compared alone within its box, the library's
+// pixels inside the box ours says it drew, and the bitmaps whole at the
+// end.
 TEST(TriangleFill, TheEelsTrianglesAreTheLibrarys)
 {
     FigureData data;
@@ -242,7 +244,10 @@ TEST(TriangleFill, TheEelsTrianglesAreTheLibrarys)
     ASSERT_TRUE(load_figure(std::string(FIGURES_DIR) + "/eel.json", &data, &problem)) << problem;
     Figure figure = build_figure(data);
     Mesh mesh = build_mesh(current_outline(figure));
+    index_mesh_edges(&mesh);
     ASSERT_GT(mesh.triangles.size(), 3000u);
+    MeshFillEdges scratch;
+    const std::vector<char> all_drawable(mesh.vertices.size(), 1);
     Pair pair(320, 200);
     BITMAP *checker = create_bitmap_ex(8, 16, 16);
     for (int y = 0; y < 16; y++)
@@ -260,20 +265,31 @@ TEST(TriangleFill, TheEelsTrianglesAreTheLibrarys)
             corners.back().c = 64 + (int)(63 * fabs(sin(p.x())));
         }
         for (int t = 0; t < 3; t++)
-            for (const std::array<int, 3> &tri : mesh.triangles) {
-                const V3D_f &a = corners[tri[0]], &b = corners[tri[1]], &c = corners[tri[2]];
-                ASSERT_TRUE(triangle_fill_takes(pair.ours, TYPES[t], checker));
-                fill_triangle(pair.ours, TYPES[t], checker, a, b, c);
-                V3D_f pa = a, pb = b, pc = c;
-                V3D_f *ring[3] = {&pa, &pb, &pc};
-                polygon3d_f(pair.theirs, TYPES[t], checker, 3, ring);
-                int x0 = (int)floorf(std::min({a.x, b.x, c.x})) - 1,
-                    x1 = (int)ceilf(std::max({a.x, b.x, c.x})) + 1;
-                int y0 = (int)floorf(std::min({a.y, b.y, c.y})) - 1,
-                    y1 = (int)ceilf(std::max({a.y, b.y, c.y})) + 1;
-                ASSERT_EQ(pair.differing(&drawn, x0, y0, x1, y1), 0)
-                    << TYPE_NAMES[t] << " at scale " << scale << ", triangle " << &tri - &mesh.triangles[0];
-                triangles++;
+            for (bool shared : {false, true}) {
+                set_up_mesh_edges(&scratch, pair.ours, TYPES[t], mesh, corners, all_drawable);
+                for (size_t k = 0; k < mesh.triangles.size(); k++) {
+                    const std::array<int, 3> &tri = mesh.triangles[k];
+                    const V3D_f &a = corners[tri[0]], &b = corners[tri[1]], &c = corners[tri[2]];
+                    ASSERT_TRUE(triangle_fill_takes(pair.ours, TYPES[t], checker));
+                    FillBox box = shared
+                                      ? fill_mesh_triangle(pair.ours, TYPES[t], checker, mesh, k, a.c, scratch)
+                                      : fill_triangle(pair.ours, TYPES[t], checker, a, b, c);
+                    V3D_f pa = a, pb = b, pc = c;
+                    V3D_f *ring[3] = {&pa, &pb, &pc};
+                    polygon3d_f(pair.theirs, TYPES[t], checker, 3, ring);
+                    int x0 = (int)floorf(std::min({a.x, b.x, c.x})) - 1,
+                        x1 = (int)ceilf(std::max({a.x, b.x, c.x})) + 1;
+                    int y0 = (int)floorf(std::min({a.y, b.y, c.y})) - 1,
+                        y1 = (int)ceilf(std::max({a.y, b.y, c.y})) + 1;
+                    int inside = 0, in_box = 0;
+                    pair.differing(&in_box, box.x0, box.y0, box.x1 - 1, box.y1 - 1, false);
+                    ASSERT_EQ(pair.differing(&inside, x0, y0, x1, y1), 0)
+                        << TYPE_NAMES[t] << (shared ? ", edges shared" : "") << " at scale " << scale
+                        << ", triangle " << k;
+                    ASSERT_EQ(in_box, inside) << "the box misses a pixel of triangle " << k;
+                    drawn += inside;
+                    triangles++;
+                }
             }
     }
     int outside = 0;
