@@ -29,8 +29,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
 from chromium import serve_page, start_chromium  # noqa: E402
+from page_files import PAGE_SIZE_LIMIT, page_file_sizes  # noqa: E402
 
-SIZE_LIMIT = 1 << 20
 TICK_MS = 1000 / 70
 
 
@@ -77,13 +77,11 @@ def main():
 
     rows = []
     # The page's own files, then the shipped figures it fetches when chosen.
-    sizes = {os.path.relpath(os.path.join(top, name), page_dir): os.path.getsize(os.path.join(top, name))
-             for top, _, names in os.walk(page_dir) for name in names}
-    sizes = dict(sorted(sizes.items()))
+    sizes = page_file_sizes(page_dir)
     total = sum(sizes.values())
     for name, size in sizes.items():
         rows.append(("file " + name, "%.1f KiB" % (size / 1024), ""))
-    rows.append(("all files", "%.1f KiB" % (total / 1024), "%.0f%% of 1 MiB" % (100 * total / SIZE_LIMIT)))
+    rows.append(("all files", "%.1f KiB" % (total / 1024), "%.0f%% of 1 MiB" % (100 * total / PAGE_SIZE_LIMIT)))
 
     with serve_page(page_dir) as url, start_chromium() as driver:
         driver.execute_cdp_cmd("Network.enable", {})
