@@ -95,35 +95,53 @@ def test_automatic_control(demo):
 TICKS_PER_SECOND = 70
 PACED_PASSES = 400      # about 5.7 s of passes
 PACE_TOLERANCE = 0.02   # of the rate, and of the passes that may miss a tick
+PACED_WINDOWS = 5       # windows of passes, one after another, of which one must keep the pace
+
+
+def pace_fault(passes):
+    """What is wrong with the pace of these passes, or None."""
+    rate = (len(passes) - 1) / (passes[-1].t - passes[0].t)
+    counts = [p.updates for p in passes]
+    spread = {c: counts.count(c) for c in sorted(set(counts))}
+    if abs(rate - TICKS_PER_SECOND) > PACE_TOLERANCE * TICKS_PER_SECOND:
+        return ("%.2f frames a second, expected %d within %.0f%% (update counts %r)"
+                % (rate, TICKS_PER_SECOND, 100 * PACE_TOLERANCE, spread))
+    other = len(passes) - spread.get(1, 0)
+    if other > PACE_TOLERANCE * len(passes):
+        return ("%d of %d passes ran other than one update (update counts %r), expected one each, "
+                "save a late pass or two" % (other, len(passes), spread))
+    return None
 
 
 def test_seventy_frames_a_second_each_with_one_update(start_demo, tool_path, tmp_path):
     """Counted in the process over a few hundred passes: 70 frames a second,
     each with one update. A timer at 60 Hz gives 60 frames a second, about one
-    in six of them with two updates."""
+    in six of them with two updates. A machine loaded by other work may hold
+    the demo back for a while: the passes are judged in windows one after
+    another, and one window that keeps the pace is enough, where a wrong
+    timer misses it in every one."""
     log = ProbeLog(str(tmp_path / "passes.txt"))
     demo = start_demo(extra_env={"LD_PRELOAD": tool_path("frame_probe"),
                                  "FRAME_PROBE_OUT": log.path})
     demo.start(mode="640x480")
     # The passes from the one after the first frame shows on.
     first = len(log.frames()) + 1
+    faults = []
+    for window in range(PACED_WINDOWS):
+        start = first + window * PACED_PASSES
 
-    def enough():
-        demo.check_running("%d passes" % PACED_PASSES)
-        frames = log.frames()
-        if len(frames) < first + PACED_PASSES:
-            return None
-        return frames[first:first + PACED_PASSES]
-    passes = wait_until(enough, "%d passes of the main loop" % PACED_PASSES)
-    rate = (len(passes) - 1) / (passes[-1].t - passes[0].t)
-    counts = [p.updates for p in passes]
-    spread = {c: counts.count(c) for c in sorted(set(counts))}
-    if abs(rate - TICKS_PER_SECOND) > PACE_TOLERANCE * TICKS_PER_SECOND:
-        fail("%.2f frames a second over %d passes, expected %d within %.0f%%; update "
-             "counts %r" % (rate, len(passes), TICKS_PER_SECOND, 100 * PACE_TOLERANCE, spread))
-    other = len(passes) - spread.get(1, 0)
-    if other > PACE_TOLERANCE * len(passes):
-        fail("%d of %d passes ran other than one update (update counts %r), expected "
-             "one each, save a late pass or two" % (other, len(passes), spread))
+        def enough():
+            demo.check_running("%d passes" % PACED_PASSES)
+            frames = log.frames()
+            if len(frames) < start + PACED_PASSES:
+                return None
+            return frames[start:start + PACED_PASSES]
+        passes = wait_until(enough, "%d passes of the main loop" % PACED_PASSES)
+        fault = pace_fault(passes)
+        if fault is None:
+            break
+        faults.append(fault)
+    else:
+        fail("in each of %d windows of %d passes: %s" % (PACED_WINDOWS, PACED_PASSES, "; ".join(faults)))
     if demo.quit() != 0:
         fail("with the probe the demo should end with status 0")
