@@ -156,15 +156,26 @@ double arap_energy(const Mesh &mesh, const std::vector<BindTriangle> &bind, cons
     return energy;
 }
 
-// The local step: each triangle's R_t for the placement, and its share of
-// b added into rows (by the factor's order); returns E of the placement.
-static double local_step(const ArapBind &arap, const std::vector<PlanePoint> &placed, RowPair *rows)
+// The local step: each triangle's R_t for the placement, kept in turns (the
+// cosine and sine of each), and its share of b added into rows (by the
+// factor's order); returns E of the placement. The turns are found first,
+// in a pass of their own, so that one triangle's square root and divisions
+// overlap the next one's.
+static double local_step(const ArapBind &arap, const std::vector<PlanePoint> &placed, RowPair *turns,
+                         RowPair *rows)
 {
     double energy = 0;
-    for (const ArapTriangle &t : arap.triangles) {
+    size_t count = arap.triangles.size();
+    for (size_t k = 0; k < count; k++) {
+        const ArapTriangle &t = arap.triangles[k];
         Matrix2 j = jacobian(t.inverse, placed[t.vertex[0]], placed[t.vertex[1]], placed[t.vertex[2]]);
         Matrix2 r = nearest_rotation(j);
         energy += triangle_energy(t.area, j, r);
+        turns[k] = {r.p, r.r};
+    }
+    for (size_t k = 0; k < count; k++) {
+        const ArapTriangle &t = arap.triangles[k];
+        Matrix2 r = {turns[k].x, -turns[k].y, turns[k].y, turns[k].x};
         // The hat functions' gradients: B^-1's rows for b and c, minus their
         // sum for a.
         const double *inv = t.inverse;
@@ -228,7 +239,7 @@ void place_arap(const ArapBind &arap, const Mesh &mesh, const RigidMove *moves,
     // The held vertices' part of the right-hand side, L_FC x_C, the same
     // every step.
     size_t count = arap.row_vertex.size();
-    std::vector<RowPair> fixed(count, RowPair{0, 0}), rows(count);
+    std::vector<RowPair> fixed(count, RowPair{0, 0}), rows(count), turns(arap.triangles.size());
     for (int col = 0; col < arap.free_held.outerSize(); col++) {
         const PlanePoint &held = (*placed)[col];
         for (SparseMatrix::InnerIterator it(arap.free_held, col); it; ++it) {
@@ -241,7 +252,7 @@ void place_arap(const ArapBind &arap, const Mesh &mesh, const RigidMove *moves,
     for (int step = 0;; step++) {
         for (size_t k = 0; k < count; k++)
             rows[k] = {-fixed[k].x, -fixed[k].y};
-        double energy = local_step(arap, *placed, rows.data());
+        double energy = local_step(arap, *placed, turns.data(), rows.data());
         run->energies.push_back(energy);
         if (count == 0)
             return;
