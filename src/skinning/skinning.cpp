@@ -354,10 +354,37 @@ static double portable_exp(double x)
 }
 
 // The similarity of two weight vectors, term by term: a term with a bone
-// that either vector leaves out is 0, and adds nothing to the sum.
+// that either vector leaves out is 0, and adds nothing to the sum. Up to
+// SHARED_CACHED bones with weight in both, the bones are listed first and
+// each unordered pair's exponential is found once for both its orders
+// (a_j b_k - a_k b_j is minus a_k b_j - a_j b_k, exactly, so its square is
+// the same number); the sum keeps its order.
 double weight_similarity(const double *a, const double *b, int count)
 {
+    enum { SHARED_CACHED = 8 };
+    int shared[SHARED_CACHED], found = 0;
+    for (int j = 0; j < count && found <= SHARED_CACHED; j++)
+        if (a[j] * b[j] != 0) {
+            if (found < SHARED_CACHED)
+                shared[found] = j;
+            found++;
+        }
     double sum = 0;
+    if (found <= SHARED_CACHED) {
+        double likeness[SHARED_CACHED][SHARED_CACHED];
+        for (int m = 0; m < found; m++)
+            for (int n = 0; n < found; n++) {
+                if (m == n)
+                    continue;
+                int j = shared[m], k = shared[n];
+                if (n > m) {
+                    double cross = (a[j] * b[k] - a[k] * b[j]) / SIMILARITY_SIGMA;
+                    likeness[m][n] = likeness[n][m] = portable_exp(-cross * cross);
+                }
+                sum += a[j] * a[k] * b[j] * b[k] * likeness[m][n];
+            }
+        return sum;
+    }
     for (int j = 0; j < count; j++) {
         if (a[j] * b[j] == 0)
             continue;
