@@ -7,6 +7,9 @@
 #include "weights/arap.h"
 
 #include <math.h>  // sqrt, fabs
+#ifdef __SSE2__
+#include <emmintrin.h>  // _mm_sqrt_pd: two square roots in one instruction
+#endif
 
 #include <Eigen/SparseCholesky>  // Eigen::SimplicialLDLT, which factors L_FF
 
@@ -20,6 +23,11 @@ typedef Eigen::Triplet<double> Entry;
 struct Matrix2 {
     double p, q, r, s;
 };
+
+// Two triangles' numbers side by side (GCC's and Clang's vectors): each
+// lane is rounded as a double of its own, so one square root and one
+// division serve two triangles and give the same numbers as two.
+typedef double Lanes __attribute__((vector_size(16)));
 
 // One row of the global step's system, both coordinates.
 struct RowPair {
@@ -156,23 +164,70 @@ double arap_energy(const Mesh &mesh, const std::vector<BindTriangle> &bind, cons
     return energy;
 }
 
+// Each lane's square root.
+static inline Lanes lanes_sqrt(Lanes x)
+{
+#ifdef __SSE2__
+    return (Lanes)_mm_sqrt_pd((__m128d)x);
+#else
+    return Lanes{sqrt(x[0]), sqrt(x[1])};
+#endif
+}
+
+// One triangle's turn, its energy added to energy.
+static inline void triangle_turn(const ArapTriangle &t, const std::vector<PlanePoint> &placed, RowPair *turn,
+                                 double *energy)
+{
+    Matrix2 j = jacobian(t.inverse, placed[t.vertex[0]], placed[t.vertex[1]], placed[t.vertex[2]]);
+    Matrix2 r = nearest_rotation(j);
+    *energy += triangle_energy(t.area, j, r);
+    *turn = {r.p, r.r};
+}
+
+// triangle_turn of t[0] and then t[1], the two side by side: the same
+// operations, lane by lane.
+static inline void pair_turns(const ArapTriangle *t, const std::vector<PlanePoint> &placed, RowPair *turns,
+                              double *energy)
+{
+    const ArapTriangle &u = t[0], &w = t[1];
+    const PlanePoint &ua = placed[u.vertex[0]], &ub = placed[u.vertex[1]], &uc = placed[u.vertex[2]];
+    const PlanePoint &wa = placed[w.vertex[0]], &wb = placed[w.vertex[1]], &wc = placed[w.vertex[2]];
+    Lanes ax = {ua.x(), wa.x()}, ay = {ua.y(), wa.y()};
+    Lanes p11 = Lanes{ub.x(), wb.x()} - ax, p21 = Lanes{ub.y(), wb.y()} - ay;
+    Lanes p12 = Lanes{uc.x(), wc.x()} - ax, p22 = Lanes{uc.y(), wc.y()} - ay;
+    Lanes i0 = {u.inverse[0], w.inverse[0]}, i1 = {u.inverse[1], w.inverse[1]};
+    Lanes i2 = {u.inverse[2], w.inverse[2]}, i3 = {u.inverse[3], w.inverse[3]};
+    Lanes jp = p11 * i0 + p12 * i2, jq = p11 * i1 + p12 * i3, jr = p21 * i0 + p22 * i2, js = p21 * i1 + p22 * i3;
+    Lanes cosine = jp + js, sine = jr - jq, length = lanes_sqrt(cosine * cosine + sine * sine);
+    if (length[0] == 0 || length[1] == 0) {  // nearest_rotation's identity for one of them
+        triangle_turn(u, placed, &turns[0], energy);
+        triangle_turn(w, placed, &turns[1], energy);
+        return;
+    }
+    cosine = cosine / length;
+    sine = sine / length;
+    Lanes dp = jp - cosine, dq = jq - -sine, dr = jr - sine, ds = js - cosine;
+    Lanes e = Lanes{u.area, w.area} * (dp * dp + dq * dq + dr * dr + ds * ds);
+    *energy += e[0];
+    *energy += e[1];
+    turns[0] = {cosine[0], sine[0]};
+    turns[1] = {cosine[1], sine[1]};
+}
+
 // The local step: each triangle's R_t for the placement, kept in turns (the
 // cosine and sine of each), and its share of b added into rows (by the
 // factor's order); returns E of the placement. The turns are found first,
-// in a pass of their own, so that one triangle's square root and divisions
-// overlap the next one's.
+// two triangles at a time, in a pass of their own, so that the square
+// roots and divisions of one pair overlap the next one's.
 static double local_step(const ArapBind &arap, const std::vector<PlanePoint> &placed, RowPair *turns,
                          RowPair *rows)
 {
     double energy = 0;
-    size_t count = arap.triangles.size();
-    for (size_t k = 0; k < count; k++) {
-        const ArapTriangle &t = arap.triangles[k];
-        Matrix2 j = jacobian(t.inverse, placed[t.vertex[0]], placed[t.vertex[1]], placed[t.vertex[2]]);
-        Matrix2 r = nearest_rotation(j);
-        energy += triangle_energy(t.area, j, r);
-        turns[k] = {r.p, r.r};
-    }
+    size_t count = arap.triangles.size(), k = 0;
+    for (; k + 1 < count; k += 2)
+        pair_turns(&arap.triangles[k], placed, &turns[k], &energy);
+    if (k < count)
+        triangle_turn(arap.triangles[k], placed, &turns[k], &energy);
     for (size_t k = 0; k < count; k++) {
         const ArapTriangle &t = arap.triangles[k];
         Matrix2 r = {turns[k].x, -turns[k].y, turns[k].y, turns[k].x};
