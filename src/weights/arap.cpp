@@ -153,17 +153,6 @@ static inline double triangle_energy(double area, const Matrix2 &j, const Matrix
     return area * (dp * dp + dq * dq + dr * dr + ds * ds);
 }
 
-double arap_energy(const Mesh &mesh, const std::vector<BindTriangle> &bind, const std::vector<PlanePoint> &placed)
-{
-    double energy = 0;
-    for (size_t t = 0; t < mesh.triangles.size(); t++) {
-        const std::array<int, 3> &k = mesh.triangles[t];
-        Matrix2 j = jacobian(bind[t].inverse, placed[k[0]], placed[k[1]], placed[k[2]]);
-        energy += triangle_energy(bind[t].area, j, nearest_rotation(j));
-    }
-    return energy;
-}
-
 // Each lane's square root.
 static inline Lanes lanes_sqrt(Lanes x)
 {
@@ -184,34 +173,77 @@ static inline void triangle_turn(const ArapTriangle &t, const std::vector<PlaneP
     *turn = {r.p, r.r};
 }
 
-// triangle_turn of t[0] and then t[1], the two side by side: the same
-// operations, lane by lane.
+// Two triangles side by side, from their B^-1 (inv[0], inv[1]), bind areas
+// and placed corners (a, b, c each): their turns (nearest_rotation's cosine
+// and sine) and energies (triangle_energy's), lane by lane the same
+// operations as for one. False, with nothing set, where either turn is
+// nearest_rotation's identity.
+static inline bool pair_energies(const double *const inv[2], Lanes area, const PlanePoint *const corners[2][3],
+                                 Lanes *cosine, Lanes *sine, Lanes *energies)
+{
+    const PlanePoint *const *u = corners[0], *const *w = corners[1];
+    Lanes ax = {u[0]->x(), w[0]->x()}, ay = {u[0]->y(), w[0]->y()};
+    Lanes p11 = Lanes{u[1]->x(), w[1]->x()} - ax, p21 = Lanes{u[1]->y(), w[1]->y()} - ay;
+    Lanes p12 = Lanes{u[2]->x(), w[2]->x()} - ax, p22 = Lanes{u[2]->y(), w[2]->y()} - ay;
+    Lanes i0 = {inv[0][0], inv[1][0]}, i1 = {inv[0][1], inv[1][1]};
+    Lanes i2 = {inv[0][2], inv[1][2]}, i3 = {inv[0][3], inv[1][3]};
+    Lanes jp = p11 * i0 + p12 * i2, jq = p11 * i1 + p12 * i3, jr = p21 * i0 + p22 * i2, js = p21 * i1 + p22 * i3;
+    Lanes c = jp + js, s = jr - jq, length = lanes_sqrt(c * c + s * s);
+    if (length[0] == 0 || length[1] == 0)
+        return false;
+    c = c / length;
+    s = s / length;
+    Lanes dp = jp - c, dq = jq - -s, dr = jr - s, ds = js - c;
+    *energies = area * (dp * dp + dq * dq + dr * dr + ds * ds);
+    *cosine = c;
+    *sine = s;
+    return true;
+}
+
+// triangle_turn of t[0] and then t[1], the two side by side.
 static inline void pair_turns(const ArapTriangle *t, const std::vector<PlanePoint> &placed, RowPair *turns,
                               double *energy)
 {
     const ArapTriangle &u = t[0], &w = t[1];
-    const PlanePoint &ua = placed[u.vertex[0]], &ub = placed[u.vertex[1]], &uc = placed[u.vertex[2]];
-    const PlanePoint &wa = placed[w.vertex[0]], &wb = placed[w.vertex[1]], &wc = placed[w.vertex[2]];
-    Lanes ax = {ua.x(), wa.x()}, ay = {ua.y(), wa.y()};
-    Lanes p11 = Lanes{ub.x(), wb.x()} - ax, p21 = Lanes{ub.y(), wb.y()} - ay;
-    Lanes p12 = Lanes{uc.x(), wc.x()} - ax, p22 = Lanes{uc.y(), wc.y()} - ay;
-    Lanes i0 = {u.inverse[0], w.inverse[0]}, i1 = {u.inverse[1], w.inverse[1]};
-    Lanes i2 = {u.inverse[2], w.inverse[2]}, i3 = {u.inverse[3], w.inverse[3]};
-    Lanes jp = p11 * i0 + p12 * i2, jq = p11 * i1 + p12 * i3, jr = p21 * i0 + p22 * i2, js = p21 * i1 + p22 * i3;
-    Lanes cosine = jp + js, sine = jr - jq, length = lanes_sqrt(cosine * cosine + sine * sine);
-    if (length[0] == 0 || length[1] == 0) {  // nearest_rotation's identity for one of them
+    const double *const inv[2] = {u.inverse, w.inverse};
+    const PlanePoint *const corners[2][3] = {{&placed[u.vertex[0]], &placed[u.vertex[1]], &placed[u.vertex[2]]},
+                                             {&placed[w.vertex[0]], &placed[w.vertex[1]], &placed[w.vertex[2]]}};
+    Lanes cosine, sine, energies;
+    if (!pair_energies(inv, Lanes{u.area, w.area}, corners, &cosine, &sine, &energies)) {
         triangle_turn(u, placed, &turns[0], energy);
         triangle_turn(w, placed, &turns[1], energy);
         return;
     }
-    cosine = cosine / length;
-    sine = sine / length;
-    Lanes dp = jp - cosine, dq = jq - -sine, dr = jr - sine, ds = js - cosine;
-    Lanes e = Lanes{u.area, w.area} * (dp * dp + dq * dq + dr * dr + ds * ds);
-    *energy += e[0];
-    *energy += e[1];
+    *energy += energies[0];
+    *energy += energies[1];
     turns[0] = {cosine[0], sine[0]};
     turns[1] = {cosine[1], sine[1]};
+}
+
+// Two triangles at a time by pair_energies, the sum in the triangles' order.
+double arap_energy(const Mesh &mesh, const std::vector<BindTriangle> &bind, const std::vector<PlanePoint> &placed)
+{
+    double energy = 0;
+    size_t count = mesh.triangles.size();
+    for (size_t t = 0; t < count; t++) {
+        const std::array<int, 3> &k = mesh.triangles[t];
+        if (t + 1 < count) {
+            const std::array<int, 3> &l = mesh.triangles[t + 1];
+            const double *const inv[2] = {bind[t].inverse, bind[t + 1].inverse};
+            const PlanePoint *const corners[2][3] = {{&placed[k[0]], &placed[k[1]], &placed[k[2]]},
+                                                     {&placed[l[0]], &placed[l[1]], &placed[l[2]]}};
+            Lanes cosine, sine, energies;
+            if (pair_energies(inv, Lanes{bind[t].area, bind[t + 1].area}, corners, &cosine, &sine, &energies)) {
+                energy += energies[0];
+                energy += energies[1];
+                t++;
+                continue;
+            }
+        }
+        Matrix2 j = jacobian(bind[t].inverse, placed[k[0]], placed[k[1]], placed[k[2]]);
+        energy += triangle_energy(bind[t].area, j, nearest_rotation(j));
+    }
+    return energy;
 }
 
 // The local step: each triangle's R_t for the placement, kept in turns (the
