@@ -7,9 +7,6 @@
 #include "weights/arap.h"
 
 #include <math.h>  // sqrt, fabs
-#ifdef __SSE2__
-#include <emmintrin.h>  // _mm_sqrt_pd: two square roots in one instruction
-#endif
 
 #include <Eigen/SparseCholesky>  // Eigen::SimplicialLDLT, which factors L_FF
 
@@ -23,11 +20,6 @@ typedef Eigen::Triplet<double> Entry;
 struct Matrix2 {
     double p, q, r, s;
 };
-
-// Two triangles' numbers side by side (GCC's and Clang's vectors): each
-// lane is rounded as a double of its own, so one square root and one
-// division serve two triangles and give the same numbers as two.
-typedef double Lanes __attribute__((vector_size(16)));
 
 // One row of the global step's system, both coordinates.
 struct RowPair {
@@ -151,16 +143,6 @@ static inline double triangle_energy(double area, const Matrix2 &j, const Matrix
 {
     double dp = j.p - r.p, dq = j.q - r.q, dr = j.r - r.r, ds = j.s - r.s;
     return area * (dp * dp + dq * dq + dr * dr + ds * ds);
-}
-
-// Each lane's square root.
-static inline Lanes lanes_sqrt(Lanes x)
-{
-#ifdef __SSE2__
-    return (Lanes)_mm_sqrt_pd((__m128d)x);
-#else
-    return Lanes{sqrt(x[0]), sqrt(x[1])};
-#endif
 }
 
 // One triangle's turn, its energy added to energy.

@@ -40,7 +40,7 @@
 
 #include "geometry/measures.h"    // PlanePoint
 #include "geometry/rigid_move.h"  // RigidMove
-#include "mesh/mesh.h"            // Mesh, BindTriangle
+#include "mesh/mesh.h"            // Mesh, BindTriangle, Lanes
 #include "weights/heat.h"         // WeightTable
 #include "weights/laplacian.h"    // SparseMatrix
 
