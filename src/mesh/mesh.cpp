@@ -429,34 +429,39 @@ static inline void pair_strains(const BindTriangle &u, const BindTriangle &w, co
     Lanes s1 = turning + stretching, gap = turning - stretching;
     Lanes frobenius = p * p + q * q + r * r + s * s;
     Lanes energy = frobenius * (one + one / (det * det)) - Lanes{4, 4};
-    const double areas[2] = {u.area, w.area};
-    for (int k = 0; k < 2; k++) {
-        strains[k].bind_area = areas[k];
-        strains[k].det = det[k];
-        strains[k].s1 = s1[k];
-        strains[k].s2 = fabs(gap[k]);
-        strains[k].energy = std::max(0.0, energy[k]);
-    }
+    // Lane by lane, each lane named: a lane read by a counted index goes
+    // through memory.
+    strains[0] = {u.area, det[0], s1[0], fabs(gap[0]), std::max(0.0, energy[0])};
+    strains[1] = {w.area, det[1], s1[1], fabs(gap[1]), std::max(0.0, energy[1])};
 }
 
-// Each triangle's placed corners against its bind shape, two at a time.
+// Each triangle's placed corners against its bind shape.
 std::vector<TriangleStrain> mesh_strains(const Mesh &mesh, const std::vector<BindTriangle> &bind,
                                          const std::vector<PlanePoint> &placed)
 {
+    std::vector<TriangleStrain> strains;
+    mesh_strains(mesh, bind, placed, &strains);
+    return strains;
+}
+
+// Two triangles at a time, into the vector as it is.
+void mesh_strains(const Mesh &mesh, const std::vector<BindTriangle> &bind, const std::vector<PlanePoint> &placed,
+                  std::vector<TriangleStrain> *strains)
+{
     size_t count = mesh.triangles.size(), k = 0;
-    std::vector<TriangleStrain> strains(count);
+    strains->resize(count);
+    TriangleStrain *out = strains->data();
     for (; k + 1 < count; k += 2) {
         const std::array<int, 3> &t = mesh.triangles[k], &u = mesh.triangles[k + 1];
         const PlanePoint *const corners[2][3] = {{&placed[t[0]], &placed[t[1]], &placed[t[2]]},
                                                  {&placed[u[0]], &placed[u[1]], &placed[u[2]]}};
-        pair_strains(bind[k], bind[k + 1], corners, &strains[k]);
+        pair_strains(bind[k], bind[k + 1], corners, &out[k]);
     }
     if (k < count) {
         const std::array<int, 3> &t = mesh.triangles[k];
         const PlanePoint now[3] = {placed[t[0]], placed[t[1]], placed[t[2]]};
-        strains[k] = placed_strain(bind[k], now);
+        out[k] = placed_strain(bind[k], now);
     }
-    return strains;
 }
 
 // Counts, means and extremes over the triangles.

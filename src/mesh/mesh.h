@@ -201,6 +201,10 @@ std::vector<TriangleStrain> mesh_strains(const Mesh &mesh, const std::vector<Bin
 // The same from the triangles' bind shapes, bind_triangles(mesh), made once
 // for every placement of the mesh.
 
+void mesh_strains(const Mesh &mesh, const std::vector<BindTriangle> &bind, const std::vector<PlanePoint> &placed,
+                  std::vector<TriangleStrain> *strains);
+// The same into strains, whose room is kept from one placement to the next.
+
 // Each lane's square root.
 static inline Lanes lanes_sqrt(Lanes x)
 {
