@@ -751,8 +751,16 @@ static PlacedPoint place_binding(Method blend, const Binding &b, const BoneMoves
     int count = (int)b.influences.size();
     const RigidMove *moves = bones.moves;
     if (blend == METHOD_LBS) {
-        p.base = blend_linear(b.base, influences, count, moves);
-        p.skin = blend_linear(b.skin, influences, count, moves);
+        // blend_linear of the axis and the skin point side by side, a lane
+        // each: the same sums in one pass over the influences.
+        Lanes px = {b.base.x(), b.skin.x()}, py = {b.base.y(), b.skin.y()}, x = {0, 0}, y = {0, 0};
+        for (int i = 0; i < count; i++) {
+            const RigidMove &m = moves[influences[i].bone];
+            x += influences[i].weight * (m.c * px - m.s * py + m.tx);
+            y += influences[i].weight * (m.s * px + m.c * py + m.ty);
+        }
+        p.base = PlanePoint(x[0], y[0]);
+        p.skin = PlanePoint(x[1], y[1]);
     } else if (blend == METHOD_DQS) {
         const glm::ddualquat *duals = bones.duals.data();
         glm::ddualquat move = blend_duals(influences, count, [duals](int bone) { return duals[bone]; });
