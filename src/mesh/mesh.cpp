@@ -411,8 +411,8 @@ std::vector<TriangleStrain> mesh_strains(const Mesh &mesh, const std::vector<Pla
 
 // placed_strain of two triangles side by side, u's corners then w's: lane
 // by lane the same operations.
-static inline void pair_strains(const BindTriangle &u, const BindTriangle &w, const PlanePoint *const corners[2][3],
-                                TriangleStrain strains[2])
+static inline void pair_strains(const BindTriangle &u, const BindTriangle &w,
+                                const PlanePoint *const corners[2][3], TriangleStrain strains[2])
 {
     const PlanePoint *const *a = corners[0], *const *b = corners[1];
     Lanes ax = {a[0]->x(), b[0]->x()}, ay = {a[0]->y(), b[0]->y()};

@@ -58,11 +58,11 @@
 
 #include <math.h>    // sqrt, for lanes_sqrt where the machine has no vector one
 #include <stddef.h>  // size_t
+#include <array>     // std::array
+#include <vector>    // std::vector
 #ifdef __SSE2__
 #include <emmintrin.h>  // _mm_sqrt_pd: two square roots in one instruction
 #endif
-#include <array>     // std::array
-#include <vector>    // std::vector
 
 #include "geometry/measures.h"  // PlanePoint, Outline
 
