@@ -434,18 +434,59 @@ std::vector<TriangleStrain> mesh_strains(const Mesh &mesh, const std::vector<Pla
     return mesh_strains(mesh, bind_triangles(mesh), placed);
 }
 
+// placed_strain of two triangles side by side, u's corners then w's: lane
+// by lane the same operations.
+static inline void pair_strains(const BindTriangle &u, const BindTriangle &w,
+                                const PlanePoint *const corners[2][3], TriangleStrain strains[2])
+{
+    const PlanePoint *const *a = corners[0], *const *b = corners[1];
+    Lanes ax = {a[0]->x(), b[0]->x()}, ay = {a[0]->y(), b[0]->y()};
+    Lanes p11 = Lanes{a[1]->x(), b[1]->x()} - ax, p21 = Lanes{a[1]->y(), b[1]->y()} - ay;
+    Lanes p12 = Lanes{a[2]->x(), b[2]->x()} - ax, p22 = Lanes{a[2]->y(), b[2]->y()} - ay;
+    Lanes i0 = {u.inverse[0], w.inverse[0]}, i1 = {u.inverse[1], w.inverse[1]};
+    Lanes i2 = {u.inverse[2], w.inverse[2]}, i3 = {u.inverse[3], w.inverse[3]};
+    Lanes p = p11 * i0 + p12 * i2, q = p11 * i1 + p12 * i3;
+    Lanes r = p21 * i0 + p22 * i2, s = p21 * i1 + p22 * i3;
+    Lanes det = (p11 * p22 - p12 * p21) * Lanes{u.inverse_det, w.inverse_det};
+    const Lanes half = {0.5, 0.5}, one = {1, 1};  // times a half: the halving placed_strain's / 2 rounds alike
+    Lanes e = (p + s) * half, f = (p - s) * half, g = (r + q) * half, h = (r - q) * half;
+    Lanes turning = lanes_sqrt(e * e + h * h), stretching = lanes_sqrt(f * f + g * g);
+    Lanes s1 = turning + stretching, gap = turning - stretching;
+    Lanes frobenius = p * p + q * q + r * r + s * s;
+    Lanes energy = frobenius * (one + one / (det * det)) - Lanes{4, 4};
+    // Lane by lane, each lane named: a lane read by a counted index goes
+    // through memory.
+    strains[0] = {u.area, det[0], s1[0], fabs(gap[0]), std::max(0.0, energy[0])};
+    strains[1] = {w.area, det[1], s1[1], fabs(gap[1]), std::max(0.0, energy[1])};
+}
+
 // Each triangle's placed corners against its bind shape.
 std::vector<TriangleStrain> mesh_strains(const Mesh &mesh, const std::vector<BindTriangle> &bind,
                                          const std::vector<PlanePoint> &placed)
 {
     std::vector<TriangleStrain> strains;
-    strains.reserve(mesh.triangles.size());
-    for (size_t k = 0; k < mesh.triangles.size(); k++) {
+    mesh_strains(mesh, bind, placed, &strains);
+    return strains;
+}
+
+// Two triangles at a time, into the vector as it is.
+void mesh_strains(const Mesh &mesh, const std::vector<BindTriangle> &bind, const std::vector<PlanePoint> &placed,
+                  std::vector<TriangleStrain> *strains)
+{
+    size_t count = mesh.triangles.size(), k = 0;
+    strains->resize(count);
+    TriangleStrain *out = strains->data();
+    for (; k + 1 < count; k += 2) {
+        const std::array<int, 3> &t = mesh.triangles[k], &u = mesh.triangles[k + 1];
+        const PlanePoint *const corners[2][3] = {{&placed[t[0]], &placed[t[1]], &placed[t[2]]},
+                                                 {&placed[u[0]], &placed[u[1]], &placed[u[2]]}};
+        pair_strains(bind[k], bind[k + 1], corners, &out[k]);
+    }
+    if (k < count) {
         const std::array<int, 3> &t = mesh.triangles[k];
         const PlanePoint now[3] = {placed[t[0]], placed[t[1]], placed[t[2]]};
-        strains.push_back(placed_strain(bind[k], now));
+        out[k] = placed_strain(bind[k], now);
     }
-    return strains;
 }
 
 // Counts, means and extremes over the triangles.

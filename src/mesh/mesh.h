@@ -56,9 +56,13 @@
 #ifndef MESH_H
 #define MESH_H
 
+#include <math.h>    // sqrt, for lanes_sqrt where the machine has no vector one
 #include <stddef.h>  // size_t
 #include <array>     // std::array
 #include <vector>    // std::vector
+#ifdef __SSE2__
+#include <emmintrin.h>  // _mm_sqrt_pd: two square roots in one instruction
+#endif
 
 #include "geometry/measures.h"  // PlanePoint, Outline
 
@@ -116,6 +120,12 @@ struct BindTriangle {
     double inverse_det;
     double area;
 };
+
+// Two triangles' numbers side by side (GCC's and Clang's vectors): each
+// lane is rounded as a double of its own, so that the Jacobians' measures
+// and the ideal's turns take two triangles at a time, one square root and
+// one division serving both, with the same numbers as one at a time.
+typedef double Lanes __attribute__((vector_size(16)));
 
 // One triangle of a placement against the bind pose.
 struct TriangleStrain {
@@ -197,6 +207,20 @@ std::vector<TriangleStrain> mesh_strains(const Mesh &mesh, const std::vector<Bin
                                          const std::vector<PlanePoint> &placed);
 // The same from the triangles' bind shapes, bind_triangles(mesh), made once
 // for every placement of the mesh.
+
+void mesh_strains(const Mesh &mesh, const std::vector<BindTriangle> &bind, const std::vector<PlanePoint> &placed,
+                  std::vector<TriangleStrain> *strains);
+// The same into strains, whose room is kept from one placement to the next.
+
+// Each lane's square root.
+static inline Lanes lanes_sqrt(Lanes x)
+{
+#ifdef __SSE2__
+    return (Lanes)_mm_sqrt_pd((__m128d)x);
+#else
+    return Lanes{sqrt(x[0]), sqrt(x[1])};
+#endif
+}
 
 MeshMeasures measure_strains(const std::vector<TriangleStrain> &strains);
 // The five measures of the triangles. Where every triangle is flipped (or

@@ -44,13 +44,14 @@ void place_and_measure(Method method, const Pose &pose, const BindPose &bind, Pl
     placement->crossings = find_crossings(placement->outline);
     placement->area_ratio = outline_area(placement->outline) / bind.start_area[method];
     placement->mesh = mesh_work == MESH_SKIPPED ? nullptr : &bind.mesh;
-    placement->strains.clear();
     placement->mesh_measures = MeshMeasures{};
     if (mesh_work != MESH_SKIPPED && !ideal)
         place_mesh(method, pose, bind, placement->points, &placement->mesh_points);
     if (mesh_work == MESH_MEASURED) {
-        placement->strains = mesh_strains(bind.mesh, bind.mesh_bind, placement->mesh_points);
+        mesh_strains(bind.mesh, bind.mesh_bind, placement->mesh_points, &placement->strains);
         placement->mesh_measures = measure_strains(placement->strains);
+    } else {
+        placement->strains.clear();
     }
     placement->weights = &weight_table(bind, weights_of(method));
 }

@@ -17,6 +17,7 @@
 #include "geometry/measures.h"  // outline_area
 #include "figure/pose.h"        // posed_skin_point, place_binding, correct_binding
 #include "figure/figure.h"      // bone_index
+#include "mesh/mesh.h"          // Lanes
 #include "weights/ddm.h"        // bind_ddm, ddm_move, homogeneous_of
 #include "weights/bbw.h"        // bbw_weights
 #include "weights/distance.h"   // distance_weights
@@ -330,30 +331,83 @@ PlanePoint blend_about_centre(const PlanePoint &p, const PlanePoint &centre, con
 // alike everywhere: the C libraries' exp differ in their last bits (glibc's
 // between machines with and without FMA), and so would every centre of
 // rotation. x = k ln 2 + r with |r| <= ln 2 / 2, e^r by its Taylor series to
-// the 13th power (the rest is below 2^-56 there), then times 2^k.
-static double portable_exp(double x)
+// the 13th power (the rest is below 2^-56 there), then times 2^k. Two at a
+// time, side by side (Lanes, mesh.h): each lane the same operations, and
+// the Taylor series' chain of divisions runs for both at once.
+static Lanes portable_exp_lanes(Lanes x)
 {
     static const double INV_LN2 = 1.44269504088896338700e+00;
     static const double LN2_HI = 6.93147180369123816490e-01;  // ln 2's first 32 bits: k * LN2_HI is exact
     static const double LN2_LO = 1.90821492927058770002e-10;  // the rest of ln 2
     static const int TERMS = 13;
-    if (x < -746)
-        return 0;  // below the smallest subnormal
-    double k = floor(x * INV_LN2 + 0.5);
-    double r = (x - k * LN2_HI) - k * LN2_LO;
-    double sum = 1, term = 1;
+    Lanes scaled = x * INV_LN2 + 0.5;
+    Lanes k = {floor(scaled[0]), floor(scaled[1])};
+    Lanes r = (x - k * LN2_HI) - k * LN2_LO;
+    Lanes sum = {1, 1}, term = {1, 1};
     for (int n = 1; n <= TERMS; n++) {
-        term = term * r / n;
+        term = term * r / (double)n;
         sum += term;
     }
-    return ldexp(sum, (int)k);
+    // 0 below the smallest subnormal.
+    return Lanes{x[0] < -746 ? 0 : ldexp(sum[0], (int)k[0]), x[1] < -746 ? 0 : ldexp(sum[1], (int)k[1])};
+}
+
+// e^x for x <= 0, one at a time.
+static double portable_exp(double x)
+{
+    return portable_exp_lanes(Lanes{x, x})[0];
 }
 
 // The similarity of two weight vectors, term by term: a term with a bone
-// that either vector leaves out is 0, and adds nothing to the sum.
+// that either vector leaves out is 0, and adds nothing to the sum. Up to
+// SHARED_CACHED bones with weight in both, the bones are listed first and
+// each unordered pair's exponential is found once for both its orders
+// (a_j b_k - a_k b_j is minus a_k b_j - a_j b_k, exactly, so its square is
+// the same number); the sum keeps its order.
 double weight_similarity(const double *a, const double *b, int count)
 {
+    enum { SHARED_CACHED = 8 };
+    int shared[SHARED_CACHED], found = 0;
+    for (int j = 0; j < count && found <= SHARED_CACHED; j++)
+        if (a[j] * b[j] != 0) {
+            if (found < SHARED_CACHED)
+                shared[found] = j;
+            found++;
+        }
     double sum = 0;
+    if (found <= SHARED_CACHED) {
+        // Each unordered pair's exponent, then their exponentials two at a
+        // time, then the sum.
+        double likeness[SHARED_CACHED][SHARED_CACHED], exponents[SHARED_CACHED * SHARED_CACHED / 2],
+            exponentials[SHARED_CACHED * SHARED_CACHED / 2];
+        int pairs = 0;
+        for (int m = 0; m < found; m++)
+            for (int n = m + 1; n < found; n++) {
+                int j = shared[m], k = shared[n];
+                double cross = (a[j] * b[k] - a[k] * b[j]) / SIMILARITY_SIGMA;
+                exponents[pairs++] = -cross * cross;
+            }
+        int p = 0;
+        for (; p + 1 < pairs; p += 2) {
+            Lanes e = portable_exp_lanes(Lanes{exponents[p], exponents[p + 1]});
+            exponentials[p] = e[0];
+            exponentials[p + 1] = e[1];
+        }
+        if (p < pairs)
+            exponentials[p] = portable_exp(exponents[p]);
+        pairs = 0;
+        for (int m = 0; m < found; m++)
+            for (int n = m + 1; n < found; n++, pairs++)
+                likeness[m][n] = likeness[n][m] = exponentials[pairs];
+        for (int m = 0; m < found; m++)
+            for (int n = 0; n < found; n++) {
+                if (m == n)
+                    continue;
+                int j = shared[m], k = shared[n];
+                sum += a[j] * a[k] * b[j] * b[k] * likeness[m][n];
+            }
+        return sum;
+    }
     for (int j = 0; j < count; j++) {
         if (a[j] * b[j] == 0)
             continue;
@@ -696,9 +750,20 @@ static PlacedPoint place_binding(Method blend, const Binding &b, const BoneMoves
     int count = (int)b.influences.size();
     const RigidMove *moves = bones.moves;
     if (blend == METHOD_LBS) {
-        if (with_base)
-            p.base = blend_linear(b.base, influences, count, moves);
-        p.skin = blend_linear(b.skin, influences, count, moves);
+        if (with_base) {
+            // blend_linear of the axis and the skin point side by side, a
+            // lane each: the same sums in one pass over the influences.
+            Lanes px = {b.base.x(), b.skin.x()}, py = {b.base.y(), b.skin.y()}, x = {0, 0}, y = {0, 0};
+            for (int i = 0; i < count; i++) {
+                const RigidMove &m = moves[influences[i].bone];
+                x += influences[i].weight * (m.c * px - m.s * py + m.tx);
+                y += influences[i].weight * (m.s * px + m.c * py + m.ty);
+            }
+            p.base = PlanePoint(x[0], y[0]);
+            p.skin = PlanePoint(x[1], y[1]);
+        } else {
+            p.skin = blend_linear(b.skin, influences, count, moves);
+        }
     } else if (blend == METHOD_DQS) {
         const glm::ddualquat *duals = bones.duals.data();
         glm::ddualquat move = blend_duals(influences, count, [duals](int bone) { return duals[bone]; });

@@ -24,7 +24,8 @@
 // for both coordinates at once, L the cotangent Laplacian (laplacian.h,
 // for which sum A_t |J_t|^2 = x^T L x), F the free vertices and C the held
 // ones, phi_i the hat function of vertex i over the bind mesh. L_FF is
-// factored once, at bind (Eigen's SimplicialLDLT). Neither step raises E,
+// factored once, at bind (Eigen's SimplicialLDLT), and each step solves
+// with the factor for both coordinates in one pass. Neither step raises E,
 // so it falls or holds at every iteration; they stop when it changes by less
 // than ARAP_TOLERANCE of itself, or after ARAP_MAX_ITERATIONS.
 //
@@ -34,15 +35,12 @@
 #ifndef ARAP_H
 #define ARAP_H
 
-#include <memory>  // std::shared_ptr
 #include <string>  // std::string
 #include <vector>  // std::vector
 
-#include <Eigen/SparseCholesky>  // Eigen::SimplicialLDLT
-
 #include "geometry/measures.h"    // PlanePoint
 #include "geometry/rigid_move.h"  // RigidMove
-#include "mesh/mesh.h"            // Mesh, BindTriangle
+#include "mesh/mesh.h"            // Mesh, BindTriangle, Lanes
 #include "weights/heat.h"         // WeightTable
 #include "weights/laplacian.h"    // SparseMatrix
 
@@ -57,14 +55,27 @@ static const int ARAP_MAX_ITERATIONS = 50;
 // Records
 // ---------------------------------------------------------------------------
 
-// What every placement of one mesh shares, made once at bind.
+// One triangle as the local step reads it: its corners, where each goes in
+// the system, and its bind shape.
+struct ArapTriangle {
+    int vertex[3];      // the mesh's corners
+    int row[3];         // each corner's row in the factor's order, or -1 when held
+    double inverse[4];  // B^-1, as BindTriangle's
+    double area;        // A_t
+};
+
+// What every placement of one mesh shares, made once at bind. The free
+// rows are kept in the order of the factor's fill-reducing permutation, so
+// that the right-hand side is built, and the solution read, in place.
 struct ArapBind {
-    std::vector<int> held_by;      // per vertex: the bone that holds it, or -1 when free
-    std::vector<int> free_index;   // per vertex: its row among the free ones, or -1 when held
-    std::vector<int> free_vertex;  // per free row: its vertex
-    SparseMatrix free_held;        // L_FC, free rows by vertex columns (held columns only nonzero)
-    std::shared_ptr<Eigen::SimplicialLDLT<SparseMatrix>> solver;  // L_FF, factored; null without free vertices
-    std::vector<BindTriangle> triangles;                          // the mesh's bind shapes
+    std::vector<int> held_by;           // per vertex: the bone that holds it, or -1 when free
+    std::vector<int> row_vertex;        // per row of L_FF in the factor's order: its vertex
+    SparseMatrix free_held;             // L_FC, rows in the factor's order by vertex columns (held ones only)
+    std::vector<int> factor_start;      // L_FF = P^T L D L^T P: column k of L (below its unit diagonal) is
+    std::vector<int> factor_row;        //   factor_row[factor_start[k] .. factor_start[k + 1]), with
+    std::vector<double> factor_value;   //   factor_value alike; empty without free vertices
+    std::vector<double> pivot_inverse;  // 1 / D, per row
+    std::vector<ArapTriangle> triangles;
 };
 
 // How one placement's iterations went.

@@ -116,22 +116,24 @@ bool bind_ddm(const Mesh &mesh, const WeightTable &weights, const DdmSettings &s
 
 // A = sum_j T_j Omega_ij, only its rows that are not (0 0 1) kept: T's last
 // row is (0 0 1), so A's last row is the sum of the Omegas' last rows,
-// (r^T, 1).
+// (r^T, 1). The two rows are summed side by side, a column of A in each
+// Lanes (mesh.h): lane by lane the same sums.
 RigidMove ddm_move(const DdmBind &bind, size_t vertex, const Homogeneous *moves)
 {
-    double a[2][3] = {{0, 0, 0}, {0, 0, 0}};
+    Lanes column[3] = {{0, 0}, {0, 0}, {0, 0}};
     double rx = 0, ry = 0;
     for (size_t k = bind.first[vertex]; k < bind.first[vertex + 1]; k++) {
         const std::array<double, 6> &o = bind.omegas[k].omega;
-        const double omega[3][3] = {{o[0], o[1], o[2]}, {o[1], o[3], o[4]}, {o[2], o[4], o[5]}};
         const Homogeneous &t = moves[bind.omegas[k].bone];
-        for (int row = 0; row < 2; row++)
-            for (int col = 0; col < 3; col++)
-                a[row][col] += t[3 * row] * omega[0][col] + t[3 * row + 1] * omega[1][col] +
-                               t[3 * row + 2] * omega[2][col];
+        Lanes t0 = {t[0], t[3]}, t1 = {t[1], t[4]}, t2 = {t[2], t[5]};  // T's columns, its first two rows
+        // Omega's columns: (xx, xy, x1), (xy, yy, y1), (x1, y1, 11).
+        column[0] += t0 * o[0] + t1 * o[1] + t2 * o[2];
+        column[1] += t0 * o[1] + t1 * o[3] + t2 * o[4];
+        column[2] += t0 * o[2] + t1 * o[4] + t2 * o[5];
         rx += o[2];
         ry += o[4];
     }
+    double a[2][3] = {{column[0][0], column[1][0], column[2][0]}, {column[0][1], column[1][1], column[2][1]}};
     // Q - q r^T, with Q = a[0..1][0..1], q = a[0..1][2].
     RigidMove move = polar_turn(a[0][0] - a[0][2] * rx, a[0][1] - a[0][2] * ry, a[1][0] - a[1][2] * rx,
                                 a[1][1] - a[1][2] * ry);

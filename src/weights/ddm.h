@@ -61,7 +61,7 @@
 
 #include "geometry/measures.h"    // PlanePoint
 #include "geometry/rigid_move.h"  // RigidMove
-#include "mesh/mesh.h"            // Mesh
+#include "mesh/mesh.h"            // Mesh, Lanes
 #include "weights/heat.h"         // WeightTable
 
 // ---------------------------------------------------------------------------

@@ -306,6 +306,32 @@ TEST(Mesh, RigidMoveIsUndistortedAndAUniformScaleScalesBothWays)
     EXPECT_NEAR(doubled.area_min, 4, 1e-9);
 }
 
+// The whole mesh's strains, taken two triangles at a time, are each
+// triangle's own, to the last bit: under a bend that gives every triangle
+// other numbers, and with an odd count, whose last triangle is alone.
+TEST(Mesh, MeshStrainsAreEachTrianglesOwn)
+{
+    Mesh mesh = build_mesh(demo_outline());
+    mesh.triangles.pop_back();
+    ASSERT_EQ(mesh.triangles.size() % 2, 1u);
+    std::vector<PlanePoint> placed;
+    for (const PlanePoint &p : mesh.vertices)
+        placed.push_back(PlanePoint(p.x() + 0.3 * p.y() * p.y(), p.y() - 0.2 * p.x() * p.y()));
+    std::vector<TriangleStrain> strains = mesh_strains(mesh, placed);
+    ASSERT_EQ(strains.size(), mesh.triangles.size());
+    for (size_t k = 0; k < strains.size(); k++) {
+        const std::array<int, 3> &t = mesh.triangles[k];
+        const PlanePoint bind[3] = {mesh.vertices[t[0]], mesh.vertices[t[1]], mesh.vertices[t[2]]};
+        const PlanePoint now[3] = {placed[t[0]], placed[t[1]], placed[t[2]]};
+        TriangleStrain own = triangle_strain(bind, now);
+        EXPECT_EQ(strains[k].bind_area, own.bind_area) << "triangle " << k;
+        EXPECT_EQ(strains[k].det, own.det) << "triangle " << k;
+        EXPECT_EQ(strains[k].s1, own.s1) << "triangle " << k;
+        EXPECT_EQ(strains[k].s2, own.s2) << "triangle " << k;
+        EXPECT_EQ(strains[k].energy, own.energy) << "triangle " << k;
+    }
+}
+
 // Two triangles of a unit square, (0,0) (1,0) (0,1) and (1,0) (1,1) (0,1),
 // both of area 1/2. The first is stretched by J = [[2, 0], [0, 1]]: s = 2
 // and 1, energy 4 + 1 + 1/4 + 1 - 4 = 9/4, shear 2, det 2. The second by a

@@ -186,6 +186,30 @@ TEST(Skinning, WeightSimilarity)
         EXPECT_NEAR(weight_similarity(c.a, c.b, BONE_COUNT), c.expected, 1e-15) << c.name;
 }
 
+// Against the sum written out, for weights of unlike pairs (each pair its
+// own exponential) over few shared bones and over more than the likeness
+// of pairs is kept for.
+TEST(Skinning, WeightSimilarityOverManyBones)
+{
+    const int bones = 12;
+    for (int shared : {3, 8, 9, 12}) {
+        double a[bones] = {}, b[bones] = {};
+        for (int j = 0; j < shared; j++) {
+            a[j] = 1.0 / shared;
+            b[j] = (j + 1) / (shared * (shared + 1) / 2.0);
+        }
+        b[bones - 1] = 0.25;  // a bone a alone leaves out adds nothing
+        double expected = 0;
+        for (int j = 0; j < shared; j++)
+            for (int k = 0; k < shared; k++)
+                if (j != k) {
+                    double cross = (a[j] * b[k] - a[k] * b[j]) / SIMILARITY_SIGMA;
+                    expected += a[j] * a[k] * b[j] * b[k] * exp(-cross * cross);
+                }
+        EXPECT_NEAR(weight_similarity(a, b, bones), expected, 1e-14 * expected) << shared << " shared bones";
+    }
+}
+
 // Each centre is an average of outline midpoints; it must still lie within
 // the figure, where the bones it blends meet. A point of one bone alone has
 // none and moves with its bone in any pose.

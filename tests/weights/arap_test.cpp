@@ -112,6 +112,21 @@ TEST_F(ArapFixture, EnergyFallsOrHoldsAtEveryIteration)
     for (size_t k = 1; k < run.energies.size(); k++)
         EXPECT_LE(run.energies[k], run.energies[k - 1] * (1 + 1e-12)) << "iteration " << k;
     EXPECT_LT(run.energies.back(), run.energies.front());
+    // The last energy is that of the placement returned, summed here one
+    // triangle at a time as |J|^2 - 2 |(p + s, r - q)| + 2, |J - R|^2 written
+    // out.
+    double energy = 0;
+    for (size_t t = 0; t < bind.mesh.triangles.size(); t++) {
+        const std::array<int, 3> &k = bind.mesh.triangles[t];
+        const double *inv = bind.mesh_bind[t].inverse;
+        double p11 = vertices[k[1]].x() - vertices[k[0]].x(), p21 = vertices[k[1]].y() - vertices[k[0]].y();
+        double p12 = vertices[k[2]].x() - vertices[k[0]].x(), p22 = vertices[k[2]].y() - vertices[k[0]].y();
+        double p = p11 * inv[0] + p12 * inv[2], q = p11 * inv[1] + p12 * inv[3];
+        double r = p21 * inv[0] + p22 * inv[2], s = p21 * inv[1] + p22 * inv[3];
+        energy += bind.mesh_bind[t].area * (p * p + q * q + r * r + s * s - 2 * hypot(p + s, r - q) + 2);
+    }
+    EXPECT_NEAR(run.energies.back(), energy, 1e-9 * energy);
+    EXPECT_EQ(arap_energy(bind.mesh, bind.mesh_bind, vertices), run.energies.back());
     // Every vertex of one bone alone stays where its bone takes it.
     std::vector<RigidMove> moves = moves_of(bent);
     for (size_t v = 0; v < vertices.size(); v++)
