@@ -29,6 +29,7 @@ import sys
 import tempfile
 
 from compare_plots import bend_of  # the plots' reading of a joint angle as a bend
+from mesh_table import read as read_table  # poses.csv's rows grouped by pose
 
 # The tables' rows, each method by kind of weights: (zones, heat, file).
 ROWS = (("demo", ("demo", None, None)),
@@ -55,19 +56,7 @@ def limb_meshes(listing):
 def read_poses(path):
     """[(set, angles, {method: row})] of the sweep and the stress set, in
     table order, one per pose."""
-    poses = []
-    with open(path, newline="") as f:
-        rows = csv.DictReader(f)
-        joints = [name for name in rows.fieldnames if name.startswith("angle")]
-        key = None
-        for row in rows:
-            if row["set"] not in ("sweep", "stress"):
-                continue
-            if (row["set"], row["pose"]) != key:
-                key = (row["set"], row["pose"])
-                poses.append((row["set"], [float(row[j]) for j in joints], {}))
-            poses[-1][2][row["method"]] = row
-    return poses
+    return [pose for pose in read_table(path) if pose[0] in ("sweep", "stress")]
 
 
 def joint_numbers(poses, joint):
