@@ -10,6 +10,8 @@
 #include <algorithm>  // std::min, std::max, std::sort, std::reverse, std::inplace_merge
 #include <cmath>      // std::isfinite
 #include <float.h>    // DBL_EPSILON
+#include <iterator>   // std::prev
+#include <set>        // std::multiset
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>  // exact orientation on doubles
 
@@ -32,9 +34,10 @@ static const double SIDE_MARGIN = 1e-10;
 static const double TURN_BOUND = (3.0 + 16.0 * DBL_EPSILON / 2) * DBL_EPSILON / 2;
 static const double TURN_FLOOR = 1e-280;
 
-// The edges set aside by the sweep that are tested against every other edge
-// directly; past this many, the sweep along an axis tests them.
-static const size_t DIRECT_TESTS_MOST = 64;
+// How many open spans, per edge of the outline, crossings_by_spans may pass
+// over before the sweep of the corners takes its place: about what that
+// sweep costs.
+static const double SPANS_WORK_MOST = 32;
 
 // ---------------------------------------------------------------------------
 // Records
@@ -151,13 +154,9 @@ static bool edges_meet(const Outline &outline, size_t i, size_t j, PlanePoint *a
     return true;
 }
 
-// The meeting pairs among those with an edge for which only[edge] holds (of
-// every pair, when only is null): the edges swept along the outline's longer
-// axis, in order of where they begin, each tested against the edges still
-// open there.
-static std::vector<Crossing> crossings_by_spans(const Outline &outline, const std::vector<bool> *only)
+// The edges' spans along the outline's longer axis, in order along it.
+static std::vector<EdgeSpan> sorted_spans(const Outline &outline)
 {
-    std::vector<Crossing> found;
     size_t n = outline.size();
     double min_x = outline[0].x(), max_x = min_x, min_y = outline[0].y(), max_y = min_y;
     for (const PlanePoint &p : outline) {
@@ -177,6 +176,37 @@ static std::vector<Crossing> crossings_by_spans(const Outline &outline, const st
                         HUGE_VAL};  // open everywhere, tested against every edge
     }
     sort_by_runs(&spans);
+    return spans;
+}
+
+// How many open spans crossings_by_spans passes over, counted until the count
+// exceeds most; then that count at the rate so far over all the spans.
+static double spans_work(const std::vector<EdgeSpan> &spans, double most)
+{
+    std::vector<double> open;  // where each open span ends
+    double work = 0;
+    for (size_t s = 0; s < spans.size(); s++) {
+        work += (double)open.size();
+        if (work > most)
+            return work * (double)spans.size() / (double)(s + 1);
+        size_t kept = 0;
+        for (double high : open)
+            if (!(high < spans[s].low))
+                open[kept++] = high;
+        open.resize(kept);
+        open.push_back(spans[s].high);
+    }
+    return work;
+}
+
+// The meeting pairs among those with an edge for which only[edge] holds (of
+// every pair, when only is null), into *found: the spans swept in order,
+// each edge tested against the edges still open where it begins. About n log
+// n for an outline whose edges are short beside it, as a figure's are.
+static void crossings_by_spans(const Outline &outline, const std::vector<EdgeSpan> &spans,
+                               const std::vector<bool> *only, std::vector<Crossing> *found)
+{
+    size_t n = outline.size();
     std::vector<EdgeSpan> open;
     for (const EdgeSpan &span : spans) {
         size_t kept = 0;
@@ -194,12 +224,11 @@ static std::vector<Crossing> crossings_by_spans(const Outline &outline, const st
                 continue;
             PlanePoint at;
             if (edges_meet(outline, i, j, &at))
-                found.push_back({i, j, at});
+                found->push_back({i, j, at});
         }
         open.resize(kept);
         open.push_back(span);
     }
-    return found;
 }
 
 // Whether point p comes before q in the sweep: by x, then by y.
@@ -209,12 +238,16 @@ static bool point_before(const PlanePoint &p, const PlanePoint &q)
 }
 
 // Which way c lies from the line through a toward b, exactly: 1 to the left
-// (toward +y of a line running along +x), -1 to the right, 0 on it. The
-// determinant in doubles decides when it is clear of its rounding (Shewchuk's
-// bound); CGAL's exact predicate decides the rest.
+// (toward +y of a line running along +x), -1 to the right, 0 on it. A zero
+// difference makes its product exactly zero; otherwise the determinant in
+// doubles decides when it is clear of its rounding (Shewchuk's bound), and
+// CGAL's exact predicate decides the rest.
 static int turn(const PlanePoint &a, const PlanePoint &b, const PlanePoint &c)
 {
-    double left = (a.x() - c.x()) * (b.y() - c.y()), right = (a.y() - c.y()) * (b.x() - c.x());
+    double ax = a.x() - c.x(), ay = a.y() - c.y(), bx = b.x() - c.x(), by = b.y() - c.y();
+    if ((ax == 0 || by == 0) && (ay == 0 || bx == 0))
+        return 0;
+    double left = ax * by, right = ay * bx;
     double det = left - right, bound = TURN_BOUND * (fabs(left) + fabs(right));
     if (bound > TURN_FLOOR) {
         if (det > bound)
@@ -231,13 +264,41 @@ struct SweepEdge {
     PlanePoint first, last;
 };
 
+// The order of open edges from below to above, at the sweep's place, for
+// edges that do not cross: the one that begins later lies on one side of
+// the other's line, or begins where the other does and then its far end
+// tells (an edge that begins on an open edge is set aside first). A point
+// lies below the edges that pass above it.
+struct Below {
+    typedef void is_transparent;
+    const std::vector<SweepEdge> *edges;
+    bool operator()(size_t i, size_t j) const
+    {
+        const SweepEdge &s = (*edges)[i], &t = (*edges)[j];
+        if (point_before(s.first, t.first))
+            return turn(s.first, s.last, t.first) > 0;
+        int side = turn(t.first, t.last, s.first);
+        return side != 0 ? side < 0 : turn(t.first, t.last, s.last) < 0;
+    }
+    bool operator()(size_t i, const PlanePoint &p) const
+    {
+        return turn((*edges)[i].first, (*edges)[i].last, p) > 0;
+    }
+    bool operator()(const PlanePoint &p, size_t i) const
+    {
+        return turn((*edges)[i].first, (*edges)[i].last, p) < 0;
+    }
+};
+typedef std::multiset<size_t, Below> OpenEdges;
+
 // The state of one sweep: the edges, those set aside for the pairwise test,
-// and the open edges from below to above.
+// and the open edges in order, with where each stands among them.
 struct Sweep {
     const Outline *outline;
     std::vector<SweepEdge> edges;
     std::vector<bool> aside;
-    std::vector<size_t> open;
+    OpenEdges open;
+    std::vector<OpenEdges::iterator> where;
 };
 
 // Whether two open edges must go to the pairwise test: those not adjacent
@@ -257,15 +318,18 @@ static bool must_test(const Sweep &sweep, size_t i, size_t j)
            edges_meet(*sweep.outline, std::min(i, j), std::max(i, j), &at);
 }
 
-// Sets aside the open edges at k - 1 and k while they must be tested, each
-// pair that becomes neighbours after them checked in turn.
-static void check_neighbours(Sweep *sweep, size_t k)
+// Sets aside the open edge at above and the one below it while they must be
+// tested, each pair that becomes neighbours after them checked in turn.
+static void check_neighbours(Sweep *sweep, OpenEdges::iterator above)
 {
-    std::vector<size_t> &open = sweep->open;
-    while (k >= 1 && k < open.size() && must_test(*sweep, open[k - 1], open[k])) {
-        sweep->aside[open[k - 1]] = sweep->aside[open[k]] = true;
-        open.erase(open.begin() + (k - 1), open.begin() + (k + 1));
-        k--;
+    OpenEdges &open = sweep->open;
+    while (above != open.begin() && above != open.end()) {
+        OpenEdges::iterator below = std::prev(above);
+        if (!must_test(*sweep, *below, *above))
+            return;
+        sweep->aside[*below] = sweep->aside[*above] = true;
+        open.erase(below);
+        above = open.erase(above);
     }
 }
 
@@ -278,81 +342,73 @@ static void check_neighbours(Sweep *sweep, size_t k)
 // that meets has an edge set aside when the sweep ends.
 static void sweep_corners(Sweep *sweep)
 {
-    struct Event {
-        PlanePoint at;
-        size_t edge;
-    };
-    std::vector<Event> events;
-    events.reserve(2 * sweep->edges.size());
-    for (size_t i = 0; i < sweep->edges.size(); i++)
-        if (!sweep->aside[i]) {
-            events.push_back({sweep->edges[i].first, i});
-            events.push_back({sweep->edges[i].last, i});
-        }
-    std::sort(events.begin(), events.end(), [](const Event &p, const Event &q) {
-        return point_before(p.at, q.at) || (!point_before(q.at, p.at) && p.edge < q.edge);
+    // The corners in sweep order: each edge begins at one and ends at
+    // another.
+    size_t n = sweep->edges.size();
+    std::vector<size_t> corners(n);
+    for (size_t k = 0; k < n; k++)
+        corners[k] = k;
+    const Outline &outline = *sweep->outline;
+    std::sort(corners.begin(), corners.end(), [&](size_t k, size_t m) {
+        return point_before(outline[k], outline[m]) || (!point_before(outline[m], outline[k]) && k < m);
     });
-    std::vector<size_t> &open = sweep->open;
+    OpenEdges &open = sweep->open;
     std::vector<size_t> here;
-    for (size_t e = 0; e < events.size();) {
-        const PlanePoint p = events[e].at;
+    for (size_t c = 0; c < n;) {
+        const PlanePoint p = outline[corners[c]];
         // The open edges through p lie together, between those below it and
         // those above.
-        size_t low = std::partition_point(open.begin(), open.end(),
-                                          [&](size_t i) {
-                                              return turn(sweep->edges[i].first, sweep->edges[i].last, p) > 0;
-                                          }) -
-                     open.begin();
-        size_t high = std::partition_point(open.begin() + low, open.end(),
-                                           [&](size_t i) {
-                                               return turn(sweep->edges[i].first, sweep->edges[i].last, p) == 0;
-                                           }) -
-                      open.begin();
-        here.assign(open.begin() + low, open.begin() + high);
-        for (; e < events.size() && !point_before(p, events[e].at); e++)
-            if (point_before(events[e].at, sweep->edges[events[e].edge].last) && !sweep->aside[events[e].edge])
-                here.push_back(events[e].edge);  // begins at p
+        std::pair<OpenEdges::iterator, OpenEdges::iterator> at = open.equal_range(p);
+        here.assign(at.first, at.second);
+        size_t through = here.size();
+        for (; c < n && !point_before(p, outline[corners[c]]); c++)
+            for (size_t edge : {(corners[c] + n - 1) % n, corners[c]})
+                if (!sweep->aside[edge] && !point_before(sweep->edges[edge].first, p))
+                    here.push_back(edge);  // begins at p
         // Every two edges through p meet there; only adjacent ones may stay.
         for (size_t a = 0; a < here.size(); a++)
             for (size_t b = a + 1; b < here.size(); b++)
                 if (!adjacent(here[a], here[b], sweep->edges.size()))
                     sweep->aside[here[a]] = sweep->aside[here[b]] = true;
-        // Those that go on past p, in order of their direction from it.
-        size_t kept = 0;
-        for (size_t i : here)
-            if (!sweep->aside[i] && point_before(p, sweep->edges[i].last))
-                here[kept++] = i;
-        here.resize(kept);
-        std::sort(here.begin(), here.end(), [&](size_t i, size_t j) {
-            return turn(p, sweep->edges[i].last, sweep->edges[j].last) > 0;
-        });
-        open.erase(open.begin() + low, open.begin() + high);
-        open.insert(open.begin() + low, here.begin(), here.end());
-        // The new neighbours: at the foot of those, then at their top, which
-        // edges set aside at the foot may have moved down (or set aside).
-        check_neighbours(sweep, low);
-        if (!here.empty() && !sweep->aside[here.back()]) {
-            size_t k = std::min(low + here.size(), open.size()) - 1;
-            while (open[k] != here.back())
-                k--;
-            check_neighbours(sweep, k + 1);
-        }
+        // Those that end at p or are set aside leave; those that begin there
+        // join.
+        for (size_t k = 0; k < through; k++)
+            if (sweep->aside[here[k]] || !point_before(p, sweep->edges[here[k]].last))
+                open.erase(sweep->where[here[k]]);
+        for (size_t k = through; k < here.size(); k++)
+            if (!sweep->aside[here[k]])
+                sweep->where[here[k]] = open.insert(at.second, here[k]);
+        // The new neighbours, at the foot of those through p and at their
+        // top (where the first may have set some aside).
+        check_neighbours(sweep, open.lower_bound(p));
+        OpenEdges::iterator high = open.upper_bound(p);
+        if (high != open.begin() && !open.key_comp()(*std::prev(high), p))  // an edge through p
+            check_neighbours(sweep, high);
     }
 }
 
-// The sweep of the corners finds the few edges that may meet others; the
-// pairwise test then takes every pair with one of them, directly while they
-// are few, else by crossings_by_spans.
-std::vector<Crossing> find_crossings(const Outline &outline)
+// Puts the crossings in order of edge_a, then edge_b.
+static void sort_crossings(std::vector<Crossing> *found)
+{
+    std::sort(found->begin(), found->end(), [](const Crossing &p, const Crossing &q) {
+        return p.edge_a < q.edge_a || (p.edge_a == q.edge_a && p.edge_b < q.edge_b);
+    });
+}
+
+// The sweep of the corners finds the few edges that may meet others, and the
+// pairwise test takes every pair with one of them: directly while that is
+// less than the spans' sweep's work, else by that sweep.
+static std::vector<Crossing> crossings_by_corners(const Outline &outline, const std::vector<EdgeSpan> &spans,
+                                                  double work)
 {
     std::vector<Crossing> found;
     size_t n = outline.size();
-    if (n < 4)
-        return found;
     Sweep sweep;
     sweep.outline = &outline;
     sweep.edges.resize(n);
     sweep.aside.assign(n, false);
+    sweep.open = OpenEdges(Below{&sweep.edges});
+    sweep.where.resize(n);
     for (size_t i = 0; i < n; i++) {
         const PlanePoint &a = outline[i], &b = outline[(i + 1) % n];
         sweep.edges[i] = point_before(a, b) ? SweepEdge{a, b} : SweepEdge{b, a};
@@ -366,8 +422,8 @@ std::vector<Crossing> find_crossings(const Outline &outline)
     for (size_t i = 0; i < n; i++)
         if (sweep.aside[i])
             aside.push_back(i);
-    if (aside.size() > DIRECT_TESTS_MOST) {
-        found = crossings_by_spans(outline, &sweep.aside);
+    if ((double)aside.size() * (double)n > work) {
+        crossings_by_spans(outline, spans, &sweep.aside, &found);
     } else {
         for (size_t i : aside)
             for (size_t j = 0; j < n; j++) {
@@ -377,10 +433,36 @@ std::vector<Crossing> find_crossings(const Outline &outline)
                     found.push_back({std::min(i, j), std::max(i, j), at});
             }
     }
-    std::sort(found.begin(), found.end(), [](const Crossing &p, const Crossing &q) {
-        return p.edge_a < q.edge_a || (p.edge_a == q.edge_a && p.edge_b < q.edge_b);
-    });
+    sort_crossings(&found);
     return found;
+}
+
+// Most pairs of a figure's edges lie far apart along an axis, and
+// crossings_by_spans finds their crossings at once; where it passes over
+// too many edges (long edges, many of them open together), the sweep of the
+// corners takes its place.
+std::vector<Crossing> find_crossings(const Outline &outline)
+{
+    std::vector<Crossing> found;
+    size_t n = outline.size();
+    if (n < 4)
+        return found;
+    std::vector<EdgeSpan> spans = sorted_spans(outline);
+    double work = spans_work(spans, SPANS_WORK_MOST * (double)n);
+    if (work > SPANS_WORK_MOST * (double)n)
+        return crossings_by_corners(outline, spans, work);
+    crossings_by_spans(outline, spans, nullptr, &found);
+    sort_crossings(&found);
+    return found;
+}
+
+// The corners' sweep, with the direct pairwise test for as many edges set
+// aside as the spans' sweep's most work allows.
+std::vector<Crossing> find_crossings_by_corners(const Outline &outline)
+{
+    if (outline.size() < 4)
+        return std::vector<Crossing>();
+    return crossings_by_corners(outline, sorted_spans(outline), SPANS_WORK_MOST * (double)outline.size());
 }
 
 // The number of meeting pairs.

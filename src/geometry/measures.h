@@ -36,6 +36,11 @@ std::vector<Crossing> find_crossings(const Outline &outline);
 // touching), in order of edge_a, then edge_b. An outline of fewer than four
 // corners has no such pairs.
 
+std::vector<Crossing> find_crossings_by_corners(const Outline &outline);
+// find_crossings(outline), always by the sweep of the corners that
+// find_crossings turns to where the outline's edges are long: the same pairs
+// and points, for a test of that sweep on outlines of any kind.
+
 int count_crossings(const Outline &outline);
 // find_crossings(outline).size(): 0 for a simple polygon.
 

@@ -82,16 +82,18 @@ std::vector<Crossing> every_pair(const Outline &outline)
     return expected;
 }
 
-// find_crossings gives the very pairs, in the same order, and the very
-// points of every_pair.
+// find_crossings, and its sweep of the corners whatever the outline, give
+// the very pairs, in the same order, and the very points of every_pair.
 void expect_every_pair(const Outline &outline)
 {
-    std::vector<Crossing> expected = every_pair(outline), found = find_crossings(outline);
-    ASSERT_EQ(found.size(), expected.size());
-    for (size_t k = 0; k < found.size(); k++) {
-        EXPECT_EQ(found[k].edge_a, expected[k].edge_a);
-        EXPECT_EQ(found[k].edge_b, expected[k].edge_b);
-        EXPECT_TRUE(found[k].at.x() == expected[k].at.x() && found[k].at.y() == expected[k].at.y());
+    std::vector<Crossing> expected = every_pair(outline);
+    for (const std::vector<Crossing> &found : {find_crossings(outline), find_crossings_by_corners(outline)}) {
+        ASSERT_EQ(found.size(), expected.size());
+        for (size_t k = 0; k < found.size(); k++) {
+            EXPECT_EQ(found[k].edge_a, expected[k].edge_a);
+            EXPECT_EQ(found[k].edge_b, expected[k].edge_b);
+            EXPECT_TRUE(found[k].at.x() == expected[k].at.x() && found[k].at.y() == expected[k].at.y());
+        }
     }
 }
 
@@ -123,6 +125,15 @@ const SweepCase sweep_cases[] = {
     {"fold_back", {{0, 0}, {4, 0}, {2, 0}, {2, 2}, {3, -1}, {1, -1}}},
     // A corner repeated in place: an edge of no length.
     {"repeated_corner", {{0, 0}, {3, 0}, {3, 0}, {3, 3}, {1, -1}}},
+    // Two edges leave (0, 4) together, their order told by their far ends,
+    // and the upper one is crossed.
+    {"two_leave_one_corner", {{1, 2}, {4, 0}, {4, 2}, {0, 4}, {4, 4}, {3, 3}}},
+    // Edges set aside at a corner would still cross others in the order.
+    {"set_aside_at_a_corner",
+     {{2, 4}, {8, 1}, {1, 1}, {8, 6}, {2, 7}, {2, 2}, {2, 4}, {0, 4}, {7, 4}, {4, 5}, {5, 8}, {5, 6}, {6, 5}, {6, 9},
+      {1, 5}, {0, 9}}},
+    // Edges set aside where they cross leave neighbours that meet.
+    {"neighbours_left_behind", {{3, 3}, {2, 2}, {3, 0}, {0, 2}, {3, 2}, {2, 4}, {4, 3}, {0, 3}, {2, 2}}},
 };
 
 TEST(Measures, SweepFindsWhatEveryPairFindsOnDegenerateOutlines)
