@@ -98,7 +98,7 @@ static bool sweeps_before(const EdgeSpan &p, const EdgeSpan &q)
     return p.low < q.low || (p.low == q.low && p.edge < q.edge);
 }
 
-// Sorts the spans into order along the axis by merging the runs they come in: an
+// Sorts the spans into sweep order by merging the runs they come in: an
 // outline's edges, taken round the ring, begin further and further along the
 // axis for a stretch, then less and less, so a run of either kind is one
 // piece, reversed if it falls, and the pieces are merged pairwise until one

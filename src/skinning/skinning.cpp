@@ -8,6 +8,8 @@
 #include "skinning/skinning.h"
 
 #include <math.h>     // sqrt, floor, ldexp
+#include <stdint.h>   // uint64_t
+#include <string.h>   // memcpy
 #include <algorithm>  // std::fill, std::stable_sort, std::sort
 
 #define GLM_ENABLE_EXPERIMENTAL         // the dual quaternions live in GLM's extensions
@@ -42,6 +44,10 @@ static const char NOT_SOLVED[] = "not solved for this binding";
 // Binding a point inside the figure (bind_inside): how near the demo's rule
 // must put it back, in model units.
 static const double BIND_INSIDE_TOLERANCE = 1e-6;
+
+// The most bones weighing in both vectors whose pairs weight_similarity
+// keeps in a table; a figure's points weigh on a few.
+static const int SIMILARITY_BONES_MOST = 16;
 
 // ---------------------------------------------------------------------------
 // Records
@@ -350,12 +356,18 @@ static double portable_exp(double x)
         term = term * r / n;
         sum += term;
     }
-    return ldexp(sum, (int)k);
+    if (k < -1021)
+        return ldexp(sum, (int)k);  // a subnormal result, rounded
+    // Otherwise times 2^k made from its bits: the product is exact, as ldexp's.
+    uint64_t bits = (uint64_t)((int)k + 1023) << 52;
+    double scale;
+    memcpy(&scale, &bits, sizeof scale);
+    return sum * scale;
 }
 
-// The similarity of two weight vectors, term by term: a term with a bone
-// that either vector leaves out is 0, and adds nothing to the sum.
-double weight_similarity(const double *a, const double *b, int count)
+// weight_similarity as its sum reads: every ordered pair of bones that both
+// weigh.
+static double weight_similarity_by_pairs(const double *a, const double *b, int count)
 {
     double sum = 0;
     for (int j = 0; j < count; j++) {
@@ -368,6 +380,38 @@ double weight_similarity(const double *a, const double *b, int count)
             sum += a[j] * a[k] * b[j] * b[k] * portable_exp(-cross * cross);
         }
     }
+    return sum;
+}
+
+// The similarity of two weight vectors, term by term: a term with a bone
+// that either vector leaves out is 0, and adds nothing to the sum.
+// The pair (k, j) has the same exponential as (j, k), its cross term being
+// the exact negative, so each is worked out once, for the bones with weight
+// in both (as many as SIMILARITY_BONES_MOST; past that, each pair's own).
+double weight_similarity(const double *a, const double *b, int count)
+{
+    int both[SIMILARITY_BONES_MOST], m = 0;
+    for (int j = 0; j < count; j++)
+        if (a[j] * b[j] != 0) {
+            if (m == SIMILARITY_BONES_MOST)
+                return weight_similarity_by_pairs(a, b, count);
+            both[m++] = j;
+        }
+    double e[SIMILARITY_BONES_MOST][SIMILARITY_BONES_MOST];
+    for (int p = 0; p < m; p++)
+        for (int q = p + 1; q < m; q++) {
+            int j = both[p], k = both[q];
+            double cross = (a[j] * b[k] - a[k] * b[j]) / SIMILARITY_SIGMA;
+            e[p][q] = e[q][p] = portable_exp(-cross * cross);
+        }
+    double sum = 0;
+    for (int p = 0; p < m; p++)
+        for (int q = 0; q < m; q++) {
+            if (p == q)
+                continue;
+            int j = both[p], k = both[q];
+            sum += a[j] * a[k] * b[j] * b[k] * e[p][q];
+        }
     return sum;
 }
 
