@@ -387,12 +387,26 @@ static void sweep_corners(Sweep *sweep)
     }
 }
 
-// Puts the crossings in order of edge_a, then edge_b.
-static void sort_crossings(std::vector<Crossing> *found)
+// Puts the crossings of an n-corner outline in order of edge_a, then
+// edge_b: counted out by edge_a, then each edge's few sorted, as a tangled
+// outline has many.
+static void sort_crossings(std::vector<Crossing> *found, size_t n)
 {
-    std::sort(found->begin(), found->end(), [](const Crossing &p, const Crossing &q) {
-        return p.edge_a < q.edge_a || (p.edge_a == q.edge_a && p.edge_b < q.edge_b);
-    });
+    if (found->size() < 2)
+        return;
+    std::vector<size_t> starts(n + 1, 0);
+    for (const Crossing &c : *found)
+        starts[c.edge_a + 1]++;
+    for (size_t i = 0; i < n; i++)
+        starts[i + 1] += starts[i];
+    std::vector<Crossing> sorted(found->size());
+    std::vector<size_t> next(starts.begin(), starts.end() - 1);
+    for (const Crossing &c : *found)
+        sorted[next[c.edge_a]++] = c;
+    for (size_t i = 0; i < n; i++)
+        std::sort(sorted.begin() + starts[i], sorted.begin() + starts[i + 1],
+                  [](const Crossing &p, const Crossing &q) { return p.edge_b < q.edge_b; });
+    found->swap(sorted);
 }
 
 // The sweep of the corners finds the few edges that may meet others, and the
@@ -433,7 +447,7 @@ static std::vector<Crossing> crossings_by_corners(const Outline &outline, const 
                     found.push_back({std::min(i, j), std::max(i, j), at});
             }
     }
-    sort_crossings(&found);
+    sort_crossings(&found, n);
     return found;
 }
 
@@ -452,7 +466,7 @@ std::vector<Crossing> find_crossings(const Outline &outline)
     if (work > SPANS_WORK_MOST * (double)n)
         return crossings_by_corners(outline, spans, work);
     crossings_by_spans(outline, spans, nullptr, &found);
-    sort_crossings(&found);
+    sort_crossings(&found, n);
     return found;
 }
 
