@@ -72,7 +72,8 @@ std::vector<Crossing> every_pair(const Outline &outline)
     size_t n = outline.size();
     for (size_t i = 0; i < n; i++)
         for (size_t j = i + 2; j < n - (i == 0 ? 1 : 0); j++) {
-            bg::model::segment<PlanePoint> a(outline[i], outline[(i + 1) % n]), b(outline[j], outline[(j + 1) % n]);
+            bg::model::segment<PlanePoint> a(outline[i], outline[(i + 1) % n]),
+                b(outline[j], outline[(j + 1) % n]);
             if (!bg::intersects(a, b))
                 continue;
             std::vector<PlanePoint> shared;
@@ -118,7 +119,8 @@ const SweepCase sweep_cases[] = {
      {{-2, -2}, {2, 2}, {2, -2}, {-2, 2}, {0, 2}, {0, -2}, {-2, 0}, {2, 0}, {2, 3}, {-3, 3}, {-3, -3}}},
     // Upright edges along one line, overlapping, and one crossing a level
     // edge.
-    {"upright_edges", {{0, 0}, {0, 4}, {2, 4}, {2, 1}, {0, 1}, {0, 3}, {-1, 3}, {-1, -1}, {1, -1}, {1, 5}, {-2, 5}, {-2, 0}}},
+    {"upright_edges",
+     {{0, 0}, {0, 4}, {2, 4}, {2, 1}, {0, 1}, {0, 3}, {-1, 3}, {-1, -1}, {1, -1}, {1, 5}, {-2, 5}, {-2, 0}}},
     // A corner on an upright edge, and edges beginning where others end.
     {"touching_upright", {{0, 0}, {0, 4}, {3, 4}, {0, 2}, {3, 0}, {3, -2}, {0, -2}, {1, 0}}},
     // Doubling back along the previous edge, then crossing it.
@@ -129,9 +131,7 @@ const SweepCase sweep_cases[] = {
     // and the upper one is crossed.
     {"two_leave_one_corner", {{1, 2}, {4, 0}, {4, 2}, {0, 4}, {4, 4}, {3, 3}}},
     // Edges set aside at a corner would still cross others in the order.
-    {"set_aside_at_a_corner",
-     {{2, 4}, {8, 1}, {1, 1}, {8, 6}, {2, 7}, {2, 2}, {2, 4}, {0, 4}, {7, 4}, {4, 5}, {5, 8}, {5, 6}, {6, 5}, {6, 9},
-      {1, 5}, {0, 9}}},
+    {"set_aside_at_a_corner", {{1, 3}, {2, 3}, {1, 4}, {4, 1}, {2, 6}, {4, 0}, {0, 1}, {5, 2}, {0, 5}, {3, 3}}},
     // Edges set aside where they cross leave neighbours that meet.
     {"neighbours_left_behind", {{3, 3}, {2, 2}, {3, 0}, {0, 2}, {3, 2}, {2, 4}, {4, 3}, {0, 3}, {2, 2}}},
 };
