@@ -1,8 +1,9 @@
 // measures: points of the plane and closed outlines, and what is counted on
 // an outline, with Boost.Geometry doing the geometry: the crossings of its
-// edges, its area, and whether it is simple. The floor of the instrument's
-// core: the figure's loader, the mesh, the weights, the skinning methods and
-// every program measure with these.
+// edges (found by sweeps, with CGAL's exact orientation keeping the order of
+// long edges), its area, and whether it is simple. The floor of the
+// instrument's core: the figure's loader, the mesh, the weights, the
+// skinning methods and every program measure with these.
 #ifndef MEASURES_H
 #define MEASURES_H
 
