@@ -1,8 +1,9 @@
 // measures: points of the plane and closed outlines, and what is counted on
 // an outline, with Boost.Geometry doing the geometry: the crossings of its
-// edges, its area, and whether it is simple. The floor of the instrument's
-// core: the figure's loader, the mesh, the weights, the skinning methods and
-// every program measure with these.
+// edges (found by sweeps, with CGAL's exact orientation keeping the order of
+// long edges), its area, and whether it is simple. The floor of the
+// instrument's core: the figure's loader, the mesh, the weights, the
+// skinning methods and every program measure with these.
 #ifndef MEASURES_H
 #define MEASURES_H
 
@@ -35,6 +36,11 @@ std::vector<Crossing> find_crossings(const Outline &outline);
 // Every pair of non-adjacent edges that has a point in common (crossing or
 // touching), in order of edge_a, then edge_b. An outline of fewer than four
 // corners has no such pairs.
+
+std::vector<Crossing> find_crossings_by_corners(const Outline &outline);
+// find_crossings(outline), always by the sweep of the corners that
+// find_crossings turns to where the outline's edges are long: the same pairs
+// and points, for a test of that sweep on outlines of any kind.
 
 int count_crossings(const Outline &outline);
 // find_crossings(outline).size(): 0 for a simple polygon.

@@ -52,9 +52,9 @@
 // Constants
 // ---------------------------------------------------------------------------
 
-static const int ACTIVE_SET_MAX_ITERATIONS = 100;  // a set still changing after this many fails
-static const double HANDLE_TOLERANCE = 1e-9;       // on a bone: within this share of the outline's width
-static const double JOINT_TOLERANCE = 1e-6;        // a bone's end this near another's start is that joint
+static const int ACTIVE_SET_MAX_ITERATIONS = 1000;  // a set still changing after this many fails
+static const double HANDLE_TOLERANCE = 1e-9;        // on a bone: within this share of the outline's width
+static const double JOINT_TOLERANCE = 1e-6;         // a bone's end this near another's start is that joint
 
 // ---------------------------------------------------------------------------
 // Records

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <math.h>  // atan2, cos, hypot, sin, M_PI
+
+#include <algorithm>
 #include <random>
+#include <utility>
 
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/segment.hpp>
@@ -60,17 +64,96 @@ TEST(Measures, BowTieCrossingIsBetweenItsTwoLongEdges)
     EXPECT_NEAR(found[0].at.y(), 1, 1e-12);
 }
 
-// find_crossings sweeps its edges rather than testing every pair: on
-// tangled outlines, wide and tall, with corners on a grid so that many
-// share a coordinate or a place, it finds the very pairs and points that
-// testing every pair of non-adjacent edges finds.
-TEST(Measures, SweepFindsWhatEveryPairFinds)
+// What testing every pair of non-adjacent edges with Boost finds.
+std::vector<Crossing> every_pair(const Outline &outline)
 {
     namespace bg = boost::geometry;
+    std::vector<Crossing> expected;
+    size_t n = outline.size();
+    for (size_t i = 0; i < n; i++)
+        for (size_t j = i + 2; j < n - (i == 0 ? 1 : 0); j++) {
+            bg::model::segment<PlanePoint> a(outline[i], outline[(i + 1) % n]),
+                b(outline[j], outline[(j + 1) % n]);
+            if (!bg::intersects(a, b))
+                continue;
+            std::vector<PlanePoint> shared;
+            bg::intersection(a, b, shared);
+            expected.push_back({i, j, shared.empty() ? outline[j] : shared.front()});
+        }
+    return expected;
+}
+
+// find_crossings, and its sweep of the corners whatever the outline, give
+// the very pairs, in the same order, and the very points of every_pair.
+void expect_every_pair(const Outline &outline)
+{
+    std::vector<Crossing> expected = every_pair(outline);
+    for (const std::vector<Crossing> &found : {find_crossings(outline), find_crossings_by_corners(outline)}) {
+        ASSERT_EQ(found.size(), expected.size());
+        for (size_t k = 0; k < found.size(); k++) {
+            EXPECT_EQ(found[k].edge_a, expected[k].edge_a);
+            EXPECT_EQ(found[k].edge_b, expected[k].edge_b);
+            EXPECT_TRUE(found[k].at.x() == expected[k].at.x() && found[k].at.y() == expected[k].at.y());
+        }
+    }
+}
+
+struct SweepCase {
+    const char *name;
+    Outline outline;
+};
+
+// Outlines where the order of a sweep line is at its weakest: edges along
+// one line, end points shared by several edges, edges along the sweep's
+// cross direction, many edges through one point.
+const SweepCase sweep_cases[] = {
+    // Edge 3 runs back along edge 0, inside it.
+    {"collinear_overlap", {{0, 0}, {4, 0}, {4, 2}, {3, 0}, {1, 0}, {1, 2}}},
+    // Edge 2 lies on the line of edge 0 and meets it only at its end.
+    {"collinear_end_to_end", {{0, 0}, {2, 0}, {2, 1}, {2, 0}, {4, 0}, {4, -1}}},
+    // Three corners in one place, each pair of edges there not adjacent
+    // meeting.
+    {"three_petals", {{0, 0}, {2, 1}, {2, -1}, {0, 0}, {-2, 1}, {-2, -1}, {0, 0}, {1, -3}, {-1, -3}}},
+    // Four edges, one of them upright, through the origin inside them.
+    {"through_one_point",
+     {{-2, -2}, {2, 2}, {2, -2}, {-2, 2}, {0, 2}, {0, -2}, {-2, 0}, {2, 0}, {2, 3}, {-3, 3}, {-3, -3}}},
+    // Upright edges along one line, overlapping, and one crossing a level
+    // edge.
+    {"upright_edges",
+     {{0, 0}, {0, 4}, {2, 4}, {2, 1}, {0, 1}, {0, 3}, {-1, 3}, {-1, -1}, {1, -1}, {1, 5}, {-2, 5}, {-2, 0}}},
+    // A corner on an upright edge, and edges beginning where others end.
+    {"touching_upright", {{0, 0}, {0, 4}, {3, 4}, {0, 2}, {3, 0}, {3, -2}, {0, -2}, {1, 0}}},
+    // Doubling back along the previous edge, then crossing it.
+    {"fold_back", {{0, 0}, {4, 0}, {2, 0}, {2, 2}, {3, -1}, {1, -1}}},
+    // A corner repeated in place: an edge of no length.
+    {"repeated_corner", {{0, 0}, {3, 0}, {3, 0}, {3, 3}, {1, -1}}},
+    // Two edges leave (0, 4) together, their order told by their far ends,
+    // and the upper one is crossed.
+    {"two_leave_one_corner", {{1, 2}, {4, 0}, {4, 2}, {0, 4}, {4, 4}, {3, 3}}},
+    // Edges set aside at a corner would still cross others in the order.
+    {"set_aside_at_a_corner", {{1, 3}, {2, 3}, {1, 4}, {4, 1}, {2, 6}, {4, 0}, {0, 1}, {5, 2}, {0, 5}, {3, 3}}},
+    // Edges set aside where they cross leave neighbours that meet.
+    {"neighbours_left_behind", {{3, 3}, {2, 2}, {3, 0}, {0, 2}, {3, 2}, {2, 4}, {4, 3}, {0, 3}, {2, 2}}},
+};
+
+TEST(Measures, SweepFindsWhatEveryPairFindsOnDegenerateOutlines)
+{
+    for (const SweepCase &c : sweep_cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(every_pair(c.outline).empty());
+        expect_every_pair(c.outline);
+    }
+}
+
+// On tangled walks, wide and tall, with corners on a grid so that many share
+// a coordinate or a place, and on stars of long spikes whose tips stray
+// across their neighbours', with few crossings or many.
+TEST(Measures, SweepFindsWhatEveryPairFinds)
+{
     std::mt19937 random(7);
     std::uniform_int_distribution<int> step(-3, 3);
     for (int round = 0; round < 40; round++) {
-        SCOPED_TRACE("round " + std::to_string(round));
+        SCOPED_TRACE("walk " + std::to_string(round));
         Outline outline;
         int x = 0, y = 0, n = 8 + round * 5;
         for (int i = 0; i < n; i++) {
@@ -79,24 +162,43 @@ TEST(Measures, SweepFindsWhatEveryPairFinds)
             y += round % 2 ? step(random) + 2 : step(random);
             outline.push_back(PlanePoint(x * 0.5, y * 0.5));
         }
-        std::vector<Crossing> expected;
-        for (size_t i = 0; i < outline.size(); i++)
-            for (size_t j = i + 2; j < outline.size() - (i == 0 ? 1 : 0); j++) {
-                bg::model::segment<PlanePoint> a(outline[i], outline[(i + 1) % n]),
-                    b(outline[j], outline[(j + 1) % n]);
-                if (!bg::intersects(a, b))
-                    continue;
-                std::vector<PlanePoint> shared;
-                bg::intersection(a, b, shared);
-                expected.push_back({i, j, shared.empty() ? outline[j] : shared.front()});
-            }
-        std::vector<Crossing> found = find_crossings(outline);
-        ASSERT_EQ(found.size(), expected.size());
-        for (size_t k = 0; k < found.size(); k++) {
-            EXPECT_EQ(found[k].edge_a, expected[k].edge_a);
-            EXPECT_EQ(found[k].edge_b, expected[k].edge_b);
-            EXPECT_TRUE(found[k].at.x() == expected[k].at.x() && found[k].at.y() == expected[k].at.y());
+        expect_every_pair(outline);
+    }
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int round = 0; round < 20; round++) {
+        SCOPED_TRACE("star " + std::to_string(round));
+        Outline outline;
+        int n = 16 + round * 24;
+        double stray = round % 4 * 1.5 / n;  // how far a tip may stray, in turns
+        for (int k = 0; k < n; k++) {
+            double turn = (k + (k % 2 ? 0 : stray * (2 * unit(random) - 1))) / n, radius = k % 2 ? 5 : 10;
+            outline.push_back(PlanePoint(radius * cos(2 * M_PI * turn), radius * sin(2 * M_PI * turn)));
         }
+        expect_every_pair(outline);
+    }
+    std::uniform_int_distribution<int> across(-20, 20);
+    for (int round = 0; round < 40; round++) {
+        SCOPED_TRACE("fan " + std::to_string(round));
+        // Corners on a grid taken round their middle, a simple outline with
+        // many corners that open one way or the other along the sweep, then
+        // a few corners swapped with the next for a crossing or two.
+        std::vector<std::pair<double, PlanePoint>> corners;
+        for (int k = 0; k < 30 + round * 4; k++) {
+            PlanePoint p(across(random) * (round % 2 ? 1 : 3), across(random) * (round % 2 ? 3 : 1));
+            corners.push_back({atan2(p.y(), p.x()) + 1e-3 * hypot(p.x(), p.y()), p});
+        }
+        std::sort(corners.begin(), corners.end(),
+                  [](const std::pair<double, PlanePoint> &a, const std::pair<double, PlanePoint> &b) {
+                      return a.first < b.first;
+                  });
+        Outline outline;
+        for (const auto &c : corners)
+            outline.push_back(c.second);
+        for (int swaps = round % 3; swaps > 0; swaps--) {
+            size_t k = random() % (outline.size() - 1);
+            std::swap(outline[k], outline[k + 1]);
+        }
+        expect_every_pair(outline);
     }
 }
 
