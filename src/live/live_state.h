@@ -27,7 +27,7 @@ enum {
     LIVE_STATUS_X = 4,   // where its text starts
     LIVE_STATUS_Y = 2,
     LIVE_STATUS_SIZE = 256,  // the longest line with every switch on, and room: it is clipped at the frame's edge
-    LIVE_COLUMNS = 2,  // panes side by side
+    LIVE_COLUMNS = 2,        // panes side by side
     LIVE_ROWS = 2,
     LIVE_PANES = LIVE_COLUMNS * LIVE_ROWS,
     COLOUR_PANE_FRAME = 8,  // grey, between the panes

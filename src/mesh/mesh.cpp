@@ -7,12 +7,12 @@
 
 #include "mesh/mesh.h"
 
-#include <math.h>     // sqrt, fabs, hypot, ceil
-#include <algorithm>  // std::sort, std::nth_element, std::max, std::rotate, std::reverse
-#include <exception>  // std::exception
-#include <stdint.h>   // int64_t, an edge's key
+#include <math.h>         // sqrt, fabs, hypot, ceil
+#include <algorithm>      // std::sort, std::nth_element, std::max, std::rotate, std::reverse
+#include <exception>      // std::exception
+#include <stdint.h>       // int64_t, an edge's key
 #include <unordered_map>  // each edge's index by its two vertices
-#include <utility>    // std::pair
+#include <utility>        // std::pair
 
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>           // the outline's triangulation
 #include <CGAL/Delaunay_mesh_face_base_2.h>                      // faces that know whether they are inside

@@ -380,8 +380,8 @@ FillBox fill_triangle(BITMAP *bitmap, int type, const BITMAP *texture, const V3D
     int count = 0;
     for (int k = 0; k < 3; k++) {
         int i = (k + 2) % 3;
-        bool holds_rows =
-            set_edge(&set[count], corners[i], corners[k], fixed_y[i], fixed_y[k], rows[i], rows[k], type, bitmap);
+        bool holds_rows = set_edge(&set[count], corners[i], corners[k], fixed_y[i], fixed_y[k], rows[i], rows[k],
+                                   type, bitmap);
         start_walk(&edges[count], &set[count]);
         count += holds_rows;
     }

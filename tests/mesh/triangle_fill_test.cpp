@@ -271,9 +271,8 @@ TEST(TriangleFill, TheEelsTrianglesAreTheLibrarys)
                     const std::array<int, 3> &tri = mesh.triangles[k];
                     const V3D_f &a = corners[tri[0]], &b = corners[tri[1]], &c = corners[tri[2]];
                     ASSERT_TRUE(triangle_fill_takes(pair.ours, TYPES[t], checker));
-                    FillBox box = shared
-                                      ? fill_mesh_triangle(pair.ours, TYPES[t], checker, mesh, k, a.c, scratch)
-                                      : fill_triangle(pair.ours, TYPES[t], checker, a, b, c);
+                    FillBox box = shared ? fill_mesh_triangle(pair.ours, TYPES[t], checker, mesh, k, a.c, scratch)
+                                         : fill_triangle(pair.ours, TYPES[t], checker, a, b, c);
                     V3D_f pa = a, pb = b, pc = c;
                     V3D_f *ring[3] = {&pa, &pb, &pc};
                     polygon3d_f(pair.theirs, TYPES[t], checker, 3, ring);
