@@ -328,7 +328,7 @@ static FillBox fill_edges(BITMAP *bitmap, int type, const BITMAP *texture, int c
             last->next = edge;
         last = edge;
     }
-    if (!count)
+    if (count <= 0)
         return FillBox{0, 0, 0, 0};
     edges[0].prev = last;
     last->next = &edges[0];
