@@ -2,8 +2,8 @@
 // DragonBones and Spine name a region of an atlas beside the file, a
 // rectangle of a PNG page, whose place turns the mesh's region coordinates
 // into the page's.
-#ifndef SPRITE_H
-#define SPRITE_H
+#ifndef RIG_SPRITE_H  // mesh/sprite.h is SPRITE_H
+#define RIG_SPRITE_H
 
 #include <string>  // std::string
 
