@@ -254,36 +254,34 @@ def main():
         folders.append(tempfile.mkdtemp(prefix="compare-bench-"))
         return folders[-1]
 
-    if args.targets_only:
-        if not args.before and not args.slopes:
-            print("compare_run: --targets-only needs --before or --slopes", file=sys.stderr)
-            return 2
-        try:
-            lines = targets(program, args.before, args.worst, fresh_folder) if args.before else []
-            if args.slopes:
-                lines += ([""] if lines else []) + slopes(program, fresh_folder)
-        except (OSError, RuntimeError) as e:
-            print("compare_run: %s" % e, file=sys.stderr)
-            return 1
-        finally:
-            for folder in folders:
-                shutil.rmtree(folder, ignore_errors=True)
-        text = "\n".join(lines) + "\n"
+    if args.targets_only and not args.before and not args.slopes:
+        print("compare_run: --targets-only needs --before or --slopes", file=sys.stderr)
+        return 2
+
+    def target_part():
+        """The speed targets beside --before, then the slopes, as asked."""
+        lines = targets(program, args.before, args.worst, fresh_folder) if args.before else []
+        if args.slopes:
+            lines += ([""] if lines else []) + slopes(program, fresh_folder)
+        return lines
+
+    def written(text):
+        """Prints the tables and keeps them beside the build."""
         print(text, end="")
         with open(os.path.join(args.build, "compare-bench.md"), "w") as f:
             f.write(text)
-        return 0
 
     try:
+        if args.targets_only:
+            written("\n".join(target_part()) + "\n")
+            return 0
         results = [measure("velloran-compare (poses.csv, sheet.png, sweep.gif)",
                            lambda: [program, fresh_folder()], args.runs)]
         table_dir = folders[-1]
         results.append(measure("compare_plots.py (area.png, crossings.png)",
                                lambda: [sys.executable, plots, table_dir], args.runs))
         figures = figure_runs(program, args.runs, fresh_folder)
-        target_lines = targets(program, args.before, args.worst, fresh_folder) if args.before else []
-        if args.slopes:
-            target_lines += [""] + slopes(program, fresh_folder)
+        target_lines = target_part()
     except (OSError, RuntimeError) as e:
         print("compare_run: %s" % e, file=sys.stderr)
         return 1
@@ -310,10 +308,7 @@ def main():
               (growth, small[1], large[1])]
     if target_lines:
         lines += ["", "speed targets (beside %s) and growth:" % args.before, ""] + target_lines
-    text = "\n".join(lines) + "\n"
-    print(text, end="")
-    with open(os.path.join(args.build, "compare-bench.md"), "w") as f:
-        f.write(text)
+    written("\n".join(lines) + "\n")
     return 1 if args.strict and whole[1] >= TARGET_SECONDS else 0
 
 

@@ -244,27 +244,16 @@ static const SheetFile SHEET_FILES[] = {
      (int)(sizeof SPRITE_SHEET_METHODS / sizeof *SPRITE_SHEET_METHODS)},
 };
 
-// K as the option gives it: a whole number, checked against the figure later.
-static bool parse_joint(const char *text, int *joint)
+// A whole number from 1 to most, as --joint K (checked against the figure
+// later) and --jobs N give it.
+static bool parse_count(const char *text, long most, int *count)
 {
     char *end;
     errno = 0;
     long value = strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || value < 1 || value > FIGURE_MAX_BONES)
+    if (errno != 0 || end == text || *end != '\0' || value < 1 || value > most)
         return false;
-    *joint = (int)value;
-    return true;
-}
-
-// N as --jobs gives it: a whole number from 1 to MAX_JOBS.
-static bool parse_jobs(const char *text, int *jobs)
-{
-    char *end;
-    errno = 0;
-    long value = strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || value < 1 || value > MAX_JOBS)
-        return false;
-    *jobs = (int)value;
+    *count = (int)value;
     return true;
 }
 
@@ -412,7 +401,7 @@ static int run(int argc, char **argv)
             else if (option == "--write-figure")
                 write_file = value;
             else if (option == "--jobs") {
-                if (!parse_jobs(value, &jobs))
+                if (!parse_count(value, MAX_JOBS, &jobs))
                     return usage_error(std::string("--jobs ") + value + ": not a number of threads (1 to " +
                                        std::to_string(MAX_JOBS) + ")");
             } else if (option == "--methods") {
@@ -421,7 +410,7 @@ static int run(int argc, char **argv)
                     return 2;
                 }
                 chose_methods = true;
-            } else if (!parse_joint(value, &joint))
+            } else if (!parse_count(value, FIGURE_MAX_BONES, &joint))
                 return usage_error(std::string("--joint ") + value + ": not a joint number (1, 2, ...)");
             first += 2;
             continue;

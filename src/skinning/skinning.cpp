@@ -226,6 +226,21 @@ PlanePoint blend_linear(const PlanePoint &p, const Influence *influences, int co
     return PlanePoint(x, y);
 }
 
+// blend_linear of two points side by side, a lane each: the same sums in one
+// pass over the influences.
+static void blend_linear_pair(const PlanePoint &p, const PlanePoint &q, const Influence *influences, int count,
+                              const RigidMove *moves, PlanePoint *moved_p, PlanePoint *moved_q)
+{
+    Lanes px = {p.x(), q.x()}, py = {p.y(), q.y()}, x = {0, 0}, y = {0, 0};
+    for (int i = 0; i < count; i++) {
+        const RigidMove &m = moves[influences[i].bone];
+        x += influences[i].weight * (m.c * px - m.s * py + m.tx);
+        y += influences[i].weight * (m.s * px + m.c * py + m.ty);
+    }
+    *moved_p = PlanePoint(x[0], y[0]);
+    *moved_q = PlanePoint(x[1], y[1]);
+}
+
 // A rigid move's turn as a unit quaternion about z.
 static glm::dquat turn_of(const RigidMove &move)
 {
@@ -750,20 +765,10 @@ static PlacedPoint place_binding(Method blend, const Binding &b, const BoneMoves
     int count = (int)b.influences.size();
     const RigidMove *moves = bones.moves;
     if (blend == METHOD_LBS) {
-        if (with_base) {
-            // blend_linear of the axis and the skin point side by side, a
-            // lane each: the same sums in one pass over the influences.
-            Lanes px = {b.base.x(), b.skin.x()}, py = {b.base.y(), b.skin.y()}, x = {0, 0}, y = {0, 0};
-            for (int i = 0; i < count; i++) {
-                const RigidMove &m = moves[influences[i].bone];
-                x += influences[i].weight * (m.c * px - m.s * py + m.tx);
-                y += influences[i].weight * (m.s * px + m.c * py + m.ty);
-            }
-            p.base = PlanePoint(x[0], y[0]);
-            p.skin = PlanePoint(x[1], y[1]);
-        } else {
+        if (with_base)
+            blend_linear_pair(b.base, b.skin, influences, count, moves, &p.base, &p.skin);
+        else
             p.skin = blend_linear(b.skin, influences, count, moves);
-        }
     } else if (blend == METHOD_DQS) {
         const glm::ddualquat *duals = bones.duals.data();
         glm::ddualquat move = blend_duals(influences, count, [duals](int bone) { return duals[bone]; });
